@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs the whole test suite.
+#   scripts/test.sh            normal build, ASan+UBSan build, TSan build of the engine tests
+#   scripts/test.sh normal     only the normal build (also: address, thread)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+bash scripts/install-deps.sh
+
+modes=("$@")
+if [ ${#modes[@]} -eq 0 ]; then modes=(normal address thread); fi
+jobs=$(nproc)
+
+run_mode() {
+  local mode=$1 dir=build/$mode sanitize="" label_args=()
+  case "$mode" in
+    normal) sanitize="" ;;
+    address) sanitize="address" ;;
+    thread) sanitize="thread"; label_args=(-L engine) ;;
+    *) echo "unknown mode $mode" >&2; return 2 ;;
+  esac
+  echo "== $mode: configure and build"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVANDREL_WERROR=ON -DVANDREL_SANITIZE="$sanitize" \
+    -DVANDREL_BUILD_BENCH=$([ "$mode" = normal ] && echo ON || echo OFF) >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  echo "== $mode: tests"
+  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp"
+  # Every test runs with its own virtual display and a private session bus.
+  dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" \
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${label_args[@]}"
+}
+
+for m in "${modes[@]}"; do run_mode "$m"; done

@@ -1,0 +1,121 @@
+#include "sites/RE.h"
+#include "sites/Site.h"
+#include "sites/SiteLogic.h"
+
+#include <gtest/gtest.h>
+
+TEST(SiteModel, RawValuesRoundTrip)
+{
+    for (Site s : {Site::youtube, Site::x, Site::instagram, Site::vimeo, Site::xpc, Site::tvcf, Site::pinterest,
+                   Site::threads, Site::facebook, Site::generic})
+        EXPECT_EQ(siteFromRaw(rawValue(s)), s);
+    EXPECT_EQ(siteFromRaw(u"YouTube"_qs), std::nullopt);
+    EXPECT_EQ(intentFromRaw(u"post"_qs), DownloadIntent::post);
+    EXPECT_EQ(rawValue(DownloadIntent::image), u"image"_qs);
+    EXPECT_EQ(mediaKindFromRaw(u"Video"_qs), std::nullopt);
+    EXPECT_EQ(SiteNames::of(Site::xpc), u"新片場"_qs);
+    EXPECT_EQ(SiteNames::of(Site::generic), u"網頁"_qs);
+}
+
+TEST(SiteModel, DetectSite)
+{
+    const std::pair<const char *, Site> cases[] = {
+        {"https://youtu.be/dQw4w9WgXcQ", Site::youtube},
+        {"https://WWW.YOUTUBE.COM/watch?v=x", Site::youtube},
+        {"https://m.youtube.com/shorts/x", Site::youtube},
+        {"https://notyoutube.com/watch", Site::generic},
+        {"https://www.youtube-nocookie.com/embed/x", Site::youtube},
+        {"https://fakeyoutube-nocookie.com/embed/x", Site::youtube},
+        {"https://x.com/a/status/1", Site::x},
+        {"https://mobile.twitter.com/a/status/1", Site::x},
+        {"https://www.instagram.com/p/abc/", Site::instagram},
+        {"https://vimeo.com/123", Site::vimeo},
+        {"https://player.vimeo.com/video/123", Site::vimeo},
+        {"https://www.xinpianchang.com/a123", Site::xpc},
+        {"https://tvcf.co.kr/YCf/V.asp", Site::tvcf},
+        {"https://pin.it/abc", Site::pinterest},
+        {"https://www.pinterest.com/pin/1/", Site::pinterest},
+        {"https://pinterest.de/pin/1/", Site::pinterest},
+        {"https://uk.pinterest.co.uk/pin/1/", Site::pinterest},
+        {"https://br.pinterest.com.au/pin/1/", Site::pinterest},
+        {"https://pinterest.info/pin/1/", Site::generic},
+        {"https://www.threads.net/@a/post/x", Site::threads},
+        {"https://www.threads.com/@a/post/x", Site::threads},
+        {"https://fb.watch/abc/", Site::facebook},
+        {"https://m.facebook.com/watch?v=1", Site::facebook},
+        {"https://fb.com/x", Site::facebook},
+        {"https://example.com/", Site::generic},
+        {"not a url", Site::generic},
+        {"mailto:someone@example.com", Site::generic},
+        {"", Site::generic},
+    };
+    for (const auto &[link, site] : cases)
+        EXPECT_EQ(SiteLogic::detectSite(QString::fromUtf8(link)), site) << link;
+}
+
+TEST(SiteModel, HostOf)
+{
+    EXPECT_EQ(SiteLogic::hostOf(u"https://WWW.Example.COM/a"_qs), u"www.example.com"_qs);
+    EXPECT_EQ(SiteLogic::hostOf(u"mailto:a@b.c"_qs), std::nullopt);
+    EXPECT_EQ(SiteLogic::hostOf(u""_qs), std::nullopt);
+}
+
+TEST(SiteModel, PublicAddressTest)
+{
+    const char *notPublic[] = {
+        "ftp://example.com/a", "https://example.com/a b", "https://localhost/", "http://a.localhost/",
+        "http://printer.local/", "http://db.internal/", "http://0.0.0.0/", "http://10.1.2.3/",
+        "http://127.0.0.1/", "http://100.64.0.1/", "http://169.254.1.1/", "http://172.16.0.1/",
+        "http://172.31.255.255/", "http://192.168.1.1/", "http://224.0.0.1/", "http://255.255.255.255/",
+        "http://[::1]/", "http://[0:0:0:0:0:0:0:1]/", "http://[fe80::1]/", "http://[fd00::1]/",
+        "example.com/path", "https://", "",
+    };
+    for (const char *link : notPublic)
+        EXPECT_FALSE(SiteLogic::isPublicHTTPURL(QString::fromUtf8(link))) << link;
+
+    const char *isPublic[] = {
+        "http://100.63.255.255/", "http://100.128.0.1/", "http://169.253.0.1/", "http://172.15.0.1/",
+        "http://172.32.0.1/", "http://192.169.0.1/", "http://223.255.255.255/", "https://fcbarcelona.com/",
+        "https://fdic.gov/", "HTTPS://Example.com/a", "https://example.com/a\tb",
+    };
+    for (const char *link : isPublic)
+        EXPECT_TRUE(SiteLogic::isPublicHTTPURL(QString::fromUtf8(link))) << link;
+
+    // A piece above 255 makes the host a name, not an address.
+    EXPECT_FALSE(SiteLogic::isPrivateOrLocalIP(u"10.1.2.256"_qs));
+    EXPECT_TRUE(SiteLogic::isPrivateOrLocalIP(u"+10.1.2.3"_qs));
+    EXPECT_FALSE(SiteLogic::isPrivateOrLocalIP(u"fcbarcelona.com"_qs));
+}
+
+TEST(SiteModel, PublicAddressLengthCountsUserPerceivedCharacters)
+{
+    const QString base = u"https://example.com/"_qs;
+    const QString exact = base + QString(4000 - base.size(), u'a');
+    EXPECT_TRUE(SiteLogic::isPublicHTTPURL(exact));
+    EXPECT_FALSE(SiteLogic::isPublicHTTPURL(exact + u'a'));
+    // Each "e" + combining acute is one character though two UTF-16 units.
+    QString accents;
+    for (int i = 0; i < 3000; ++i)
+        accents += u"e\u0301"_qs;
+    EXPECT_TRUE(SiteLogic::isPublicHTTPURL(base + accents));
+}
+
+TEST(RegularExpressions, Semantics)
+{
+    EXPECT_TRUE(RE::matches(u"\\w+"_qs, u"中文"_qs));
+    EXPECT_TRUE(RE::matches(u"^\\d$"_qs, u"٣"_qs));
+    EXPECT_FALSE(RE::matches(u"([a"_qs, u"[a"_qs));
+    EXPECT_EQ(RE::first(u"([a"_qs, u"[a"_qs), std::nullopt);
+    EXPECT_TRUE(RE::all(u"(("_qs, u"x"_qs).isEmpty());
+
+    const auto m = RE::first(u"(a)(x)?(b)"_qs, u"zab"_qs);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(*m, (QStringList{u"ab"_qs, u"a"_qs, u""_qs, u"b"_qs}));
+
+    EXPECT_FALSE(RE::matches(u"A.B"_qs, u"a\nb"_qs));
+    EXPECT_TRUE(RE::matches(u"A.B"_qs, u"a\nb"_qs, RE::caseInsensitive | RE::dotAll));
+
+    const auto all = RE::all(u"(\\d)"_qs, u"a1b2c3"_qs);
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(all[2], (QStringList{u"3"_qs, u"3"_qs}));
+}
