@@ -1,0 +1,39 @@
+#include "settings/AppLog.h"
+
+#include "settings/AppPaths.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace {
+
+constexpr qint64 restartAbove = 300000;
+
+// Guards the log file: the size check, the delete and the append are one step.
+QMutex fileLock;
+
+} // namespace
+
+void AppLog::write(const QString &message)
+{
+    QMutexLocker locker(&fileLock);
+    // Stamped under the lock so the lines of concurrent callers stay in time order.
+    const QByteArray line = (QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + u' ' + message + u'\n').toUtf8();
+    AppPaths::ensureDirectory(AppPaths::support());
+    const QString path = AppPaths::logFile();
+    const QFileInfo info(path);
+    if (info.exists() && info.size() > restartAbove)
+        QFile::remove(path);
+
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        file.write(line);
+        return;
+    }
+    // The file could not be opened for appending: write the line as its whole content.
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(line);
+}
