@@ -13,7 +13,8 @@ if [ ${#modes[@]} -eq 0 ]; then modes=(normal address thread); fi
 jobs=$(nproc)
 
 run_mode() {
-  local mode=$1 dir=build/$mode sanitize="" label_args=()
+  local mode=$1
+  local dir=build/$mode sanitize="" label_args=()
   case "$mode" in
     normal) sanitize="" ;;
     address) sanitize="address" ;;
