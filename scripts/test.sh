@@ -31,8 +31,21 @@ run_mode() {
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp"
   # Every test runs with its own virtual display and a private session bus.
+  local log=$dir/ctest-output.txt status=0
   dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" \
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${label_args[@]}"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --no-tests=error "${label_args[@]}" 2>&1 | tee "$log" || status=$?
+  # ctest's own summary: "100% tests passed, 0 tests failed out of N"
+  local line total failed
+  line=$(grep -E 'tests failed out of [0-9]+' "$log" | tail -1 || true)
+  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+  failed=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
+  all_total=$((all_total + ${total:-0}))
+  all_failed=$((all_failed + ${failed:-0}))
+  return $status
 }
 
-for m in "${modes[@]}"; do run_mode "$m"; done
+all_total=0 all_failed=0 result=0
+for m in "${modes[@]}"; do run_mode "$m" || result=1; done
+echo
+echo "$((all_total - all_failed)) passed, $all_failed failed"
+exit $result
