@@ -24,8 +24,8 @@ run_mode() {
   echo "== $mode: configure and build"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVANDREL_WERROR=ON -DVANDREL_SANITIZE="$sanitize" \
-    -DVANDREL_BUILD_BENCH=$([ "$mode" = normal ] && echo ON || echo OFF) >/dev/null
-  cmake --build "$dir" -j "$jobs"
+    -DVANDREL_BUILD_BENCH=$([ "$mode" = normal ] && echo ON || echo OFF) >/dev/null || return 1
+  cmake --build "$dir" -j "$jobs" || return 1
   echo "== $mode: tests"
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
