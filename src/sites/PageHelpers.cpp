@@ -1,0 +1,99 @@
+#include "sites/PageHelpers.h"
+
+#include "sites/RE.h"
+
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
+namespace {
+
+QString decodeBasicEntities(QString text)
+{
+    text.replace(u"&amp;"_qs, u"&"_qs);
+    text.replace(u"&quot;"_qs, u"\""_qs);
+    text.replace(u"&#39;"_qs, u"'"_qs);
+    text.replace(u"&lt;"_qs, u"<"_qs);
+    text.replace(u"&gt;"_qs, u">"_qs);
+    return text;
+}
+
+// The scalar a hexadecimal reference names, unless it is outside 32 bits, a
+// surrogate or beyond U+10FFFF.
+std::optional<char32_t> scalarFromHex(const QString &digits)
+{
+    qsizetype i = 0;
+    while (i < digits.size() - 1 && digits[i] == u'0')
+        ++i;
+    if (digits.size() - i > 8)
+        return std::nullopt;
+    bool ok = false;
+    const quint64 value = digits.mid(i).toULongLong(&ok, 16);
+    if (!ok || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
+        return std::nullopt;
+    return char32_t(value);
+}
+
+QRegularExpression compiled(const QString &pattern, QRegularExpression::PatternOptions options)
+{
+    return QRegularExpression(pattern, options | QRegularExpression::UseUnicodePropertiesOption);
+}
+
+} // namespace
+
+std::optional<QString> SiteParsers::cleanTitle(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    QString s = *text;
+    for (const char16_t invisible : {u'\u200B', u'\u200C', u'\u200D', u'\u200E', u'\u200F', u'\u2028', u'\u2029',
+                                     u'\uFEFF'})
+        s.remove(QChar(invisible));
+    s.replace(compiled(u"\\s+"_qs, {}), u" "_qs);
+    s = s.trimmed();
+    if (s.isEmpty())
+        return std::nullopt;
+    if (s.size() <= 80)
+        return s;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    for (int count = 0; count < 80; ++count) {
+        if (finder.toNextBoundary() == -1)
+            return s;
+    }
+    return s.left(finder.position());
+}
+
+std::optional<QString> SiteParsers::titleText(const std::optional<QString> &html)
+{
+    if (!html)
+        return std::nullopt;
+    QString s = decodeBasicEntities(*html);
+    // Matches are collected first, so a reference that a replacement forms is not decoded.
+    for (const QStringList &m : RE::all(u"&#x([0-9a-fA-F]+);"_qs, s)) {
+        const auto scalar = scalarFromHex(m[1]);
+        if (!scalar)
+            continue;
+        s.replace(m[0], QString::fromUcs4(&*scalar, 1));
+    }
+    s.replace(u"&#039;"_qs, u"'"_qs);
+    return cleanTitle(s);
+}
+
+std::optional<QString> SiteParsers::metaContent(const QString &html, const QString &property)
+{
+    // Both patterns are the same for every tag, so they are compiled once per call.
+    const QString quote = u"[\"']"_qs;
+    const auto ci = QRegularExpression::CaseInsensitiveOption;
+    const QRegularExpression named = compiled(
+        u"(?:property|name)="_qs + quote + QRegularExpression::escape(property) + quote, ci);
+    const QRegularExpression content = compiled(u"content="_qs + quote + u"([^\"']*)"_qs + quote, ci);
+    if (!named.isValid() || !content.isValid())
+        return std::nullopt;
+    for (const QStringList &tag : RE::all(u"<meta\\s+[^>]*>"_qs, html, RE::caseInsensitive)) {
+        if (!named.match(tag[0]).hasMatch())
+            continue;
+        const auto m = content.match(tag[0]);
+        if (m.hasMatch())
+            return decodeBasicEntities(m.captured(1));
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,84 @@
+#include "sites/PageHelpers.h"
+
+#include "parser_testing.h"
+
+#include <gtest/gtest.h>
+
+using SiteParsers::cleanTitle;
+using SiteParsers::metaContent;
+using SiteParsers::titleText;
+
+TEST(CleanTitle, CollapsesTrimsAndDropsInvisibles)
+{
+    const std::pair<std::optional<QString>, std::optional<QString>> cases[] = {
+        {std::nullopt, std::nullopt},
+        {u"  Sun\u200Bset\nover  the\tbay \u00A0"_qs, u"Sunset over the bay"_qs},
+        {u"\uFEFF \u200D\r\n \u2028"_qs, std::nullopt},
+        {u""_qs, std::nullopt},
+        {u"a\u2029b"_qs, u"ab"_qs},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(cleanTitle(in), out) << (in ? in->toStdString() : "none");
+}
+
+TEST(CleanTitle, CutsAtEightyUserPerceivedCharacters)
+{
+    EXPECT_EQ(cleanTitle(QString(100, u'x')), QString(80, u'x'));
+    // Each flag is two code points; the cut must not split one.
+    QString flags;
+    for (int i = 0; i < 85; ++i)
+        flags += u"🇹🇼"_qs;
+    const auto cut = cleanTitle(flags);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->size(), 80 * 4);
+    EXPECT_TRUE(cut->endsWith(u"🇹🇼"_qs));
+}
+
+TEST(TitleText, DecodesEntitiesOnceInOrder)
+{
+    const std::pair<const char16_t *, const char16_t *> cases[] = {
+        {u"Tom &amp; Jerry", u"Tom & Jerry"},
+        {u"&amp;amp; stays an entity", u"&amp; stays an entity"},
+        {u"&quot;Hi&quot; &#39;x&#39; &lt;b&gt;", u"\"Hi\" 'x' <b>"},
+        {u"&#x4E2D;&#x4e2d;文", u"中中文"},
+        {u"&#xD800; kept", u"&#xD800; kept"},
+        {u"&#x110000; kept", u"&#x110000; kept"},
+        {u"&#x00000041;", u"A"},
+        {u"&#x100000041; kept", u"&#x100000041; kept"},
+        {u"&#65; decimal kept", u"&#65; decimal kept"},
+        {u"it&#039;s", u"it's"},
+        {u"&nbsp;named kept", u"&nbsp;named kept"},
+        {u"&#x26;#x41;", u"&#x41;"},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(titleText(QString::fromUtf16(in)), QString::fromUtf16(out)) << QString::fromUtf16(in).toStdString();
+    EXPECT_EQ(titleText(std::nullopt), std::nullopt);
+    EXPECT_EQ(titleText(u" &#x200B; "_qs), std::nullopt);
+}
+
+TEST(MetaContent, FindsFirstTagWithContent)
+{
+    const QString page = uR"(<html><head>
+<META NAME="description" content='A &amp; B'>
+<meta property="og:image">
+<meta property='og:image' content="https://cdn.example.com/a.jpg?x=1&amp;y=2">
+<meta property="og:image" content="https://cdn.example.com/second.jpg">
+<meta property="og:title" content="He said &quot;no">
+<meta property="og:titleX" content="wrong">
+<meta name="twitter:title" content="It's">
+<meta property="og:video" content="">
+</head></html>)"_qs;
+    const std::pair<const char *, std::optional<QString>> cases[] = {
+        {"description", u"A & B"_qs},
+        {"og:image", u"https://cdn.example.com/a.jpg?x=1&y=2"_qs},
+        {"OG:IMAGE", u"https://cdn.example.com/a.jpg?x=1&y=2"_qs},
+        {"og:title", u"He said \"no"_qs},
+        {"twitter:title", u"It"_qs},           // a quote of either kind ends the value
+        {"og:video", u""_qs},
+        {"og:missing", std::nullopt},
+        {"og:(", std::nullopt},                // metacharacters are taken literally
+    };
+    for (const auto &[prop, out] : cases)
+        EXPECT_EQ(metaContent(page, QString::fromUtf8(prop)), out) << prop;
+    EXPECT_EQ(metaContent(u"<meta property=\"og:t.tle\" content=\"x\">"_qs, u"og:title"_qs), std::nullopt);
+}
