@@ -1,0 +1,144 @@
+#include "sites/FileNames.h"
+
+#include "sites/SiteLogic.h"
+
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
+#include <cstdint>
+
+namespace {
+
+bool isInvisible(char16_t c)
+{
+    return (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) || c == 0x2060 || c == 0xFEFF;
+}
+
+bool isForbidden(char16_t c)
+{
+    switch (c) {
+    case u'/': case u':': case u'\\': case u'?': case u'%': case u'*': case u'|':
+    case u'"': case u'<': case u'>': case u'\n': case u'\r': case u'\t':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The first `count` user-perceived characters.
+QString leftCharacters(const QString &text, qsizetype count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype seen = 0;
+    qsizetype pos = 0;
+    while (seen < count && (pos = finder.toNextBoundary()) != -1)
+        ++seen;
+    return seen < count ? text : text.left(pos);
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Undoes percent-encoding; none when an escape is malformed or the bytes are not UTF-8.
+std::optional<QString> percentDecoded(const QString &text)
+{
+    const QByteArray in = text.toUtf8();
+    QByteArray out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] != '%') {
+            out += in[i];
+            continue;
+        }
+        const int hi = i + 2 < in.size() ? hexValue(in[i + 1]) : -1;
+        const int lo = hi >= 0 ? hexValue(in[i + 2]) : -1;
+        if (lo < 0)
+            return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    QString decoded = QString::fromUtf8(out);
+    if (decoded.toUtf8() != out)
+        return std::nullopt;
+    return decoded;
+}
+
+QString lastPathComponent(const QString &path)
+{
+    if (path.isEmpty() || path == u"/"_qs)
+        return path;
+    QStringView p(path);
+    while (p.size() > 1 && p.endsWith(u'/'))
+        p.chop(1);
+    const qsizetype slash = p.lastIndexOf(u'/');
+    return p.sliced(slash + 1).toString();
+}
+
+} // namespace
+
+QString SiteLogic::sanitizeFilename(const QString &name, const QString &fallback)
+{
+    QString s;
+    s.reserve(name.size());
+    for (const QChar c : name) {
+        if (isInvisible(c.unicode()))
+            continue;
+        s += isForbidden(c.unicode()) ? QChar(u' ') : c;
+    }
+    static const QRegularExpression spaces(u"\\s+"_qs, QRegularExpression::UseUnicodePropertiesOption);
+    s.replace(spaces, u" "_qs);
+    s = s.trimmed();
+    qsizetype begin = 0;
+    while (begin < s.size() && s.at(begin) == u'.')
+        ++begin;
+    qsizetype end = s.size();
+    while (end > begin && (s.at(end - 1) == u'.' || s.at(end - 1) == u' '))
+        --end;
+    s = s.sliced(begin, end - begin);
+    if (s.isEmpty())
+        return fallback;
+    if (s.size() <= 80 || graphemeCount(s) <= 80)
+        return s;
+    return leftCharacters(s, 80).trimmed();
+}
+
+QString SiteLogic::filenameStem(const QString &address)
+{
+    const auto url = parseURL(address);
+    QString component = lastPathComponent(url ? url->path() : QString());
+    if (const auto decoded = percentDecoded(component))
+        component = *decoded;
+    const qsizetype dot = component.lastIndexOf(u'.');
+    if (dot >= 0 && graphemeCount(component.sliced(dot + 1)) <= 5)
+        component.truncate(dot);
+    const QString clean = sanitizeFilename(component, QString());
+    if (clean.isEmpty() || clean == u"下載"_qs)
+        return u"image_"_qs + shortHash(address);
+    return leftCharacters(clean, 40);
+}
+
+QString SiteLogic::shortHash(const QString &text)
+{
+    uint32_t hash = 2166136261u;
+    for (const char byte : text.toUtf8()) {
+        hash ^= static_cast<unsigned char>(byte);
+        hash *= 16777619u;
+    }
+    return QString::asprintf("%08x", hash);
+}
+
+QString SiteLogic::carouselFilename(const QString &title, int index, int count)
+{
+    QString name = sanitizeFilename(title);
+    if (count >= 2)
+        name += u" ("_qs + QString::number(index) + u')';
+    return name;
+}

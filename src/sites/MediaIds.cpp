@@ -1,0 +1,105 @@
+#include "sites/MediaIds.h"
+
+#include "sites/Hosts.h"
+#include "sites/RE.h"
+#include "sites/SiteLogic.h"
+
+#include <QUrlQuery>
+
+namespace {
+
+std::optional<QString> group1(const QString &pattern, const QString &text)
+{
+    const auto m = RE::first(pattern, text);
+    if (!m)
+        return std::nullopt;
+    return m->at(1);
+}
+
+std::optional<QString> group1InPath(const QString &pattern, const QString &link)
+{
+    const auto url = SiteLogic::parseURL(link);
+    if (!url)
+        return std::nullopt;
+    return group1(pattern, url->path());
+}
+
+} // namespace
+
+std::optional<QString> SiteLogic::xStatusID(const QString &link)
+{
+    return group1InPath(u"/status(?:es)?/(\\d+)"_qs, link);
+}
+
+std::optional<QString> SiteLogic::igCode(const QString &link)
+{
+    return group1InPath(u"/(?:p|reel|reels|tv)/([\\w-]+)"_qs, link);
+}
+
+std::optional<QString> SiteLogic::pinterestPinID(const QString &link)
+{
+    return group1InPath(u"/pin/(?:[\\w%.-]+--)?(\\d{6,})"_qs, link);
+}
+
+std::optional<QString> SiteLogic::xpcVideoID(const QString &link)
+{
+    return group1(Hosts::pattern(Hosts::xpcMain) + u"/(a\\d+)"_qs, link);
+}
+
+std::optional<QString> SiteLogic::tvcfPlayID(const QString &link)
+{
+    return group1(Hosts::pattern(Hosts::tvcfMain) + u"(?:/[a-z]{2})?/play/([A-Za-z0-9_-]+)"_qs, link);
+}
+
+std::optional<std::pair<QString, QString>> SiteLogic::threadsPost(const QString &link)
+{
+    const auto url = parseURL(link);
+    if (!url)
+        return std::nullopt;
+    const auto m = RE::first(u"/(@[\\w.]+)/post/([\\w-]+)"_qs, url->path());
+    if (!m)
+        return std::nullopt;
+    return std::pair{m->at(1), m->at(2)};
+}
+
+std::optional<QString> SiteLogic::fbPostID(const QString &link)
+{
+    const auto url = parseURL(link);
+    if (!url)
+        return std::nullopt;
+    // The id names rank equally: whichever stands first in the address wins.
+    static const QStringList idNames{u"story_fbid"_qs, u"fbid"_qs, u"v"_qs, u"id"_qs};
+    const auto items = QUrlQuery(*url).queryItems(QUrl::FullyDecoded);
+    for (const auto &[name, value] : items) {
+        if (idNames.contains(name) && RE::matches(u"^[\\w-]+$"_qs, value))
+            return value;
+    }
+    return group1(u"/(?:posts|videos|reel|reels|photos|permalink)/(?:[^/]+/)*?([\\w-]{5,})/?$"_qs, url->path());
+}
+
+std::optional<QString> SiteLogic::youtubeVideoID(const QString &link)
+{
+    const QString patterns[] = {
+        Hosts::pattern(Hosts::youtubeShort) + u"/([\\w-]{11})"_qs,
+        u"/(?:shorts|live|embed)/([\\w-]{11})"_qs,
+        u"[?&]v=([\\w-]{11})"_qs,
+    };
+    for (const QString &p : patterns) {
+        if (auto id = group1(p, link))
+            return id;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> SiteLogic::vimeoPlayerURL(const QString &link)
+{
+    if (detectSite(link) != Site::vimeo)
+        return std::nullopt;
+    const auto m = RE::first(Hosts::pattern(Hosts::vimeoMain) + u"/(?:.*?/)?(\\d{6,})(?:/([0-9a-fA-F]{8,}))?"_qs, link);
+    if (!m)
+        return std::nullopt;
+    QString out = u"https://"_qs + QLatin1String(Hosts::vimeoPlayer) + u"/video/"_qs + m->at(1);
+    if (!m->at(2).isEmpty())
+        out += u"?h="_qs + m->at(2);
+    return out;
+}
