@@ -1,0 +1,13 @@
+#include "engine/CancelFlag.h"
+
+void CancelFlag::cancel()
+{
+    QMutexLocker locker(&m_lock);
+    m_flag = true;
+}
+
+bool CancelFlag::isCancelled() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_flag;
+}

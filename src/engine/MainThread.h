@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+
+// Crossing to the GUI thread (the thread of the QCoreApplication) from a run.
+namespace MainThread {
+
+bool isCurrent();
+
+// Runs `work` on the GUI thread and waits for it; directly when already there.
+// When the application is gone or shuts down before `work` ran, returns
+// without running it.
+void run(const std::function<void()> &work);
+
+// Queues `work` for the GUI thread and returns at once. Work posted from one
+// thread runs in the order it was posted, also relative to run().
+void post(std::function<void()> work);
+
+} // namespace MainThread

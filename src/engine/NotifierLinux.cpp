@@ -1,0 +1,36 @@
+// Notifications through the desktop's org.freedesktop.Notifications service on
+// the session bus.
+#include "engine/Notifier.h"
+
+#include "settings/Copy.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace {
+const QString service = u"org.freedesktop.Notifications"_qs;
+const QString path = u"/org/freedesktop/Notifications"_qs;
+} // namespace
+
+void Notifier::prepare()
+{
+    // The freedesktop service needs no permission; a denied or missing service
+    // simply shows nothing, as a denied permission would.
+}
+
+void Notifier::finished(const QString &name)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, u"Notify"_qs);
+    call << Copy::appName          // app_name
+         << quint32(0)             // replaces_id: a new notice every time
+         << QString()              // app_icon
+         << Copy::notifyDone       // summary
+         << Copy::finishedBodyPrefix + name
+         << QStringList()          // actions
+         << QVariantMap()          // hints
+         << qint32(-1);            // expire_timeout: the server's default
+    // Fire and forget: the reply (the notice id) is not needed.
+    QDBusConnection::sessionBus().send(call);
+}
