@@ -1,0 +1,75 @@
+#include "resolver/HTTP.h"
+
+#include "resolver/CurlSession.h"
+#include "settings/Copy.h"
+#include "sites/BrowserHeaders.h"
+#include "sites/ExtractFailure.h"
+#include "sites/SiteLogic.h"
+
+#include <mutex>
+
+namespace HTTP {
+
+namespace {
+
+// The fetcher's settings, made once for the life of the process.
+struct Session
+{
+    int noDataSeconds = 25;
+    int totalSeconds = 40;
+};
+
+const Session &session()
+{
+    static std::once_flag once;
+    static Session value;
+    std::call_once(once, [] {
+        CurlSession::ensureGlobalInit();
+        value = Session{};
+    });
+    return value;
+}
+
+bool namesUserAgent(const HeaderMap &headers)
+{
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+        if (it.key().compare(u"User-Agent"_qs, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+Response get(const QString &url, const HeaderMap &headers)
+{
+    if (!SiteLogic::parseURL(url) || !SiteLogic::isPublicHTTPURL(url))
+        throw ExtractFailure(Copy::blockedURL);
+
+    CurlSession::Request request;
+    request.url = url;
+    request.headers = headers;
+    if (!namesUserAgent(headers))
+        request.headers.insert(u"User-Agent"_qs, QString::fromLatin1(SiteLogic::userAgent));
+    request.noDataSeconds = session().noDataSeconds;
+    request.totalSeconds = session().totalSeconds;
+
+    Response response;
+    request.onData = [&response](QByteArrayView chunk) {
+        const qsizetype room = maxBodyBytes - response.body.size();
+        response.body.append(chunk.first(std::min(room, chunk.size())));
+        // One byte past the cap is enough to know the rest is dropped.
+        return chunk.size() <= room;
+    };
+    const CurlSession::Result result = CurlSession::perform(request);
+    if (result.status != 200)
+        throw ExtractFailure(u"HTTP "_qs + QString::number(result.status));
+    response.finalURL = result.finalURL.isEmpty() ? url : result.finalURL;
+    return response;
+}
+
+QString text(const QString &url, const HeaderMap &headers)
+{
+    return QString::fromUtf8(get(url, headers).body);
+}
+
+} // namespace HTTP

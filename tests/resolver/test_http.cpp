@@ -1,0 +1,171 @@
+#include "resolver/CurlSession.h"
+#include "resolver/HTTP.h"
+#include "settings/Copy.h"
+#include "sites/BrowserHeaders.h"
+#include "sites/ExtractFailure.h"
+
+#include "support/FixtureServer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class HttpTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        server = std::make_unique<FixtureServer>();
+        server->mapHostsToLoopback({u"intranet.example.com:8443:10.1.2.3"_qs, u"six.example.com:8443:[::1]"_qs,
+                                    u"mapped.example.com:8443:[::ffff:127.0.0.1]"_qs});
+    }
+    static void TearDownTestSuite() { server.reset(); }
+    void SetUp() override { server->reset(); }
+
+    static std::unique_ptr<FixtureServer> server;
+};
+
+std::unique_ptr<FixtureServer> HttpTest::server;
+
+QString failureOf(const std::function<void()> &fetch)
+{
+    try {
+        fetch();
+    } catch (const ExtractFailure &failure) {
+        return failure.message();
+    }
+    return u"(no failure)"_qs;
+}
+
+TEST_F(HttpTest, RedirectsEndInTheFinalAddress)
+{
+    server->redirect(u"www.example.com"_qs, u"/start"_qs, u"https://cdn.example.com/moved?x=1"_qs, 301);
+    server->redirect(u"cdn.example.com"_qs, u"/moved"_qs, u"/final"_qs, 307);
+    server->routeText(u"cdn.example.com"_qs, u"/final"_qs, "done");
+    const HTTP::Response r = HTTP::get(u"https://www.example.com/start"_qs, {});
+    EXPECT_EQ(r.body, "done");
+    EXPECT_EQ(r.finalURL, u"https://cdn.example.com/final"_qs);
+
+    server->redirect(u"www.example.com"_qs, u"/gone"_qs, u"https://cdn.example.com/missing"_qs);
+    server->routeText(u"cdn.example.com"_qs, u"/missing"_qs, "nope", 404);
+    EXPECT_EQ(failureOf([] { HTTP::get(u"https://www.example.com/gone"_qs, {}); }), u"HTTP 404"_qs);
+}
+
+TEST_F(HttpTest, OnlyStatus200Counts)
+{
+    for (int status : {204, 206, 304, 403, 500}) {
+        server->routeText(u"www.example.com"_qs, u"/s"_qs, status == 204 || status == 304 ? "" : "body", status);
+        EXPECT_EQ(failureOf([] { HTTP::text(u"https://www.example.com/s"_qs, {}); }),
+                  u"HTTP "_qs + QString::number(status));
+    }
+}
+
+TEST_F(HttpTest, BodyIsCutAtFiveMillionBytes)
+{
+    for (qint64 size : {5'000'000LL, 5'000'001LL, 7'000'000LL}) {
+        FixtureServer::Response big;
+        big.size = size;
+        big.ranges = false;
+        server->route(u"media.example.com"_qs, u"/big"_qs, big);
+        const HTTP::Response r = HTTP::get(u"https://media.example.com/big"_qs, {});
+        EXPECT_EQ(r.body.size(), HTTP::maxBodyBytes) << size;
+        EXPECT_EQ(r.body.count('a'), HTTP::maxBodyBytes);
+    }
+    FixtureServer::Response small;
+    small.size = 4'999'999;
+    server->route(u"media.example.com"_qs, u"/small"_qs, small);
+    EXPECT_EQ(HTTP::get(u"https://media.example.com/small"_qs, {}).body.size(), 4'999'999);
+}
+
+TEST_F(HttpTest, UserAgentAddedOnlyWhenMissing)
+{
+    server->routeText(u"www.example.com"_qs, u"/ua"_qs, "ok");
+    HTTP::get(u"https://www.example.com/ua"_qs, {{u"user-agent"_qs, u"Mine/1.0"_qs}});
+    HTTP::get(u"http://www.example.com/ua"_qs, {{u"Accept"_qs, u"text/html"_qs}});
+    const auto seen = server->requestsTo(u"www.example.com"_qs, u"/ua"_qs);
+    ASSERT_EQ(seen.size(), 2);
+    int agents = 0;
+    for (const auto &[name, value] : seen[0].headers)
+        agents += name.compare(u"User-Agent"_qs, Qt::CaseInsensitive) == 0;
+    EXPECT_EQ(agents, 1);
+    EXPECT_EQ(seen[0].header(u"User-Agent"_qs), u"Mine/1.0"_qs);
+    EXPECT_EQ(seen[1].header(u"User-Agent"_qs), QString::fromLatin1(SiteLogic::userAgent));
+    EXPECT_EQ(seen[1].header(u"Accept"_qs), u"text/html"_qs);
+    EXPECT_EQ(seen[1].scheme, u"http"_qs);
+}
+
+TEST_F(HttpTest, NoCookieIsKeptBetweenFetches)
+{
+    server->routeText(u"www.example.com"_qs, u"/c"_qs, "ok", 200, {{u"Set-Cookie"_qs, u"sid=1; Path=/"_qs}});
+    HTTP::get(u"https://www.example.com/c"_qs, {});
+    HTTP::get(u"https://www.example.com/c"_qs, {});
+    HTTP::get(u"https://www.example.com/c"_qs, {{u"Cookie"_qs, u"given=2"_qs}});
+    const auto seen = server->requestsTo(u"www.example.com"_qs);
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[1].header(u"Cookie"_qs), std::nullopt);
+    EXPECT_EQ(seen[2].header(u"Cookie"_qs), u"given=2"_qs);
+}
+
+TEST_F(HttpTest, TextRepairsInvalidUtf8)
+{
+    server->routeText(u"www.example.com"_qs, u"/latin1"_qs, "caf\xE9 cr\xE8me");
+    EXPECT_EQ(HTTP::text(u"https://www.example.com/latin1"_qs, {}), u"caf\uFFFD cr\uFFFDme"_qs);
+    server->routeText(u"www.example.com"_qs, u"/utf8"_qs, "\xE9\x9F\xB3 ok");
+    EXPECT_EQ(HTTP::text(u"https://www.example.com/utf8"_qs, {}), u"音 ok"_qs);
+}
+
+TEST_F(HttpTest, BlockedAddressesMakeNoRequest)
+{
+    const QString self = u"http://127.0.0.1:"_qs + QString::number(server->httpPort()) + u"/x"_qs;
+    for (const QString &url : {u"ftp://www.example.com/file"_qs, u"https://www.exa mple.com/"_qs, self,
+                               u"http://192.168.1.10/"_qs, u"https://printer.local/"_qs, u"not a link"_qs}) {
+        EXPECT_EQ(failureOf([&] { HTTP::get(url, {}); }), Copy::blockedURL) << url.toStdString();
+    }
+    EXPECT_TRUE(server->requests().isEmpty());
+}
+
+TEST_F(HttpTest, RedirectToPrivateAddressIsRefused)
+{
+    const QString inside = u"http://127.0.0.1:"_qs + QString::number(server->httpPort()) + u"/secret"_qs;
+    server->redirect(u"www.example.com"_qs, u"/hop"_qs, inside);
+    server->routeText(u"*"_qs, u"/secret"_qs, "secret");
+    EXPECT_EQ(failureOf([] { HTTP::get(u"https://www.example.com/hop"_qs, {}); }), Copy::blockedURL);
+    EXPECT_TRUE(server->requestsTo(u"127.0.0.1"_qs).isEmpty());
+}
+
+TEST_F(HttpTest, PublicNameResolvingToPrivateAddressIsRefused)
+{
+    for (const QString &host : {u"intranet.example.com"_qs, u"six.example.com"_qs, u"mapped.example.com"_qs}) {
+        EXPECT_EQ(failureOf([&] { HTTP::get(u"https://"_qs + host + u":8443/"_qs, {}); }), Copy::blockedURL)
+            << host.toStdString();
+    }
+}
+
+TEST_F(HttpTest, TransportFailuresPassThrough)
+{
+    FixtureServer::Response reset;
+    reset.size = 100000;
+    reset.resetAfter = 1000;
+    server->route(u"www.example.com"_qs, u"/reset"_qs, reset);
+    EXPECT_THROW(HTTP::get(u"http://www.example.com/reset"_qs, {}), CurlSession::CurlError);
+}
+
+TEST_F(HttpTest, StalledAnswerHitsTheNoDataLimit)
+{
+    FixtureServer::Response stall;
+    stall.size = 10000;
+    stall.stallAfter = 100;
+    stall.stallSeconds = 60;
+    server->route(u"www.example.com"_qs, u"/stall"_qs, stall);
+    try {
+        HTTP::get(u"https://www.example.com/stall"_qs, {});
+        FAIL() << "a stalled answer was accepted";
+    } catch (const CurlSession::CurlError &error) {
+        EXPECT_EQ(error.code(), CURLE_OPERATION_TIMEDOUT) << error.what();
+        EXPECT_NE(std::string(error.what()).find("25 seconds"), std::string::npos) << error.what();
+    }
+}
+
+} // namespace
