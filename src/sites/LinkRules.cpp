@@ -1,0 +1,142 @@
+#include "sites/LinkRules.h"
+
+#include "sites/Hosts.h"
+#include "sites/MediaURLCleaning.h"
+#include "sites/RE.h"
+#include "sites/SiteLogic.h"
+
+#include <QUrlQuery>
+
+using Hosts::pattern;
+
+std::optional<LinkKind> SiteLogic::classifyLink(const QString &link)
+{
+    const QString text = link.trimmed();
+    if (!isPublicHTTPURL(text))
+        return std::nullopt;
+    if (isVideoPageURL(text))
+        return LinkKind::videoPage;
+    if (isSocialPostURL(text))
+        return LinkKind::socialPost;
+    if (looksLikeImageURL(text))
+        return LinkKind::imageFile;
+    return std::nullopt;
+}
+
+DownloadIntent SiteLogic::intentForPaste(const QString &link)
+{
+    const QString text = link.trimmed();
+    if (isVideoPageURL(text))
+        return DownloadIntent::video;
+    if (isSocialPostURL(text))
+        return DownloadIntent::post;
+    if (looksLikeImageURL(text))
+        return DownloadIntent::image;
+    return DownloadIntent::video;
+}
+
+bool SiteLogic::isVideoPageURL(const QString &link)
+{
+    const QString clean = cleanMediaURL(link);
+    switch (detectSite(clean)) {
+    case Site::youtube:
+        return RE::matches(pattern(Hosts::youtubeShort) + u"/[\\w-]{11}|/(watch|shorts|live|embed)(/|\\?)"_qs, clean)
+            || RE::matches(u"[?&]v=[\\w-]{11}"_qs, clean);
+    case Site::instagram:
+        return RE::matches(u"/(reel|reels|tv)/[\\w-]+"_qs, clean);
+    case Site::vimeo:
+        return RE::matches(pattern(Hosts::vimeoMain) + u"/(?:[\\w.-]+/)*\\d{6,}"_qs, clean);
+    case Site::xpc:
+        return RE::matches(pattern(Hosts::xpcMain) + u"/a\\d{4,}"_qs, clean);
+    case Site::tvcf:
+        return RE::matches(pattern(Hosts::tvcfMain) + u"(?:/[a-z]{2})?/play/[\\w-]+"_qs, clean);
+    case Site::facebook:
+        return RE::matches(u"/(videos|reel|reels)/|[/]watch|"_qs + pattern(Hosts::facebookShortVideo)
+                               + u"/|/share/[vr]/"_qs,
+                           clean);
+    case Site::x:
+    case Site::pinterest:
+    case Site::threads:
+        return false;
+    case Site::generic:
+        return isOtherVideoSiteURL(clean);
+    }
+    return false;
+}
+
+bool SiteLogic::isOtherVideoSiteURL(const QString &link)
+{
+    const auto host = hostOf(link);
+    if (!host)
+        return false;
+    const QString &h = *host;
+    using Hosts::domainMatch;
+    QString videoPattern;
+    if (domainMatch(h, Hosts::tiktokMain)) {
+        videoPattern = u"/@[\\w.-]+/video/\\d+|/video/\\d+|^https?://(?:vm|vt)\\."_qs + pattern(Hosts::tiktokMain)
+            + u"/[\\w-]+|/t/[\\w-]+"_qs;
+    } else if (domainMatch(h, Hosts::bilibiliMain)) {
+        videoPattern = u"/video/(?:BV|av)\\w+|/bangumi/play/|/festival/"_qs;
+    } else if (h == QLatin1String(Hosts::bilibiliShort)) {
+        videoPattern = pattern(Hosts::bilibiliShort) + u"/[\\w-]+"_qs;
+    } else if (domainMatch(h, Hosts::dailymotionMain)) {
+        videoPattern = u"/video/\\w+"_qs;
+    } else if (h == QLatin1String(Hosts::dailymotionShort)) {
+        return true;
+    } else if (domainMatch(h, Hosts::twitchMain)) {
+        videoPattern = u"/clip/[\\w-]+|/videos/\\d+|^https?://clips\\."_qs + pattern(Hosts::twitchMain) + u"/[\\w-]+"_qs;
+    } else if (h == QLatin1String(Hosts::streamableMain)) {
+        videoPattern = pattern(Hosts::streamableMain) + u"/\\w+$"_qs;
+    } else if (domainMatch(h, Hosts::niconicoMain)) {
+        videoPattern = u"/watch/(?:sm|nm|so)?\\d+"_qs;
+    } else {
+        return false;
+    }
+    return RE::matches(videoPattern, link);
+}
+
+bool SiteLogic::isSocialPostURL(const QString &link)
+{
+    const QString text = link.trimmed();
+    switch (detectSite(text)) {
+    case Site::x:
+        return RE::matches(u"/status(?:es)?/\\d+"_qs, text);
+    case Site::instagram:
+        return RE::matches(u"/(p|reel|reels|tv)/[\\w-]+"_qs, text);
+    case Site::pinterest:
+        if (RE::matches(u"/pin/(?:[\\w%.-]+--)?\\d{6,}"_qs, text))
+            return true;
+        // Every short link counts as a post.
+        return Hosts::endsWith(hostOf(text).value_or(QString()), Hosts::pinterestShort);
+    case Site::threads:
+        return RE::matches(u"/@[\\w.]+/post/[\\w-]+"_qs, text);
+    case Site::facebook:
+        return RE::matches(
+            u"/(videos|reels?|posts|photos|permalink)(/|\\?|$)|/watch([/?]|$)|/photo/?(?:\\?|$)|story\\.php|permalink\\.php|photo\\.php|/share/[vr]/|"_qs
+                + pattern(Hosts::facebookShortVideo) + u"/[\\w-]+"_qs,
+            text);
+    case Site::youtube:
+    case Site::vimeo:
+    case Site::xpc:
+    case Site::tvcf:
+    case Site::generic:
+        return false;
+    }
+    return false;
+}
+
+bool SiteLogic::looksLikeImageURL(const QString &link)
+{
+    const auto url = parseURL(link);
+    if (!url || url->host().isEmpty())
+        return false;
+    const auto pieces = url->path().toLower().split(u'.', Qt::SkipEmptyParts);
+    if (!pieces.isEmpty() && imageExtensions().contains(pieces.last()))
+        return true;
+    const auto items = QUrlQuery(*url).queryItems(QUrl::FullyDecoded);
+    for (const auto &[name, value] : items) {
+        if (name.toLower() == u"format"_qs && imageExtensions().contains(value.toLower()))
+            return true;
+    }
+    return false;
+}

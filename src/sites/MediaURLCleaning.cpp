@@ -1,0 +1,167 @@
+#include "sites/MediaURLCleaning.h"
+
+#include "sites/Hosts.h"
+#include "sites/MediaIds.h"
+#include "sites/RE.h"
+#include "sites/SiteLogic.h"
+
+#include <QUrlQuery>
+
+namespace {
+
+// The address put back together; the input when that does not give a valid one.
+QString assembled(const QUrl &url, const QString &input)
+{
+    if (!url.isValid())
+        return input;
+    const QString text = url.toString(QUrl::FullyEncoded);
+    return text.isEmpty() ? input : text;
+}
+
+void dropQueryAndFragment(QUrl &url)
+{
+    url.setQuery(QString());
+    url.setFragment(QString());
+}
+
+QString instagramClean(const QString &text)
+{
+    auto url = SiteLogic::parseURL(text);
+    if (!url)
+        return text;
+    dropQueryAndFragment(*url);
+    const QString path = url->path(QUrl::FullyEncoded);
+    if (!path.endsWith(u'/'))
+        url->setPath(path + u'/', QUrl::TolerantMode);
+    return assembled(*url, text);
+}
+
+QString xpcClean(const QString &text)
+{
+    const auto m = RE::first(Hosts::pattern(Hosts::xpcMain) + u"/(a\\d+)"_qs, text);
+    if (!m)
+        return text;
+    return u"https://"_qs + QLatin1String(Hosts::xpcWww) + u'/' + m->at(1);
+}
+
+QString tvcfClean(const QString &text)
+{
+    const auto m = RE::first(Hosts::pattern(Hosts::tvcfMain) + u"(?:/[a-z]{2})?/play/([A-Za-z0-9_-]+)"_qs, text);
+    if (!m)
+        return text;
+    return u"https://"_qs + QLatin1String(Hosts::tvcfMain) + u"/play/"_qs + m->at(1);
+}
+
+} // namespace
+
+QString SiteLogic::cleanMediaURL(const QString &link)
+{
+    const QString text = link.trimmed();
+    switch (detectSite(text)) {
+    case Site::youtube: return cleanYouTube(text);
+    case Site::x: return cleanX(text);
+    case Site::instagram: return instagramClean(text);
+    case Site::vimeo:
+    case Site::generic: return text;
+    case Site::xpc: return xpcClean(text);
+    case Site::tvcf: return tvcfClean(text);
+    case Site::pinterest: return cleanPinterest(text).value_or(text);
+    case Site::threads: return cleanThreads(text).value_or(text);
+    case Site::facebook: return cleanFacebook(text);
+    }
+    return text;
+}
+
+QString SiteLogic::cleanYouTube(const QString &link)
+{
+    auto url = parseURL(link);
+    if (!url)
+        return link;
+    const QString host = url->host().toLower();
+    const QString path = url->path();
+    const QString last = path.sliced(path.lastIndexOf(u'/') + 1);
+    if (host == QLatin1String(Hosts::youtubeShort)
+        || (last.size() == 11
+            && (path.contains(u"/shorts/"_qs) || path.contains(u"/live/"_qs) || path.contains(u"/embed/"_qs)))) {
+        dropQueryAndFragment(*url);
+        return assembled(*url, link);
+    }
+    // Keep the value as the address wrote it.
+    const auto items = QUrlQuery(*url).queryItems(QUrl::FullyEncoded);
+    for (const auto &[name, value] : items) {
+        if (name != u"v"_qs)
+            continue;
+        if (!value.isEmpty())
+            url->setQuery(u"v="_qs + value, QUrl::TolerantMode);
+        break;
+    }
+    url->setFragment(QString());
+    return assembled(*url, link);
+}
+
+QString SiteLogic::cleanX(const QString &link)
+{
+    auto url = parseURL(link);
+    if (!url)
+        return link;
+    const QString path = url->path(QUrl::FullyEncoded);
+    if (const auto m = RE::first(u"(/status(?:es)?/\\d+)"_qs, path)) {
+        QString prefix = path.left(path.indexOf(u"/status"_qs));
+        if (prefix == u"/"_qs)
+            prefix.clear();
+        QString newPath = prefix + m->at(1);
+        newPath.replace(u"/statuses/"_qs, u"/status/"_qs);
+        url->setPath(newPath, QUrl::TolerantMode);
+    }
+    dropQueryAndFragment(*url);
+    return assembled(*url, link);
+}
+
+QString SiteLogic::cleanFacebook(const QString &link)
+{
+    auto url = parseURL(link);
+    if (!url)
+        return link;
+    if (Hosts::endsWith(url->host().toLower(), Hosts::facebookMain))
+        url->setHost(QString::fromLatin1(Hosts::facebookWww));
+    url->setFragment(QString());
+
+    static const QStringList idPaths{u"/watch"_qs, u"/watch/"_qs, u"/permalink.php"_qs, u"/story.php"_qs,
+                                     u"/photo.php"_qs, u"/photo"_qs, u"/photo/"_qs};
+    static const QStringList idNames{u"v"_qs, u"id"_qs, u"story_fbid"_qs, u"fbid"_qs};
+    QStringList kept;
+    if (idPaths.contains(url->path())) {
+        const auto items = QUrlQuery(*url).queryItems(QUrl::FullyEncoded);
+        for (const auto &[name, value] : items) {
+            if (idNames.contains(name))
+                kept.append(name + u'=' + value);
+        }
+    }
+    url->setQuery(kept.isEmpty() ? QString() : kept.join(u'&'), QUrl::TolerantMode);
+    return assembled(*url, link);
+}
+
+std::optional<QString> SiteLogic::cleanThreads(const QString &link)
+{
+    const auto url = parseURL(link);
+    if (!url || url->host().isEmpty())
+        return std::nullopt;
+    const auto m = RE::first(u"^/(@[\\w.]+/post/[\\w-]+)"_qs, url->path());
+    if (!m)
+        return std::nullopt;
+    return u"https://"_qs + url->host() + u'/' + m->at(1);
+}
+
+std::optional<QString> SiteLogic::cleanPinterest(const QString &link)
+{
+    const auto host = hostOf(link);
+    if (!host)
+        return std::nullopt;
+    // Short links are expanded later by the resolver.
+    if (Hosts::domainMatch(*host, Hosts::pinterestShort))
+        return link;
+    const auto id = pinterestPinID(link);
+    if (!id)
+        return std::nullopt;
+    return u"https://"_qs + QLatin1String(Hosts::pinterestWww) + u"/pin/"_qs + *id + u'/';
+}
