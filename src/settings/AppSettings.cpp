@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QVariantMap>
 
+#include <limits>
+
 // The store is QSettings' INI file, which keeps every value as text: an integer
 // or a boolean written in an earlier run comes back as a string. So a stored
 // value "is an integer" when it is one or is a text that reads wholly as a
@@ -35,19 +37,22 @@ std::optional<int> storedInt(const QSettings &store, const QString &key)
 {
     const QVariant v = store.value(key);
     bool ok = false;
-    int n = 0;
+    qlonglong n = 0;
     switch (v.typeId()) {
     case QMetaType::Int:
-    case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
+        n = v.toLongLong(&ok);
+        break;
     case QMetaType::QString:
-        n = v.toInt(&ok);
+        // QVariant's own conversion would wrap an out-of-range text.
+        n = v.toString().toInt(&ok);
         break;
     default:
         break;
     }
-    return ok ? std::optional<int>(n) : std::nullopt;
+    if (!ok || n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(n);
 }
 
 std::optional<bool> storedBool(const QSettings &store, const QString &key)

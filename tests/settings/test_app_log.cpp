@@ -1,0 +1,130 @@
+#include "settings/AppLog.h"
+#include "settings/AppPaths.h"
+
+#include "TempHome.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+QByteArray readAll(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &file, qint64 size)
+{
+    AppPaths::ensureDirectory(AppPaths::support());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray(size, 'x'));
+}
+
+} // namespace
+
+using AppLogTest = TempHome;
+
+TEST_F(AppLogTest, OneLinePerCallWithUtcStamp)
+{
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    AppLog::write(u"Vandrel started. 飛梭"_qs);
+    AppLog::write(u"two\nlines"_qs);
+
+    const QString text = QString::fromUtf8(readAll(AppPaths::logFile()));
+    static const QRegularExpression shape(u"^(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ) Vandrel started\\. 飛梭\\n"
+                                          u"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ two\\nlines\\n$"_qs);
+    const auto m = shape.match(text);
+    ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+    const QDateTime stamp = QDateTime::fromString(m.captured(1), Qt::ISODate);
+    EXPECT_GE(stamp, before);
+    EXPECT_LE(stamp, QDateTime::currentDateTimeUtc());
+}
+
+TEST_F(AppLogTest, RestartsOnlyPastTheLimit)
+{
+    const QString log = AppPaths::logFile();
+
+    writeBytes(log, 300000);
+    AppLog::write(u"kept"_qs);
+    const QByteArray appended = readAll(log);
+    EXPECT_TRUE(appended.startsWith(QByteArray(300000, 'x')));
+    EXPECT_TRUE(appended.endsWith(" kept\n"));
+
+    writeBytes(log, 300001);
+    AppLog::write(u"fresh"_qs);
+    const QByteArray restarted = readAll(log);
+    EXPECT_EQ(restarted.size(), qsizetype(strlen("2025-03-04T05:06:07Z fresh\n")));
+    EXPECT_TRUE(restarted.endsWith(" fresh\n"));
+}
+
+TEST_F(AppLogTest, RecreatesADeletedSupportFolder)
+{
+    AppLog::write(u"first"_qs);
+    ASSERT_TRUE(QDir(AppPaths::support()).removeRecursively());
+
+    AppLog::write(u"again"_qs);
+    const QByteArray text = readAll(AppPaths::logFile());
+    EXPECT_EQ(text.count('\n'), 1);
+    EXPECT_TRUE(text.endsWith(" again\n"));
+}
+
+TEST_F(AppLogTest, ConcurrentWritersNeverTearALine)
+{
+    constexpr int writers = 8;
+    constexpr int perWriter = 100;
+    // Long enough that an unguarded write would be split, short enough to stay under the limit.
+    const QString padding(100, u'é');
+
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w) {
+        threads.emplace_back([w, &padding] {
+            for (int i = 0; i < perWriter; ++i)
+                AppLog::write(u"w%1 #%2 %3"_qs.arg(w).arg(i).arg(padding));
+        });
+    }
+    for (auto &t : threads)
+        t.join();
+
+    const QStringList lines = QString::fromUtf8(readAll(AppPaths::logFile())).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), writers * perWriter);
+    static const QRegularExpression shape(u"^\\S+Z w(\\d) #(\\d+) é{100}$"_qs);
+    QList<int> next(writers, 0);
+    for (const QString &line : lines) {
+        const auto m = shape.match(line);
+        ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+        // Each writer's lines arrive whole and in its own order.
+        EXPECT_EQ(m.captured(2).toInt(), next[m.captured(1).toInt()]++);
+    }
+}
+
+TEST_F(AppLogTest, ConcurrentWritersAtTheLimitLoseNoLine)
+{
+    // Writers that all find an oversized file must delete it once, not each
+    // other's fresh lines.
+    constexpr int writers = 8;
+    for (int round = 0; round < 50; ++round) {
+        writeBytes(AppPaths::logFile(), 300001);
+        std::atomic<int> ready = 0;
+        std::vector<std::thread> threads;
+        for (int w = 0; w < writers; ++w) {
+            threads.emplace_back([w, &ready] {
+                ++ready;
+                while (ready < writers) {
+                }
+                AppLog::write(u"w%1"_qs.arg(w));
+            });
+        }
+        for (auto &t : threads)
+            t.join();
+        const QByteArray text = readAll(AppPaths::logFile());
+        ASSERT_EQ(text.count('\n'), writers) << "round " << round;
+        ASSERT_FALSE(text.contains('x')) << "round " << round;
+    }
+}

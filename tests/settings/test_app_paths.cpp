@@ -1,0 +1,53 @@
+#include "settings/AppPaths.h"
+
+#include "TempHome.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using AppPathsTest = TempHome;
+
+TEST_F(AppPathsTest, LayoutUnderTheUsersFolders)
+{
+    const QString support = path(u"data/Vandrel"_qs);
+    EXPECT_EQ(AppPaths::support(), support);
+    EXPECT_EQ(AppPaths::bin(), support + u"/bin"_qs);
+    EXPECT_EQ(AppPaths::ytDlp(), support + u"/bin/yt-dlp-dir/yt-dlp_macos"_qs);
+    EXPECT_EQ(AppPaths::ffmpeg(), support + u"/bin/ffmpeg"_qs);
+    EXPECT_EQ(AppPaths::logFile(), support + u"/log.txt"_qs);
+    EXPECT_EQ(AppPaths::defaultDownloads(), path(u"Downloads/飛梭"_qs));
+}
+
+TEST_F(AppPathsTest, FollowsChangesWithoutCaching)
+{
+    const QString before = AppPaths::support();
+    const QString beforeDownloads = AppPaths::defaultDownloads();
+
+    QDir(dir.path()).mkpath(u"other"_qs);
+    pointAt(path(u"other"_qs));
+    EXPECT_NE(AppPaths::support(), before);
+    EXPECT_EQ(AppPaths::support(), path(u"other/data/Vandrel"_qs));
+    EXPECT_NE(AppPaths::defaultDownloads(), beforeDownloads);
+
+    // The Downloads folder named by the user's XDG user-dirs file wins.
+    QFile dirs(path(u"other/config/user-dirs.dirs"_qs));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n");
+    dirs.close();
+    EXPECT_EQ(AppPaths::defaultDownloads(), path(u"other/Fetched/飛梭"_qs));
+}
+
+TEST_F(AppPathsTest, EnsureDirectoryMakesParentsAndNeverFails)
+{
+    const QString deep = path(u"a/b/c"_qs);
+    AppPaths::ensureDirectory(deep);
+    EXPECT_TRUE(QFileInfo(deep).isDir());
+    AppPaths::ensureDirectory(deep); // existing: no error
+
+    // A file in the way: nothing is made and nothing is thrown.
+    QFile blocker(path(u"file"_qs));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    AppPaths::ensureDirectory(path(u"file/sub"_qs));
+    EXPECT_FALSE(QFileInfo::exists(path(u"file/sub"_qs)));
+}
