@@ -19,7 +19,7 @@ QString AppPaths::support()
 
 QString AppPaths::bin() { return under(support(), u"bin"_qs); }
 
-QString AppPaths::ytDlp() { return under(bin(), u"yt-dlp-dir/yt-dlp_macos"_qs); }
+QString AppPaths::ytDlp() { return under(bin(), u"yt-dlp-dir/yt-dlp_linux"_qs); }
 
 QString AppPaths::ffmpeg() { return under(bin(), u"ffmpeg"_qs); }
 

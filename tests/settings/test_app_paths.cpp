@@ -12,7 +12,7 @@ TEST_F(AppPathsTest, LayoutUnderTheUsersFolders)
     const QString support = path(u"data/Vandrel"_qs);
     EXPECT_EQ(AppPaths::support(), support);
     EXPECT_EQ(AppPaths::bin(), support + u"/bin"_qs);
-    EXPECT_EQ(AppPaths::ytDlp(), support + u"/bin/yt-dlp-dir/yt-dlp_macos"_qs);
+    EXPECT_EQ(AppPaths::ytDlp(), support + u"/bin/yt-dlp-dir/yt-dlp_linux"_qs);
     EXPECT_EQ(AppPaths::ffmpeg(), support + u"/bin/ffmpeg"_qs);
     EXPECT_EQ(AppPaths::logFile(), support + u"/log.txt"_qs);
     EXPECT_EQ(AppPaths::defaultDownloads(), path(u"Downloads/飛梭"_qs));
