@@ -1,0 +1,176 @@
+#include "resolver/Resolver.h"
+
+#include "resolver/HTTP.h"
+#include "settings/Copy.h"
+#include "sites/BrowserHeaders.h"
+#include "sites/ChooseItems.h"
+#include "sites/ExtractFailure.h"
+#include "sites/FileNames.h"
+#include "sites/ImageUpgrade.h"
+#include "sites/LinkRules.h"
+#include "sites/MediaIds.h"
+#include "sites/MediaURLCleaning.h"
+#include "sites/SiteLogic.h"
+
+QList<ResolvedDownload> Resolver::resolve(const QString &url, const std::optional<QString> &hint,
+                                          DownloadIntent intent) const
+{
+    const QString u = SiteLogic::cleanMediaURL(url.trimmed());
+    if (!SiteLogic::isPublicHTTPURL(u))
+        throw ExtractFailure(Copy::blockedURL);
+    const Site site = SiteLogic::detectSite(u);
+    if (intent == DownloadIntent::image && SiteLogic::isVideoPageURL(u))
+        return {cover(u, site, hint)};
+
+    switch (site) {
+    case Site::youtube:
+        return {video(u, Site::youtube)};
+    case Site::vimeo:
+        return {vimeo(u)};
+    case Site::xpc:
+        return xpc(u);
+    case Site::x:
+        return intent == DownloadIntent::video ? QList{video(u, Site::x)} : x(u, hint, intent);
+    case Site::instagram:
+        return intent == DownloadIntent::video ? QList{video(u, Site::instagram)} : instagram(u, hint, intent);
+    case Site::facebook:
+        if (intent == DownloadIntent::video || (intent == DownloadIntent::post && SiteLogic::isVideoPageURL(u)))
+            return {video(u, Site::facebook)};
+        return facebook(u, hint, intent);
+    case Site::tvcf:
+        return tvcf(u, hint, intent);
+    case Site::pinterest:
+        return pinterest(u, hint, intent);
+    case Site::threads:
+        return threads(u, hint, intent);
+    case Site::generic:
+        break;
+    }
+    return generic(u, hint, intent);
+}
+
+ResolvedDownload Resolver::video(const QString &url, Site site, const std::optional<QString> &title,
+                                 const HeaderMap &headers, bool preferYtDlp)
+{
+    QStringList fallbacks;
+    if (const auto player = SiteLogic::vimeoPlayerURL(url); player && *player != url)
+        fallbacks << *player;
+    return ResolvedDownload(title.value_or(QString()), site, MediaKind::video, {}, headers, url, std::nullopt, false,
+                            preferYtDlp, fallbacks);
+}
+
+ResolvedDownload Resolver::imageJob(const QString &image, Site site, const QString &referer, const QString &title,
+                                    const std::optional<QString> &ytDlpURL)
+{
+    return ResolvedDownload(title, site, MediaKind::image, SiteLogic::upgradeImageURL(image), refererHeaders(referer),
+                            ytDlpURL, SiteLogic::filenameStem(image), false);
+}
+
+HeaderMap Resolver::refererHeaders(const std::optional<QString> &referer)
+{
+    HeaderMap headers{{u"User-Agent"_qs, QString::fromLatin1(SiteLogic::userAgent)}};
+    if (referer && referer->startsWith(u"http"_qs))
+        headers.insert(u"Referer"_qs, *referer);
+    return headers;
+}
+
+QList<ResolvedDownload> Resolver::materialize(const QList<MediaItem> &items, Site site, const QString &referer,
+                                              const std::optional<QString> &title,
+                                              const std::optional<QString> &fallback)
+{
+    QList<ResolvedDownload> jobs;
+    for (const MediaItem &item : items) {
+        QStringList streams, files;
+        for (const QString &address : item.urls) {
+            const QString lower = address.toLower();
+            (lower.contains(u".m3u8"_qs) || lower.contains(u".mpd"_qs) ? streams : files) << address;
+        }
+        const QString jobTitle = item.title.value_or(title.value_or(QString()));
+        if (item.kind == MediaKind::image) {
+            QStringList candidates = files.mid(0, 6);
+            if (files.isEmpty() && !item.urls.isEmpty())
+                candidates = SiteLogic::upgradeImageURL(item.urls.first());
+            std::optional<QString> hint;
+            if (!candidates.isEmpty())
+                hint = SiteLogic::filenameStem(candidates.first());
+            jobs << ResolvedDownload(jobTitle, site, MediaKind::image, candidates, refererHeaders(referer),
+                                     std::nullopt, hint, false);
+        } else {
+            const std::optional<QString> ytDlp = streams.isEmpty() ? fallback : std::optional(streams.first());
+            jobs << ResolvedDownload(jobTitle, site, MediaKind::video, files.mid(0, 4), refererHeaders(referer), ytDlp,
+                                     std::nullopt, false, files.isEmpty());
+        }
+    }
+    return jobs;
+}
+
+QList<MediaItem> Resolver::useful(const QList<MediaItem> &items)
+{
+    QList<MediaItem> kept;
+    for (MediaItem item : items) {
+        QStringList urls;
+        for (const QString &address : item.urls)
+            if (SiteLogic::isPublicHTTPURL(address) && !address.contains(u"/rsrc.php/"_qs))
+                urls << address;
+        if (urls.isEmpty())
+            continue;
+        item.urls = urls;
+        kept << item;
+    }
+    return kept;
+}
+
+QList<MediaItem> Resolver::pick(const QList<MediaItem> &items, const std::optional<QString> &hint,
+                                DownloadIntent intent)
+{
+    const QList<MediaItem> chosen = SiteLogic::chooseItems(items, hint, intent);
+    if (!chosen.isEmpty())
+        return chosen;
+    if (intent == DownloadIntent::post)
+        return items;
+    QList<MediaItem> videos;
+    if (intent == DownloadIntent::video)
+        for (const MediaItem &item : items)
+            if (item.kind == MediaKind::video)
+                videos << item;
+    return videos;
+}
+
+ResolvedDownload Resolver::imageOrVideoFallback(const QString &url, const std::optional<QString> &hint,
+                                                DownloadIntent intent, Site site, const QString &referer)
+{
+    if (intent == DownloadIntent::image && hint)
+        return imageJob(*hint, site, referer, {}, url);
+    if (intent == DownloadIntent::image && SiteLogic::looksLikeImageURL(url))
+        return imageJob(url, site, referer);
+    return video(url, site, std::nullopt, refererHeaders(referer));
+}
+
+std::optional<QString> Resolver::html(const QString &url, const HeaderMap &headers,
+                                      const std::optional<QString> &domain, const QStringList &markers) const
+{
+    std::optional<QString> first;
+    try {
+        first = HTTP::text(url, headers);
+    } catch (...) {
+    }
+    if (first)
+        for (const QString &marker : markers)
+            if (first->contains(marker))
+                return first;
+    if (domain && cookieHeader) {
+        const std::optional<QString> cookie = cookieHeader(*domain);
+        if (cookie && !cookie->isEmpty()) {
+            HeaderMap withCookie = headers;
+            withCookie.removeIf([](const auto &entry) {
+                return entry.key().compare(u"Cookie"_qs, Qt::CaseInsensitive) == 0;
+            });
+            withCookie.insert(u"Cookie"_qs, *cookie);
+            try {
+                return HTTP::text(url, withCookie);
+            } catch (...) {
+            }
+        }
+    }
+    return first;
+}

@@ -1,0 +1,184 @@
+// The site rules for social posts. None of them fails: whatever cannot be
+// fetched or parsed becomes a fallback job.
+#include "resolver/HTTP.h"
+#include "resolver/Resolver.h"
+#include "resolver/SiteRoots.h"
+#include "sites/BrowserHeaders.h"
+#include "sites/FileNames.h"
+#include "sites/Hosts.h"
+#include "sites/ImageUpgrade.h"
+#include "sites/LinkRules.h"
+#include "sites/MediaIds.h"
+#include "sites/MediaURLCleaning.h"
+#include "sites/RE.h"
+#include "sites/RequestAddresses.h"
+#include "sites/SiteLogic.h"
+#include "sites/SiteParsers.h"
+
+namespace {
+
+HeaderMap jsonHeaders(const QString &referer)
+{
+    return {{u"Accept"_qs, u"application/json"_qs},
+            {u"Referer"_qs, referer},
+            {u"User-Agent"_qs, QString::fromLatin1(SiteLogic::userAgent)}};
+}
+
+} // namespace
+
+QList<ResolvedDownload> Resolver::threads(const QString &u, const std::optional<QString> &hint,
+                                          DownloadIntent intent) const
+{
+    const QString root = SiteRoots::threads();
+    if (const auto post = SiteLogic::threadsPost(u)) {
+        std::optional<QString> host;
+        if (const auto parsed = SiteLogic::parseURL(u))
+            host = parsed->host();
+        const QStringList pages = SiteLogic::threadsPageURLs(post->first, post->second, host);
+        if (!pages.isEmpty()) {
+            const QStringList markers{u"video_versions"_qs, u"image_versions2"_qs};
+            QString text;
+            for (const QString &page : pages) {
+                const auto answer = html(page, SiteLogic::navHeaders(), QString::fromLatin1(Hosts::threadsMain), markers);
+                if (!answer)
+                    continue;
+                text = *answer;
+                if (text.contains(markers[0]) || text.contains(markers[1]))
+                    break;
+            }
+            if (!text.isEmpty()) {
+                const auto parsed = SiteParsers::parseMetaHTML(text, post->second);
+                const auto chosen = pick(useful(parsed.items), hint, intent);
+                if (!chosen.isEmpty())
+                    return materialize(chosen, Site::threads, root, parsed.title, u);
+            }
+        }
+    }
+    return {imageOrVideoFallback(u, hint, intent, Site::threads, root)};
+}
+
+QList<ResolvedDownload> Resolver::instagram(const QString &u, const std::optional<QString> &hint,
+                                            DownloadIntent intent) const
+{
+    const QString root = SiteRoots::instagram();
+    if (const auto code = SiteLogic::igCode(u)) {
+        const auto text = html(SiteLogic::igPostURL(*code), SiteLogic::navHeaders(),
+                               QString::fromLatin1(Hosts::instagramMain),
+                               {u"image_versions2"_qs, u"video_versions"_qs});
+        if (text) {
+            const auto parsed = SiteParsers::parseMetaHTML(*text, *code);
+            const auto chosen = pick(useful(parsed.items), hint, intent);
+            if (!chosen.isEmpty())
+                return materialize(chosen, Site::instagram, root, parsed.title, u);
+        }
+    }
+    return {imageOrVideoFallback(u, hint, intent, Site::instagram, root)};
+}
+
+QList<ResolvedDownload> Resolver::x(const QString &u, const std::optional<QString> &hint, DownloadIntent intent) const
+{
+    const QString root = SiteRoots::x();
+    if (const auto id = SiteLogic::xStatusID(u)) {
+        try {
+            const auto answer = HTTP::get(SiteLogic::xSyndicationURL(*id), jsonHeaders(SiteRoots::xPostEmbed()));
+            const auto parsed = SiteParsers::parseXSyndication(answer.body);
+            const auto chosen = pick(parsed.items, hint, intent);
+            if (!chosen.isEmpty())
+                return materialize(chosen, Site::x, root, parsed.title, u);
+        } catch (...) {
+            // Unreadable or refused: the fallback below.
+        }
+    }
+    if (intent == DownloadIntent::image && hint)
+        return {imageJob(*hint, Site::x, root, {}, u)};
+    if (intent == DownloadIntent::image && SiteLogic::looksLikeImageURL(u))
+        return {imageJob(u, Site::x, root, {}, u)};
+    return {video(u, Site::x, std::nullopt, refererHeaders(root))};
+}
+
+QList<ResolvedDownload> Resolver::pinterest(const QString &u, const std::optional<QString> &hint,
+                                            DownloadIntent intent) const
+{
+    const QString root = SiteRoots::pinterest();
+    QString p = u;
+    const auto host = SiteLogic::hostOf(u);
+    if (host && Hosts::domainMatch(*host, Hosts::pinterestShort)) {
+        try {
+            const QString expanded = HTTP::get(u, SiteLogic::navHeaders()).finalURL;
+            p = SiteLogic::cleanPinterest(expanded).value_or(expanded);
+        } catch (...) {
+            // The short link itself goes on; it has no pin id.
+        }
+    } else {
+        p = SiteLogic::cleanPinterest(u).value_or(u);
+    }
+
+    if (const auto id = SiteLogic::pinterestPinID(p)) {
+        try {
+            HeaderMap headers = jsonHeaders(root);
+            headers.insert(u"X-Pinterest-PWS-Handler"_qs, u"www/pin/[id].js"_qs);
+            headers.insert(u"X-Requested-With"_qs, u"XMLHttpRequest"_qs);
+            const auto answer = HTTP::get(SiteLogic::pinterestResourceURL(*id), headers);
+            const auto parsed = SiteParsers::parsePinterest(answer.body);
+            const auto chosen = pick(parsed.items, hint, intent);
+            if (!chosen.isEmpty()) {
+                QList<ResolvedDownload> jobs = materialize(chosen, Site::pinterest, root, parsed.title, p);
+                for (ResolvedDownload &job : jobs) {
+                    if (job.kind != MediaKind::video)
+                        continue;
+                    job.preferYtDlp = true;
+                    if (!job.ytDlpURL)
+                        job.ytDlpURL = p;
+                }
+                return jobs;
+            }
+        } catch (...) {
+            // The pin page below.
+        }
+    }
+
+    if (intent == DownloadIntent::image && hint)
+        return {imageJob(*hint, Site::pinterest, root, {}, p)};
+
+    const ResolvedDownload pageVideo = video(p, Site::pinterest, std::nullopt, refererHeaders(root));
+    QString text;
+    try {
+        text = HTTP::text(p, SiteLogic::navHeaders(root));
+    } catch (...) {
+        return {pageVideo};
+    }
+    if (text.contains(u"\"video_list\""_qs) || text.contains(u"V_HLSV"_qs))
+        return {pageVideo};
+
+    QStringList found;
+    for (const QStringList &match : RE::all(u"\"orig\"\\s*:\\s*\\{[^{}]*?\"url\"\\s*:\\s*\"(https:[^\"]+)\""_qs, text))
+        found << QString(match.value(1)).replace(u"\\/"_qs, u"/"_qs);
+    if (const auto og = SiteParsers::metaContent(text, u"og:image"_qs); og && SiteLogic::isPublicHTTPURL(*og))
+        found << *og;
+
+    QStringList candidates;
+    for (const QString &address : found.mid(0, 3))
+        candidates << SiteLogic::upgradeImageURL(address);
+    if (candidates.isEmpty())
+        return {pageVideo};
+
+    const QString title = SiteParsers::titleText(SiteParsers::metaContent(text, u"og:title"_qs)).value_or(QString());
+    const QString fileHint = title.isEmpty() ? SiteLogic::filenameStem(found.first()) : title;
+    return {ResolvedDownload(title, Site::pinterest, MediaKind::image, SiteLogic::unique(candidates),
+                             refererHeaders(root), std::nullopt, fileHint, false)};
+}
+
+QList<ResolvedDownload> Resolver::facebook(const QString &u, const std::optional<QString> &hint,
+                                           DownloadIntent intent) const
+{
+    const QString root = SiteRoots::facebook();
+    const auto text = html(u, SiteLogic::navHeaders(root), QString::fromLatin1(Hosts::facebookMain), {u"og:image"_qs});
+    if (text) {
+        const auto og = SiteParsers::metaContent(*text, u"og:image"_qs);
+        if (og && SiteLogic::isPublicHTTPURL(*og) && !og->contains(u"/rsrc.php/"_qs) && intent != DownloadIntent::video) {
+            const QString title = SiteParsers::metaContent(*text, u"og:title"_qs).value_or(QString());
+            return {imageJob(*og, Site::facebook, root, title, u)};
+        }
+    }
+    return {imageOrVideoFallback(u, hint, intent, Site::facebook, root)};
+}

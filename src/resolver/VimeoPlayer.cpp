@@ -1,0 +1,252 @@
+#include "resolver/VimeoPlayer.h"
+
+#include "resolver/CurlSession.h"
+#include "resolver/SiteRoots.h"
+#include "sites/Hosts.h"
+#include "sites/RE.h"
+#include "sites/SiteLogic.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <mutex>
+
+namespace VimeoPlayer {
+
+namespace {
+
+// The reader's own client: 60 s without data (the request's own limit wins
+// over the session's 20 s), 30 s in all, no cookies, no size cap.
+struct Session
+{
+    int noDataSeconds = 60;
+    int totalSeconds = 30;
+};
+
+const Session &session()
+{
+    static std::once_flag once;
+    static Session value;
+    std::call_once(once, [] { CurlSession::ensureGlobalInit(); });
+    return value;
+}
+
+bool usable(const std::optional<Page> &page, const QString &needle, bool mustContain)
+{
+    return page && page->first == 200 && page->second.contains(needle) == mustContain;
+}
+
+const QString botCheck = u"Verify to continue"_qs;
+
+} // namespace
+
+const HeaderMap &browserHeaders()
+{
+    static const HeaderMap headers{
+        {u"Accept"_qs, u"text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"_qs},
+        {u"Accept-Language"_qs, u"en-US,en;q=0.9"_qs},
+        {u"Sec-Fetch-Dest"_qs, u"iframe"_qs},
+        {u"Sec-Fetch-Mode"_qs, u"navigate"_qs},
+        {u"Sec-Fetch-Site"_qs, u"same-site"_qs},
+        {u"Upgrade-Insecure-Requests"_qs, u"1"_qs},
+    };
+    return headers;
+}
+
+std::optional<std::pair<QString, std::optional<QString>>> target(const QString &address)
+{
+    const auto match = RE::first(Hosts::pattern(Hosts::vimeoMain)
+                                     + u"/(?:[^?#]*?/)?(\\d{6,})(?:/([0-9a-fA-F]{8,}))?(?:[/?#]|$)"_qs,
+                                 address);
+    if (!match)
+        return std::nullopt;
+    std::optional<QString> hash;
+    if (!match->value(2).isEmpty())
+        hash = match->value(2);
+    else if (const auto query = RE::first(u"[?&](?:h|unlisted_hash)=([0-9a-fA-F]{8,})"_qs, address))
+        hash = query->value(1);
+    return std::pair{match->value(1), hash};
+}
+
+std::optional<Info> resolve(const QString &address)
+{
+    const auto found = target(address);
+    if (!found)
+        return std::nullopt;
+    const auto &[id, hash] = *found;
+    if (auto info = player(id, hash))
+        return info;
+    if (hash)
+        return std::nullopt;
+
+    const QString root = SiteRoots::vimeo();
+    const QString videoPage = u"https://"_qs + QString::fromLatin1(Hosts::vimeoMain) + u'/' + id;
+    const std::optional<Page> first = fetchSession(videoPage, root);
+    std::optional<Page> page;
+    if (usable(first, botCheck, false)) {
+        page = first;
+    } else {
+        const std::optional<Page> second = fetchCurl(videoPage, root);
+        page = usable(second, botCheck, false) ? second : first ? first : second;
+    }
+    if (!page || page->first != 200)
+        return std::nullopt;
+
+    auto found2 = RE::first(Hosts::pattern(Hosts::vimeoPlayer)
+                                + u"/video/\\d+\\?[^\"'\\s<]*?\\bh=([0-9a-fA-F]{8,})"_qs,
+                            page->second);
+    if (!found2)
+        found2 = RE::first(u"unlisted_hash\"?\\s*[:=]\\s*\"([0-9a-fA-F]{8,})\""_qs, page->second);
+    if (!found2)
+        return std::nullopt;
+    return player(id, found2->value(1));
+}
+
+std::optional<Info> player(const QString &id, const std::optional<QString> &hash)
+{
+    QString address = u"https://"_qs + QString::fromLatin1(Hosts::vimeoPlayer) + u"/video/"_qs + id;
+    if (hash)
+        address += u"?h="_qs + *hash;
+    const QString root = SiteRoots::vimeo();
+    const QString marker = u"playerConfig"_qs;
+    const std::optional<Page> first = fetchSession(address, root);
+    if (usable(first, marker, true))
+        return parse(first->second, address);
+    const std::optional<Page> second = fetchCurl(address, root);
+    const std::optional<Page> page = usable(second, marker, true) ? second : first ? first : second;
+    if (!page || page->first != 200)
+        return std::nullopt;
+    return parse(page->second, address);
+}
+
+std::optional<Page> fetchSession(const QString &address, const QString &referer)
+{
+    if (!SiteLogic::parseURL(address))
+        return std::nullopt;
+    CurlSession::Request request;
+    request.url = address;
+    request.headers = browserHeaders();
+    request.headers.insert(u"User-Agent"_qs, QString::fromLatin1(safariUserAgent));
+    request.headers.insert(u"Referer"_qs, referer);
+    request.noDataSeconds = session().noDataSeconds;
+    request.totalSeconds = session().totalSeconds;
+    QByteArray body;
+    request.onData = [&body](QByteArrayView chunk) {
+        body.append(chunk);
+        return true;
+    };
+    try {
+        const CurlSession::Result result = CurlSession::perform(request);
+        if (result.status == 0)
+            return std::nullopt;
+        return Page{int(result.status), QString::fromUtf8(body)};
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+QStringList curlArguments(const QString &address, const QString &referer)
+{
+    QStringList args{u"-s"_qs, u"--http1.1"_qs, u"-L"_qs, u"--max-time"_qs, u"25"_qs,
+                     u"-A"_qs, QString::fromLatin1(safariUserAgent), u"-e"_qs, referer};
+    const HeaderMap &headers = browserHeaders();
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+        args << u"-H"_qs << it.key() + u": "_qs + it.value();
+    args << u"-w"_qs << u"\n__HTTP__%{http_code}"_qs;
+    if (const auto overrides = CurlSession::testOverrides())
+        args << overrides->curlArguments;
+    args << address;
+    return args;
+}
+
+std::optional<Page> fetchCurl(const QString &address, const QString &referer)
+{
+    QProcess curl;
+    curl.setStandardErrorFile(QProcess::nullDevice());
+    curl.start(u"/usr/bin/curl"_qs, curlArguments(address, referer));
+    if (!curl.waitForStarted())
+        return std::nullopt;
+    // curl's own --max-time bounds the wait; the extra margin only guards a hung process.
+    if (!curl.waitForFinished(90'000)) {
+        curl.kill();
+        curl.waitForFinished();
+    }
+    const QString output = QString::fromUtf8(curl.readAllStandardOutput());
+    const qsizetype at = output.lastIndexOf(u"\n__HTTP__"_qs);
+    if (at < 0)
+        return std::nullopt;
+    bool ok = false;
+    const int status = output.mid(at + 9).trimmed().toInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return Page{status, output.left(at)};
+}
+
+std::optional<Info> parse(const QString &text, const QString &playerURL)
+{
+    qsizetype at = text.indexOf(u"playerConfig = "_qs);
+    qsizetype markerLength = 15;
+    if (at < 0) {
+        at = text.indexOf(u"playerConfig="_qs);
+        markerLength = 13;
+    }
+    if (at < 0)
+        return std::nullopt;
+    const qsizetype open = text.indexOf(u'{', at + markerLength);
+    if (open < 0)
+        return std::nullopt;
+
+    qsizetype close = -1;
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (qsizetype i = open; i < text.size() && close < 0; ++i) {
+        const QChar c = text[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == u'\\')
+                escaped = true;
+            else if (c == u'"')
+                inString = false;
+        } else if (c == u'"') {
+            inString = true;
+        } else if (c == u'{') {
+            ++depth;
+        } else if (c == u'}') {
+            if (depth == 1)
+                close = i;
+            else
+                --depth;
+        }
+    }
+    if (close < 0)
+        return std::nullopt;
+
+    const QJsonDocument doc = QJsonDocument::fromJson(text.mid(open, close - open + 1).toUtf8());
+    if (!doc.isObject())
+        return std::nullopt;
+    const QJsonObject config = doc.object();
+    const QJsonValue titleValue = config.value(u"video"_qs).toObject().value(u"title"_qs);
+    const QString title = titleValue.isString() ? titleValue.toString() : QString();
+
+    const QJsonObject hls =
+        config.value(u"request"_qs).toObject().value(u"files"_qs).toObject().value(u"hls"_qs).toObject();
+    const QJsonObject cdns = hls.value(u"cdns"_qs).toObject();
+    const QJsonValue defaultValue = hls.value(u"default_cdn"_qs);
+    QStringList names = cdns.keys(); // ascending
+    if (defaultValue.isString() && names.removeOne(defaultValue.toString()))
+        names.prepend(defaultValue.toString());
+
+    QStringList streams;
+    for (const QString &name : names) {
+        const QJsonValue url = cdns.value(name).toObject().value(u"url"_qs);
+        if (url.isString() && url.toString().startsWith(u"https://"_qs) && !streams.contains(url.toString()))
+            streams << url.toString();
+    }
+    if (streams.isEmpty())
+        return std::nullopt;
+    return Info{title, streams, playerURL};
+}
+
+} // namespace VimeoPlayer
