@@ -1,5 +1,6 @@
 #include "sites/FileNames.h"
 
+#include "sites/PathComponent.h"
 #include "sites/SiteLogic.h"
 
 #include <QRegularExpression>
@@ -69,17 +70,6 @@ std::optional<QString> percentDecoded(const QString &text)
     if (decoded.toUtf8() != out)
         return std::nullopt;
     return decoded;
-}
-
-QString lastPathComponent(const QString &path)
-{
-    if (path.isEmpty() || path == u"/"_qs)
-        return path;
-    QStringView p(path);
-    while (p.size() > 1 && p.endsWith(u'/'))
-        p.chop(1);
-    const qsizetype slash = p.lastIndexOf(u'/');
-    return p.sliced(slash + 1).toString();
 }
 
 } // namespace

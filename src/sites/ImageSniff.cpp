@@ -1,5 +1,6 @@
 #include "sites/ImageSniff.h"
 
+#include "sites/PathComponent.h"
 #include "sites/SiteLogic.h"
 
 #include <QHash>
@@ -63,8 +64,7 @@ std::optional<QString> SiteLogic::imageExtension(const QString &url)
             return ext;
         break;
     }
-    const QString path = parsed->path();
-    const QString last = path.sliced(path.lastIndexOf(u'/') + 1);
+    const QString last = lastPathComponent(parsed->path());
     const qsizetype dot = last.lastIndexOf(u'.');
     if (dot < 0)
         return std::nullopt;

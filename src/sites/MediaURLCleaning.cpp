@@ -2,6 +2,7 @@
 
 #include "sites/Hosts.h"
 #include "sites/MediaIds.h"
+#include "sites/PathComponent.h"
 #include "sites/RE.h"
 #include "sites/SiteLogic.h"
 
@@ -79,7 +80,7 @@ QString SiteLogic::cleanYouTube(const QString &link)
         return link;
     const QString host = url->host().toLower();
     const QString path = url->path();
-    const QString last = path.sliced(path.lastIndexOf(u'/') + 1);
+    const QString last = lastPathComponent(path);
     if (host == QLatin1String(Hosts::youtubeShort)
         || (last.size() == 11
             && (path.contains(u"/shorts/"_qs) || path.contains(u"/live/"_qs) || path.contains(u"/embed/"_qs)))) {

@@ -57,6 +57,7 @@ TEST(ImageSniff, ImageExtensionOfAddress)
         {"https://example.com/photo.JFIF", "jpg"},
         {"https://example.com/photo.heic#frag", "heic"},
         {"https://example.com/photo.jpg/view", nullptr},
+        {"https://example.com/photo.jpg/", "jpg"},
         {"https://example.com/video.mp4", nullptr},
         {"https://example.com/", nullptr},
         {"", nullptr},

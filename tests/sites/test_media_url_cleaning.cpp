@@ -13,6 +13,7 @@ TEST(MediaURLCleaning, CleanMediaURL)
         {"https://www.youtube.com/watch?v=&list=PL1#x", "https://www.youtube.com/watch?v=&list=PL1"},
         {"https://youtu.be/dQw4w9WgXcQ?si=abc&t=3#x", "https://youtu.be/dQw4w9WgXcQ"},
         {"https://www.youtube.com/shorts/abcdefghijk?feature=share", "https://www.youtube.com/shorts/abcdefghijk"},
+        {"https://www.youtube.com/shorts/abcdefghijk/?feature=share", "https://www.youtube.com/shorts/abcdefghijk/"},
         {"https://www.youtube.com/embed/abcdefghijk?start=10", "https://www.youtube.com/embed/abcdefghijk"},
         {"https://www.youtube.com/playlist?list=PL1#top", "https://www.youtube.com/playlist?list=PL1"},
         // X
