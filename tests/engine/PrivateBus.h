@@ -1,0 +1,44 @@
+#pragma once
+
+// A session bus of the test's own, so that fake desktop services registered
+// here never meet those of tests running beside it. Call start() before the
+// first use of QDBusConnection::sessionBus().
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QString>
+
+class PrivateBus
+{
+public:
+    ~PrivateBus()
+    {
+        if (m_daemon.state() != QProcess::NotRunning) {
+            m_daemon.kill();
+            m_daemon.waitForFinished(2000);
+        }
+    }
+
+    bool start()
+    {
+        m_daemon.start(u"dbus-daemon"_qs, {u"--session"_qs, u"--nofork"_qs, u"--print-address=1"_qs});
+        if (!m_daemon.waitForStarted(5000))
+            return false;
+        while (!m_daemon.canReadLine())
+            if (!m_daemon.waitForReadyRead(5000))
+                return false;
+        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
+        return !m_address.isEmpty();
+    }
+
+    // A second connection to the bus, for the fake service's side.
+    QDBusConnection serviceConnection(const QString &name) const
+    {
+        return QDBusConnection::connectToBus(m_address, name);
+    }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+};

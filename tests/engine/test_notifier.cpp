@@ -1,0 +1,67 @@
+#include "PrivateBus.h"
+
+#include "engine/Notifier.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QTest>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A notification server that records what it is asked to show.
+class FakeNotifications : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    struct Notice
+    {
+        QString app;
+        QString summary;
+        QString body;
+    };
+    QList<Notice> notices;
+
+public slots:
+    uint Notify(const QString &app, uint, const QString &, const QString &summary, const QString &body,
+                const QStringList &, const QVariantMap &, int)
+    {
+        notices.append({app, summary, body});
+        return uint(notices.size());
+    }
+};
+
+TEST(Notifier, PostsTheTitleAndTheNamedFile)
+{
+    int argc = 1;
+    char name[] = "notifier";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    PrivateBus bus;
+    ASSERT_TRUE(bus.start());
+    FakeNotifications server;
+    QDBusConnection side = bus.serviceConnection(u"notifications"_qs);
+    ASSERT_TRUE(side.isConnected());
+    ASSERT_TRUE(side.registerService(u"org.freedesktop.Notifications"_qs));
+    ASSERT_TRUE(side.registerObject(u"/org/freedesktop/Notifications"_qs, &server, QDBusConnection::ExportAllSlots));
+
+    Notifier::prepare();
+    const QString names[] = {u"clip.mp4"_qs, u"海邊 (2).jpg"_qs, u"a & <b>.mp4"_qs};
+    for (const QString &file : names)
+        Notifier::finished(file);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.notices.size() == 3; }, 5000));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(server.notices[i].summary, u"下載完成"_qs);
+        EXPECT_EQ(server.notices[i].body, u"下載完成："_qs + names[i]);
+        EXPECT_EQ(server.notices[i].app, u"飛梭"_qs);
+    }
+    QDBusConnection::disconnectFromBus(u"notifications"_qs);
+}
+
+} // namespace
+
+#include "test_notifier.moc"
