@@ -1,0 +1,183 @@
+// Instagram and Threads post pages: both embed the post as JSON in script
+// blocks of type application/json, keyed by the post's short code.
+
+#include "sites/SiteParsers.h"
+
+#include "sites/ImageUpgrade.h"
+#include "sites/JSONRead.h"
+#include "sites/RE.h"
+#include "sites/SiteLogic.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+QStringList jsonScriptBlocks(const QString &html)
+{
+    QStringList texts;
+    const auto matches = RE::all(u"<script[^>]*type=[\"']application/json[\"'][^>]*>(.*?)</script>"_qs, html,
+                                 RE::caseInsensitive | RE::dotAll);
+    for (const QStringList &m : matches)
+        texts.append(m[1]);
+    return texts;
+}
+
+qint64 area(qint64 width, qint64 height)
+{
+    qint64 product = 0;
+    if (__builtin_mul_overflow(width, height, &product))
+        return (width < 0) != (height < 0) ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    return product;
+}
+
+// The https addresses of candidate or video-version dictionaries, largest area first.
+QStringList rankedByArea(const QJsonValue &list)
+{
+    struct Ranked {
+        QString url;
+        qint64 area;
+    };
+    QList<Ranked> ranked;
+    for (const QJsonValue &element : list.toArray()) {
+        if (!element.isObject())
+            continue;
+        const QJsonObject o = element.toObject();
+        const auto url = SiteParsers::string(o[u"url"_qs]);
+        if (!url || !url->startsWith(u"https://"_qs))
+            continue;
+        ranked.append({*url, area(SiteParsers::intValue(o[u"width"_qs]), SiteParsers::intValue(o[u"height"_qs]))});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked &a, const Ranked &b) { return a.area > b.area; });
+    QStringList urls;
+    for (const Ranked &r : ranked)
+        urls.append(r.url);
+    return SiteLogic::unique(urls);
+}
+
+QStringList imageCandidateURLs(const QJsonObject &post)
+{
+    const QJsonValue versions = post[u"image_versions2"_qs];
+    if (!versions.isObject())
+        return {};
+    return rankedByArea(versions.toObject()[u"candidates"_qs]);
+}
+
+QStringList videoVersionURLs(const QJsonObject &post)
+{
+    return rankedByArea(post[u"video_versions"_qs]);
+}
+
+QList<MediaItem> metaItems(const QJsonObject &post)
+{
+    QList<QJsonObject> nodes;
+    const QJsonArray slides = post[u"carousel_media"_qs].toArray();
+    for (const QJsonValue &slide : slides) {
+        if (slide.isObject())
+            nodes.append(slide.toObject());
+    }
+    if (slides.isEmpty())
+        nodes = {post};
+    QList<MediaItem> items;
+    for (const QJsonObject &node : nodes) {
+        if (const QStringList videos = videoVersionURLs(node); !videos.isEmpty())
+            items.append(MediaItem{MediaKind::video, videos.mid(0, 4), {}, {}});
+        else if (const QStringList images = imageCandidateURLs(node); !images.isEmpty())
+            items.append(MediaItem{MediaKind::image, images.mid(0, 4), {}, {}});
+    }
+    return items;
+}
+
+bool isPostWithCode(const QJsonObject &o, const QString &code, std::initializer_list<QString> keys)
+{
+    if (SiteParsers::string(o[u"code"_qs]) != code)
+        return false;
+    return std::any_of(keys.begin(), keys.end(), [&](const QString &key) { return o.contains(key); });
+}
+
+std::optional<QJsonValue> readText(const QString &text)
+{
+    return SiteParsers::readJSON(text.toUtf8());
+}
+
+} // namespace
+
+QList<MediaItem> SiteParsers::parseMetaJSONTexts(const QStringList &texts, const QString &code,
+                                                 std::optional<QString> &title)
+{
+    const QString images = u"image_versions2"_qs, carousel = u"carousel_media"_qs, videos = u"video_versions"_qs;
+    QList<MediaItem> best;
+    for (const QString &text : texts) {
+        // Decoding is the expensive part, so only blocks that can hold the post are read.
+        if (!text.contains(code) || !(text.contains(images) || text.contains(videos) || text.contains(carousel)))
+            continue;
+        const auto json = readText(text);
+        if (!json)
+            continue;
+        QList<QJsonObject> posts;
+        walk(*json, 0, [&](const QJsonObject &o) {
+            if (isPostWithCode(o, code, {images, carousel, videos}))
+                posts.append(o);
+        });
+        for (const QJsonObject &post : posts) {
+            QList<MediaItem> items = metaItems(post);
+            if (!title || title->isEmpty()) {
+                const QJsonValue caption = post[u"caption"_qs];
+                if (caption.isObject()) {
+                    if (auto cleaned = cleanTitle(string(caption.toObject()[u"text"_qs])))
+                        title = std::move(cleaned);
+                }
+            }
+            if (items.size() > best.size())
+                best = std::move(items);
+        }
+    }
+    return best;
+}
+
+SiteParsers::ParsedPost SiteParsers::parseMetaHTML(const QString &html, const QString &code)
+{
+    std::optional<QString> title;
+    QList<MediaItem> items = parseMetaJSONTexts(jsonScriptBlocks(html), code, title);
+    if (items.isEmpty()) {
+        const auto image = metaContent(html, u"og:image"_qs);
+        if (image && SiteLogic::isPublicHTTPURL(*image))
+            items = {MediaItem{MediaKind::image, {*image}, {}, {}}};
+    }
+    if (!title)
+        title = metaContent(html, u"og:title"_qs);
+    if (!title)
+        title = metaContent(html, u"og:description"_qs);
+    return {cleanTitle(title), items};
+}
+
+QStringList SiteParsers::igCoverCandidates(const QString &html, const QString &code)
+{
+    const QString images = u"image_versions2"_qs;
+    QStringList found;
+    for (const QString &text : jsonScriptBlocks(html)) {
+        if (!text.contains(code) || !text.contains(images))
+            continue;
+        const auto json = readText(text);
+        if (!json)
+            continue;
+        walk(*json, 0, [&](const QJsonObject &o) {
+            if (isPostWithCode(o, code, {images}))
+                found += imageCandidateURLs(o);
+        });
+        if (!found.isEmpty())
+            break;
+    }
+    if (found.isEmpty()) {
+        if (const auto image = metaContent(html, u"og:image"_qs))
+            found = {*image};
+    }
+    QStringList out;
+    for (const QString &address : found) {
+        if (SiteLogic::isPublicHTTPURL(address))
+            out.append(address);
+    }
+    return out;
+}

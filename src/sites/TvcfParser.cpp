@@ -1,0 +1,119 @@
+// TVCF play pages: stream addresses, the print image and a YouTube id, all
+// inside the page's embedded (escaped) JSON.
+
+#include "sites/SiteParsers.h"
+
+#include "sites/ExtractFailure.h"
+#include "sites/Hosts.h"
+#include "sites/RE.h"
+
+#include <QMap>
+#include <QRegularExpression>
+
+namespace {
+
+// The page's JSON escapes quotes, slashes and ampersands; nothing else is undone.
+QString unescaped(QString page)
+{
+    page.replace(u"\\\""_qs, u"\""_qs);
+    page.replace(u"\\/"_qs, u"/"_qs);
+    page.replace(u"\\u0026"_qs, u"&"_qs);
+    return page;
+}
+
+// The pattern for a JSON key as the page writes it: "key":
+QString key(const char *name)
+{
+    return u"\""_qs + QString::fromLatin1(name) + u"\":"_qs;
+}
+
+const QString notQuote = u"[^\"]+"_qs;
+
+std::optional<QString> firstGroup(const QString &pattern, const QString &text, RE::Options options = {})
+{
+    const auto m = RE::first(pattern, text, options);
+    if (!m)
+        return std::nullopt;
+    return m->at(1);
+}
+
+QMap<QString, QString> streamTable(const QString &page)
+{
+    QMap<QString, QString> table;
+    if (const auto block = firstGroup(key("streams") + u"\\{([^{}]*)\\}"_qs, page)) {
+        for (const QStringList &m : RE::all(u"\"("_qs + notQuote + u")\":\"("_qs + notQuote + u")\""_qs, *block)) {
+            if (m[2].startsWith(u"http"_qs))
+                table.insert(m[1], m[2]);
+        }
+    }
+    if (table.isEmpty()) {
+        const auto matches =
+            RE::all(u"https?://"_qs + Hosts::pattern(Hosts::tvcfStreaming) + u"[^\"\\s<>\\\\]+"_qs, page);
+        for (qsizetype i = 0; i < matches.size(); ++i)
+            table.insert(u"url"_qs + QString::number(i), matches[i][0]);
+    }
+    return table;
+}
+
+// The quality names first, best first; then every other name in sorted order.
+QStringList rankedStreams(const QMap<QString, QString> &table)
+{
+    static const QStringList quality{u"original"_qs, u"FHD"_qs, u"HD"_qs, u"SD"_qs, u"mobile"_qs};
+    QStringList streams;
+    const auto add = [&](const QString &address) {
+        if (!streams.contains(address))
+            streams.append(address);
+    };
+    for (const QString &name : quality) {
+        if (table.contains(name))
+            add(table.value(name));
+    }
+    // QMap iterates its keys in ascending order.
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        if (!quality.contains(it.key()))
+            add(it.value());
+    }
+    return streams;
+}
+
+} // namespace
+
+TvcfPage SiteParsers::parseTvcf(const QString &html)
+{
+    const std::optional<QString> rawTitle = firstGroup(u"<title>(.*?)</title>"_qs, html, RE::dotAll);
+    if (rawTitle && rawTitle->contains(u"Just a moment"_qs))
+        throw ExtractFailure(u"TVCF 的 Cloudflare 驗證擋住了，請直接在瀏覽器的影片頁面上按下載鈕。"_qs);
+
+    const QString page = unescaped(html);
+    TvcfPage result;
+    result.streams = rankedStreams(streamTable(page));
+    result.mediaType = firstGroup(key("mediaType") + u"\"?(\\d)\"?"_qs, page);
+    if (!result.mediaType && firstGroup(key("contentType") + u"\"(\\w+)\""_qs, page) == u"PRINT"_qs)
+        result.mediaType = u"2"_qs;
+    result.youtubeID = firstGroup(key("youtubeVideoId") + u"\"([\\w-]{11})\""_qs, page);
+    result.imageURL =
+        firstGroup(key("url") + u"\"(https://"_qs + Hosts::pattern(Hosts::tvcfMedia) + u"/media/print/"_qs + notQuote
+                       + u")\""_qs,
+                   page);
+    if (rawTitle) {
+        QString t = *rawTitle;
+        t.replace(QRegularExpression(u"\\s*\\|\\s*TVCF\\s*$"_qs, QRegularExpression::UseUnicodePropertiesOption),
+                  QString());
+        result.title = cleanTitle(t.trimmed());
+    }
+    result.isPrint = result.mediaType == u"2"_qs;
+    return result;
+}
+
+QStringList SiteParsers::tvcfCoverCandidates(const QString &html)
+{
+    const QString page = unescaped(html);
+    const QString media = u"\"(https://"_qs + Hosts::pattern(Hosts::tvcfMedia);
+    QStringList out;
+    for (const QString &pattern : {key("cut") + media + u"/"_qs + notQuote + u")\""_qs,
+                                   key("image") + media + u"/media/print/"_qs + notQuote + u")\""_qs}) {
+        for (const QStringList &m : RE::all(pattern, page))
+            out.append(QString(m[1]).replace(u"\\/"_qs, u"/"_qs));
+    }
+    return out;
+}

@@ -1,0 +1,144 @@
+// Xinpianchang: the video page's embedded application data (video id, key,
+// play token) and the media API's answer (the video files).
+
+#include "sites/SiteParsers.h"
+
+#include "sites/ExtractFailure.h"
+#include "sites/JSONRead.h"
+#include "sites/RE.h"
+#include "sites/RequestAddresses.h"
+#include "sites/SiteLogic.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace {
+
+std::optional<QJsonValue> applicationData(const QString &html)
+{
+    const auto m = RE::first(u"<script id=\"__NEXT_DATA__\"[^>]*>(.*?)</script>"_qs, html, RE::dotAll);
+    if (!m)
+        return std::nullopt;
+    return SiteParsers::readJSON(m->at(1).toUtf8());
+}
+
+// The first of the values that reads as a non-empty text.
+std::optional<QString> firstText(std::initializer_list<QJsonValue> values)
+{
+    for (const QJsonValue &v : values) {
+        if (auto text = SiteParsers::string(v); text && !text->isEmpty())
+            return text;
+    }
+    return std::nullopt;
+}
+
+[[noreturn]] void noVideoData()
+{
+    throw ExtractFailure(u"在新片場頁面找不到影片資料"_qs);
+}
+
+void collectCovers(const QJsonValue &value, int depth, QStringList &out)
+{
+    if (depth > 6)
+        return;
+    if (value.isObject()) {
+        const QJsonObject o = value.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            const QJsonValue v = it.value();
+            if (v.isString() && it.key().toLower().contains(u"cover"_qs) && SiteLogic::isPublicHTTPURL(v.toString()))
+                out.append(v.toString());
+            else
+                collectCovers(v, depth + 1, out);
+        }
+    } else if (value.isArray()) {
+        const QJsonArray a = value.toArray();
+        for (qsizetype i = 0; i < std::min<qsizetype>(a.size(), 10); ++i)
+            collectCovers(a.at(i), depth + 1, out);
+    }
+}
+
+} // namespace
+
+QString SiteParsers::xpcWAFMessage()
+{
+    return u"新片場需要驗證：請先在瀏覽器打開影片滑過驗證後再試"_qs;
+}
+
+QString SiteParsers::xpcTokenMessage()
+{
+    return u"新片場播放授權已過期，請重新整理頁面後再試"_qs;
+}
+
+XpcMeta SiteParsers::xpcMeta(const QString &html)
+{
+    const auto data = applicationData(html);
+    // Without application data the site served its browser check instead.
+    if (!data || !data->isObject())
+        throw ExtractFailure(u"新片場頁面被網站的瀏覽器驗證擋下。請在影片頁面上按下載鈕。"_qs);
+    const QJsonValue props = data->toObject()[u"props"_qs];
+    const QJsonValue pageProps = props.toObject()[u"pageProps"_qs];
+    const QJsonValue detailValue = pageProps.toObject()[u"detail"_qs];
+    if (!props.isObject() || !pageProps.isObject() || !detailValue.isObject())
+        noVideoData();
+    const QJsonObject detail = detailValue.toObject();
+    const QJsonObject video = detail[u"video"_qs].toObject();
+
+    const auto vid = firstText({video[u"vid"_qs], detail[u"video_library_id"_qs], detail[u"media_id"_qs],
+                                detail[u"vid"_qs]});
+    if (!vid)
+        noVideoData();
+    XpcMeta meta;
+    meta.vid = *vid;
+    meta.appKey = firstText({video[u"appKey"_qs]}).value_or(SiteLogic::xpcDefaultAppKey().value_or(QString()));
+    meta.title = cleanTitle(string(detail[u"title"_qs]));
+    meta.token = firstText({video[u"token"_qs], detail[u"media_play_token"_qs]});
+    meta.expiredAt = firstText({video[u"expiredAt"_qs], detail[u"media_play_expired_at"_qs]});
+    return meta;
+}
+
+XpcMedia SiteParsers::parseXpcMedia(const QByteArray &answer)
+{
+    const auto json = readJSON(answer);
+    if (!json || !json->isObject())
+        throw ExtractFailure(u"新片場 API 回傳格式錯誤"_qs);
+    const QJsonObject root = json->toObject();
+    const QJsonValue data = root[u"data"_qs];
+    if (intValue(root[u"status"_qs]) != 0 || !data.isObject())
+        throw ExtractFailure(u"新片場 API 錯誤："_qs + string(root[u"message"_qs]).value_or(u"未知錯誤"_qs));
+    const QJsonObject resource = data.toObject()[u"resource"_qs].toObject();
+
+    XpcMedia media;
+    for (const QJsonValue &element : resource[u"progressive"_qs].toArray()) {
+        if (!element.isObject())
+            continue;
+        const QJsonObject file = element.toObject();
+        const QJsonValue url = file[u"url"_qs];
+        // The backup address stands in only when the main one is absent, not when it is unusable.
+        const bool hasURL = url.isString() || url.isDouble() || url.isBool();
+        const QString address = string(hasURL ? url : file[u"backupUrl"_qs]).value_or(QString());
+        if (SiteLogic::isPublicHTTPURL(address))
+            media.progressive.append(DirectFile{intValue(file[u"height"_qs]), address});
+    }
+    std::stable_sort(media.progressive.begin(), media.progressive.end(),
+                     [](const DirectFile &a, const DirectFile &b) { return a.height > b.height; });
+    const QJsonValue hls = resource[u"hls"_qs];
+    if (hls.isObject())
+        media.hls = string(hls.toObject()[u"url"_qs]);
+    media.title = cleanTitle(string(data.toObject()[u"title"_qs])).value_or(u"新片場"_qs);
+    return media;
+}
+
+QStringList SiteParsers::xpcCoverCandidates(const QString &html)
+{
+    const auto data = applicationData(html);
+    if (!data)
+        return {};
+    const QJsonValue props = data->toObject()[u"props"_qs];
+    const QJsonValue pageProps = props.toObject()[u"pageProps"_qs];
+    if (!data->isObject() || !props.isObject() || !pageProps.isObject())
+        return {};
+    QStringList out;
+    collectCovers(pageProps.toObject()[u"detail"_qs], 0, out);
+    return out;
+}
