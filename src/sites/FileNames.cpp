@@ -83,8 +83,7 @@ QString SiteLogic::sanitizeFilename(const QString &name, const QString &fallback
             continue;
         s += isForbidden(c.unicode()) ? QChar(u' ') : c;
     }
-    static const QRegularExpression spaces(u"\\s+"_qs, QRegularExpression::UseUnicodePropertiesOption);
-    s.replace(spaces, u" "_qs);
+    s.replace(QRegularExpression(u"\\s+"_qs, QRegularExpression::UseUnicodePropertiesOption), u" "_qs);
     s = s.trimmed();
     qsizetype begin = 0;
     while (begin < s.size() && s.at(begin) == u'.')
