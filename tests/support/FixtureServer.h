@@ -51,7 +51,7 @@ public:
         std::optional<QString> header(const QString &name) const;
     };
 
-    // extraHosts are added to the certificate's names (each also as "*.").
+    // extraHosts are added to the certificate's names, each also as "*." (one label deep).
     explicit FixtureServer(const QStringList &extraHosts = {});
     ~FixtureServer();
     FixtureServer(const FixtureServer &) = delete;

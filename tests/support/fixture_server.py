@@ -43,7 +43,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 DEFAULT_HOSTS = [
     "localhost", "example.com", "example.org", "example.net", "test.example",
     "youtube.com", "youtu.be", "youtube-nocookie.com", "ytimg.com", "youtube.googleapis.com",
-    "x.com", "twitter.com", "twimg.com", "t.co",
+    "x.com", "twitter.com", "twimg.com", "syndication.twimg.com", "t.co",
     "instagram.com", "cdninstagram.com", "threads.com", "threads.net",
     "vimeo.com", "vimeocdn.com", "akamaized.net",
     "xinpianchang.com", "xpccdn.com", "tvcf.co.kr",

@@ -1,0 +1,267 @@
+// The resolver's pure building blocks and the Vimeo reader's parsing, without a server.
+#include "resolver/CurlSession.h"
+#include "resolver/ResolvedDownload.h"
+#include "resolver/Resolver.h"
+#include "resolver/VimeoPlayer.h"
+#include "sites/BrowserHeaders.h"
+#include "sites/FileNames.h"
+#include "sites/ImageUpgrade.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString UA = QString::fromLatin1(SiteLogic::userAgent);
+
+MediaItem item(MediaKind kind, const QStringList &urls, std::optional<QString> title = std::nullopt)
+{
+    return MediaItem{kind, urls, std::move(title), std::nullopt};
+}
+
+TEST(ResolvedDownloadValue, EqualityIsFieldByField)
+{
+    const ResolvedDownload a(u"t"_qs, Site::x, MediaKind::image, {u"https://a/1"_qs, u"https://a/2"_qs},
+                             {{u"Referer"_qs, u"r"_qs}, {u"User-Agent"_qs, u"u"_qs}}, std::nullopt, u"f"_qs, false);
+    ResolvedDownload sameHeadersOtherOrder = a;
+    sameHeadersOtherOrder.headers = HeaderMap();
+    sameHeadersOtherOrder.headers.insert(u"User-Agent"_qs, u"u"_qs);
+    sameHeadersOtherOrder.headers.insert(u"Referer"_qs, u"r"_qs);
+    EXPECT_EQ(a, sameHeadersOtherOrder);
+
+    ResolvedDownload swapped = a;
+    swapped.fileCandidates = {u"https://a/2"_qs, u"https://a/1"_qs};
+    ResolvedDownload emptyURL = a;
+    emptyURL.ytDlpURL = QString();
+    ResolvedDownload noHint = a;
+    noHint.filenameHint.reset();
+    ResolvedDownload fallbacks = a;
+    fallbacks.ytDlpFallbacks = {u"https://a/3"_qs};
+    for (const ResolvedDownload &other : {swapped, emptyURL, noHint, fallbacks})
+        EXPECT_NE(a, other);
+    // The last two initializer arguments default to false and empty.
+    EXPECT_FALSE(a.preferYtDlp);
+    EXPECT_TRUE(a.ytDlpFallbacks.isEmpty());
+}
+
+TEST(ResolverHelpers, RefererHeaders)
+{
+    const struct
+    {
+        std::optional<QString> referer;
+        HeaderMap expected;
+    } cases[] = {
+        {std::nullopt, {{u"User-Agent"_qs, UA}}},
+        {u"//www.x.com/"_qs, {{u"User-Agent"_qs, UA}}},
+        {u"HTTPS://www.x.com/"_qs, {{u"User-Agent"_qs, UA}}},
+        {u""_qs, {{u"User-Agent"_qs, UA}}},
+        {u"https://www.x.com/"_qs, {{u"User-Agent"_qs, UA}, {u"Referer"_qs, u"https://www.x.com/"_qs}}},
+        {u"http"_qs, {{u"User-Agent"_qs, UA}, {u"Referer"_qs, u"http"_qs}}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Resolver::refererHeaders(c.referer), c.expected) << c.referer.value_or(u"(none)"_qs).toStdString();
+}
+
+TEST(ResolverHelpers, MaterializeVideoItems)
+{
+    const QString stream = u"https://v.example.com/a/MASTER.M3U8?x=1"_qs;
+    const QString dash = u"https://v.example.com/a/manifest.mpd"_qs;
+    const QStringList mp4s{u"https://v.example.com/1.mp4"_qs, u"https://v.example.com/2.mp4"_qs,
+                           u"https://v.example.com/3.mp4"_qs, u"https://v.example.com/4.mp4"_qs,
+                           u"https://v.example.com/5.mp4"_qs};
+    const QString referer = u"https://www.instagram.com/"_qs;
+    const HeaderMap headers = Resolver::refererHeaders(referer);
+    const std::optional<QString> fallback = u"https://www.instagram.com/p/abc/"_qs;
+    const struct
+    {
+        QStringList urls;
+        std::optional<QString> fallback;
+        QStringList files;
+        std::optional<QString> ytDlp;
+        bool prefer;
+    } cases[] = {
+        {{stream, mp4s[0], mp4s[1]}, fallback, {mp4s[0], mp4s[1]}, stream, false},
+        {{stream}, fallback, {}, stream, true},
+        {{dash, stream}, std::nullopt, {}, dash, true},
+        {{mp4s[0], mp4s[1]}, fallback, {mp4s[0], mp4s[1]}, fallback, false},
+        {{mp4s[0]}, std::nullopt, {mp4s[0]}, std::nullopt, false},
+        {mp4s, std::nullopt, mp4s.mid(0, 4), std::nullopt, false},
+    };
+    for (const auto &c : cases) {
+        const auto jobs =
+            Resolver::materialize({item(MediaKind::video, c.urls)}, Site::instagram, referer, u"Post"_qs, c.fallback);
+        ASSERT_EQ(jobs.size(), 1);
+        EXPECT_EQ(jobs[0], ResolvedDownload(u"Post"_qs, Site::instagram, MediaKind::video, c.files, headers, c.ytDlp,
+                                            std::nullopt, false, c.prefer))
+            << c.urls.join(u' ').toStdString();
+    }
+}
+
+TEST(ResolverHelpers, MaterializeImageItemsAndTitles)
+{
+    QStringList eight;
+    for (int i = 1; i <= 8; ++i)
+        eight << u"https://img.example.com/p%1.jpg"_qs.arg(i);
+    const QString stream = u"https://img.example.com/live.m3u8"_qs;
+    const QList<MediaItem> items{
+        item(MediaKind::image, eight, u"Own"_qs),
+        item(MediaKind::image, {stream}),
+        item(MediaKind::image, {}),
+    };
+    const auto jobs = Resolver::materialize(items, Site::threads, u"https://www.threads.com/"_qs, u"Page"_qs, u"u"_qs);
+    ASSERT_EQ(jobs.size(), 3);
+    EXPECT_EQ(jobs[0].fileCandidates, eight.mid(0, 6));
+    EXPECT_EQ(jobs[0].title, u"Own"_qs);
+    EXPECT_EQ(jobs[0].filenameHint, SiteLogic::filenameStem(eight[0]));
+    EXPECT_EQ(jobs[0].ytDlpURL, std::nullopt);
+    EXPECT_FALSE(jobs[0].preferYtDlp);
+    EXPECT_EQ(jobs[1].fileCandidates, SiteLogic::upgradeImageURL(stream));
+    EXPECT_EQ(jobs[1].title, u"Page"_qs);
+    EXPECT_TRUE(jobs[2].fileCandidates.isEmpty());
+    EXPECT_EQ(jobs[2].filenameHint, std::nullopt);
+
+    const auto untitled = Resolver::materialize({item(MediaKind::video, {eight[0]})}, Site::x, u"r"_qs, std::nullopt,
+                                                std::nullopt);
+    EXPECT_EQ(untitled[0].title, QString());
+    EXPECT_EQ(untitled[0].headers, HeaderMap({{u"User-Agent"_qs, UA}}));
+}
+
+TEST(ResolverHelpers, UsefulKeepsPublicAddressesOnly)
+{
+    const QList<MediaItem> items{
+        item(MediaKind::image,
+             {u"https://static.example.com/rsrc.php/v3/a.png"_qs, u"http://10.0.0.2/a.jpg"_qs,
+              u"https://cdn.example.com/a.jpg"_qs, u"ftp://cdn.example.com/b.jpg"_qs},
+             u"T"_qs),
+        item(MediaKind::video, {u"https://localhost/v.mp4"_qs, u"https://x.local/v.mp4"_qs}),
+        item(MediaKind::video, {u"https://cdn.example.com/v.mp4"_qs}),
+    };
+    const auto kept = Resolver::useful(items);
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(kept[0], item(MediaKind::image, {u"https://cdn.example.com/a.jpg"_qs}, u"T"_qs));
+    EXPECT_EQ(kept[1], items[2]);
+}
+
+TEST(ResolverHelpers, PickFallsBackByIntent)
+{
+    const MediaItem image = item(MediaKind::image, {u"https://cdn.example.com/aaaaaaaaaaaaaaaaaaaaaaaa1.jpg"_qs});
+    const MediaItem clip = item(MediaKind::video, {u"https://cdn.example.com/bbbbbbbbbbbbbbbbbbbbbbbbb2.mp4"_qs});
+    const QList<MediaItem> items{image, clip};
+    const std::optional<QString> unrelated = u"https://cdn.example.com/zzzzzzzzzzzzzzzzzzzzzzzzz.jpg"_qs;
+    EXPECT_TRUE(Resolver::pick(items, unrelated, DownloadIntent::image).isEmpty());
+    EXPECT_TRUE(Resolver::pick(items, std::nullopt, DownloadIntent::image).isEmpty());
+    EXPECT_EQ(Resolver::pick(items, unrelated, DownloadIntent::post), items);
+    EXPECT_EQ(Resolver::pick(items, unrelated, DownloadIntent::video), QList{clip});
+    EXPECT_EQ(Resolver::pick(items, image.urls[0], DownloadIntent::image), QList{image});
+    EXPECT_TRUE(Resolver::pick({image}, std::nullopt, DownloadIntent::video).isEmpty());
+}
+
+TEST(ResolverHelpers, VideoJobAndFallbacks)
+{
+    const auto vimeoJob = Resolver::video(u"https://vimeo.com/123456789"_qs, Site::vimeo);
+    EXPECT_EQ(vimeoJob, ResolvedDownload(QString(), Site::vimeo, MediaKind::video, {}, {},
+                                         u"https://vimeo.com/123456789"_qs, std::nullopt, false, true,
+                                         {u"https://player.vimeo.com/video/123456789"_qs}));
+    EXPECT_TRUE(Resolver::video(u"https://player.vimeo.com/video/123456789"_qs, Site::vimeo).ytDlpFallbacks.isEmpty());
+    EXPECT_TRUE(Resolver::video(u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs, Site::youtube)
+                    .ytDlpFallbacks.isEmpty());
+
+    const QString page = u"https://www.threads.com/@a/post/Cxyz"_qs;
+    const QString root = u"https://www.threads.com/"_qs;
+    const QString hint = u"https://cdn.example.com/hint.jpg"_qs;
+    const QString imageLink = u"https://www.threads.com/media/pic.png"_qs;
+    EXPECT_EQ(Resolver::imageOrVideoFallback(page, hint, DownloadIntent::image, Site::threads, root),
+              Resolver::imageJob(hint, Site::threads, root, {}, page));
+    EXPECT_EQ(Resolver::imageOrVideoFallback(imageLink, std::nullopt, DownloadIntent::image, Site::threads, root),
+              Resolver::imageJob(imageLink, Site::threads, root));
+    for (DownloadIntent intent : {DownloadIntent::video, DownloadIntent::post})
+        EXPECT_EQ(Resolver::imageOrVideoFallback(page, hint, intent, Site::threads, root),
+                  Resolver::video(page, Site::threads, std::nullopt, Resolver::refererHeaders(root)));
+    EXPECT_EQ(Resolver::imageOrVideoFallback(page, std::nullopt, DownloadIntent::image, Site::threads, root).kind,
+              MediaKind::video);
+
+    const auto image = Resolver::imageJob(hint, Site::x, u"https://x.com/"_qs, u"T"_qs);
+    EXPECT_EQ(image, ResolvedDownload(u"T"_qs, Site::x, MediaKind::image, SiteLogic::upgradeImageURL(hint),
+                                      Resolver::refererHeaders(u"https://x.com/"_qs), std::nullopt,
+                                      SiteLogic::filenameStem(hint), false));
+}
+
+TEST(VimeoPlayerParsing, Target)
+{
+    using Target = std::optional<std::pair<QString, std::optional<QString>>>;
+    const struct
+    {
+        const char *address;
+        Target expected;
+    } cases[] = {
+        {"https://vimeo.com/123456789", std::pair{u"123456789"_qs, std::optional<QString>()}},
+        {"https://vimeo.com/123456789/abcdef0123", std::pair{u"123456789"_qs, std::optional(u"abcdef0123"_qs)}},
+        {"https://vimeo.com/channels/staff/123456?h=DEADBEEF00", std::pair{u"123456"_qs, std::optional(u"DEADBEEF00"_qs)}},
+        {"https://player.vimeo.com/video/7654321?unlisted_hash=0123456789", std::pair{u"7654321"_qs, std::optional(u"0123456789"_qs)}},
+        {"https://vimeo.com/123456789?h=abc", std::pair{u"123456789"_qs, std::optional<QString>()}},
+        {"https://vimeo.com/12345", std::nullopt},
+        {"https://vimeo.com/1234567x", std::nullopt},
+        {"https://example.com/123456789", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(VimeoPlayer::target(QString::fromLatin1(c.address)), c.expected) << c.address;
+}
+
+QString page(const QString &config) { return u"<script>window.playerConfig = "_qs + config + u"; var x = 1;</script>"_qs; }
+
+TEST(VimeoPlayerParsing, ParseOrdersNetworksAndScansBraces)
+{
+    const QString player = u"https://player.vimeo.com/video/1"_qs;
+    const QString two = uR"({"video":{"title":"Clip"},"request":{"files":{"hls":{"default_cdn":"b","cdns":{
+        "b":{"url":"https://b.example.com/x.m3u8"},"a":{"url":"https://a.example.com/x.m3u8"}}}}}})"_qs;
+    EXPECT_EQ(VimeoPlayer::parse(page(two), player),
+              VimeoPlayer::Info({u"Clip"_qs, {u"https://b.example.com/x.m3u8"_qs, u"https://a.example.com/x.m3u8"_qs},
+                                 player}));
+    QString noDefault = two;
+    noDefault.replace(u"\"default_cdn\":\"b\","_qs, QString());
+    EXPECT_EQ(VimeoPlayer::parse(page(noDefault), player)->streams,
+              QStringList({u"https://a.example.com/x.m3u8"_qs, u"https://b.example.com/x.m3u8"_qs}));
+
+    const QString mixed = uR"({"video":{"title":7},"request":{"files":{"hls":{"default_cdn":"z","cdns":{
+        "a":{"url":"http://plain.example.com/x.m3u8"},"b":{"url":"https://same.example.com/x.m3u8"},
+        "c":{"url":"https://same.example.com/x.m3u8"},"d":{"url":5}}}}}})"_qs;
+    const auto info = VimeoPlayer::parse(u"playerConfig="_qs + mixed, player);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->title, QString());
+    EXPECT_EQ(info->streams, QStringList{u"https://same.example.com/x.m3u8"_qs});
+
+    // Braces and escaped quotes inside strings do not end the object.
+    const QString tricky = uR"({"video":{"title":"a } \" { b"},"request":{"files":{"hls":{"cdns":{
+        "a":{"url":"https://a.example.com/}.m3u8"}}}}}} trailing } text)"_qs;
+    const auto trickyInfo = VimeoPlayer::parse(page(tricky), player);
+    ASSERT_TRUE(trickyInfo);
+    EXPECT_EQ(trickyInfo->title, u"a } \" { b"_qs);
+    EXPECT_EQ(trickyInfo->streams, QStringList{u"https://a.example.com/}.m3u8"_qs});
+
+    for (const QString &bad : {u"no config here"_qs, u"playerConfig = nothing"_qs,
+                               u"playerConfig = {\"a\":{\"b\":1}"_qs, page(u"{\"video\":{}}"_qs),
+                               page(u"{\"request\":{\"files\":{\"hls\":{\"cdns\":{}}}}}"_qs), page(u"{bad json}"_qs)})
+        EXPECT_EQ(VimeoPlayer::parse(bad, player), std::nullopt) << bad.toStdString();
+}
+
+TEST(VimeoPlayerParsing, CurlArgumentList)
+{
+    CurlSession::setTestOverrides(std::nullopt);
+    const QStringList args = VimeoPlayer::curlArguments(u"https://player.vimeo.com/video/1"_qs, u"https://vimeo.com/"_qs);
+    ASSERT_EQ(args.size(), 24);
+    EXPECT_EQ(args.mid(0, 9), QStringList({u"-s"_qs, u"--http1.1"_qs, u"-L"_qs, u"--max-time"_qs, u"25"_qs, u"-A"_qs,
+                                           QString::fromLatin1(VimeoPlayer::safariUserAgent), u"-e"_qs,
+                                           u"https://vimeo.com/"_qs}));
+    QStringList headers;
+    for (int i = 9; i < 21; i += 2) {
+        EXPECT_EQ(args[i], u"-H"_qs);
+        headers << args[i + 1];
+    }
+    headers.sort();
+    EXPECT_EQ(headers, QStringList({u"Accept-Language: en-US,en;q=0.9"_qs,
+                                    u"Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"_qs,
+                                    u"Sec-Fetch-Dest: iframe"_qs, u"Sec-Fetch-Mode: navigate"_qs,
+                                    u"Sec-Fetch-Site: same-site"_qs, u"Upgrade-Insecure-Requests: 1"_qs}));
+    EXPECT_EQ(args.mid(21), QStringList({u"-w"_qs, u"\n__HTTP__%{http_code}"_qs, u"https://player.vimeo.com/video/1"_qs}));
+}
+
+} // namespace

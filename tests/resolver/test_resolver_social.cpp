@@ -1,0 +1,279 @@
+// Social posts resolved through the real HTTP stack against the local server,
+// which answers under the sites' own host names.
+#include "resolver_testing.h"
+
+#include "sites/ImageUpgrade.h"
+
+namespace {
+
+const QString igRoot = u"https://www.instagram.com/"_qs;
+const QString xRoot = u"https://x.com/"_qs;
+const QString pinRoot = u"https://www.pinterest.com/"_qs;
+const QString fbRoot = u"https://www.facebook.com/"_qs;
+const QString threadsRoot = u"https://www.threads.com/"_qs;
+const QString hint = u"https://cdn.example.com/hovered/photo.jpg"_qs;
+
+QList<MediaKind> kinds(const QList<ResolvedDownload> &jobs)
+{
+    QList<MediaKind> out;
+    for (const auto &job : jobs)
+        out << job.kind;
+    return out;
+}
+
+class SocialTest : public ResolverServerTest
+{
+};
+
+TEST_F(SocialTest, ThreadsTriesCandidatePagesUntilOneHasMedia)
+{
+    const QString link = u"https://www.threads.net/@example.threads/post/DC3pQ4rS5tU"_qs;
+    const QString path = u"/@example.threads/post/DC3pQ4rS5tU"_qs;
+    text(u"www.threads.net"_qs, path, "<html>login wall</html>");
+    page(u"www.threads.com"_qs, path, u"threads_post.html"_qs);
+    const auto jobs = resolve(link, DownloadIntent::post);
+    ASSERT_EQ(jobs.size(), 2);
+    EXPECT_EQ(kinds(jobs), QList({MediaKind::image, MediaKind::image}));
+    EXPECT_TRUE(jobs[0].fileCandidates.first().contains(u"500000004_a_n.jpg"_qs));
+    EXPECT_EQ(jobs[0].headers.value(u"Referer"_qs), threadsRoot);
+    EXPECT_EQ(jobs[0].site, Site::threads);
+    EXPECT_EQ(hits(u"www.threads.net"_qs), 1);
+    EXPECT_EQ(hits(u"www.threads.com"_qs), 1);
+
+    // No page with a marker: the last page that answered is parsed (its og:image here).
+    server->reset();
+    text(u"www.threads.net"_qs, path, "<meta property=\"og:image\" content=\"https://cdn.example.com/og/only.jpg\">");
+    text(u"www.threads.com"_qs, path, "gone", 404);
+    const auto ogJobs = resolve(link, DownloadIntent::post);
+    ASSERT_EQ(ogJobs.size(), 1);
+    EXPECT_EQ(ogJobs[0].kind, MediaKind::image);
+    EXPECT_EQ(ogJobs[0].fileCandidates.last(), u"https://cdn.example.com/og/only.jpg"_qs);
+
+    // Nothing answered: the fallback job, here a video job for yt-dlp.
+    server->reset();
+    EXPECT_EQ(resolve(link, DownloadIntent::post),
+              QList{Resolver::video(link, Site::threads, std::nullopt, Resolver::refererHeaders(threadsRoot))});
+    EXPECT_EQ(resolve(link, DownloadIntent::image, hint),
+              QList{Resolver::imageJob(hint, Site::threads, threadsRoot, {}, link)});
+}
+
+TEST_F(SocialTest, InstagramPostPage)
+{
+    const QString link = u"https://www.instagram.com/p/DB7hJ8kL9mN/"_qs;
+    page(u"www.instagram.com"_qs, u"/p/DB7hJ8kL9mN/"_qs, u"instagram_carousel.html"_qs);
+    const auto jobs = resolve(link, DownloadIntent::post);
+    ASSERT_EQ(jobs.size(), 3);
+    EXPECT_EQ(kinds(jobs), QList({MediaKind::video, MediaKind::image, MediaKind::image}));
+    EXPECT_EQ(jobs[0].title, u"三張照片與一段影片"_qs);
+    EXPECT_EQ(jobs[0].ytDlpURL, link);
+    EXPECT_FALSE(jobs[0].preferYtDlp);
+    EXPECT_EQ(jobs[0].fileCandidates.size(), 2);
+    for (const auto &job : jobs)
+        EXPECT_EQ(job.headers, Resolver::refererHeaders(igRoot));
+
+    const auto seen = server->requestsTo(u"www.instagram.com"_qs);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].header(u"Cookie"_qs), std::nullopt);
+    EXPECT_EQ(seen[0].header(u"Sec-Fetch-Mode"_qs), u"navigate"_qs);
+
+    // A video intent never fetches the post.
+    server->clearRequests();
+    EXPECT_EQ(resolve(link, DownloadIntent::video), QList{Resolver::video(link, Site::instagram)});
+    EXPECT_TRUE(server->requests().isEmpty());
+}
+
+TEST_F(SocialTest, InstagramWithoutItemsFallsBack)
+{
+    const QString link = u"https://www.instagram.com/p/C9xQ2mVrT4k/"_qs;
+    text(u"www.instagram.com"_qs, u"/p/C9xQ2mVrT4k/"_qs, "<html>nothing here</html>");
+    EXPECT_EQ(resolve(link, DownloadIntent::post),
+              QList{Resolver::video(link, Site::instagram, std::nullopt, Resolver::refererHeaders(igRoot))});
+    EXPECT_EQ(resolve(link, DownloadIntent::image, hint),
+              QList{Resolver::imageJob(hint, Site::instagram, igRoot, {}, link)});
+}
+
+TEST_F(SocialTest, PageFetchRetriesOnceWithTheCookieHook)
+{
+    const QString link = u"https://www.instagram.com/p/DA1bC2dE3fG/"_qs;
+    const QString path = u"/p/DA1bC2dE3fG/"_qs;
+    const auto fallback = QList{Resolver::video(link, Site::instagram, std::nullopt, Resolver::refererHeaders(igRoot))};
+    const struct
+    {
+        const char *name;
+        std::optional<QString> cookie;
+        int retryStatus;
+        bool parsed;
+        int requests;
+    } cases[] = {
+        {"answers", u"sessionid=abc"_qs, 200, true, 2},
+        {"answers nothing", std::nullopt, 200, false, 1},
+        {"answers empty", u""_qs, 200, false, 1},
+        {"retry fails", u"sessionid=abc"_qs, 500, false, 2},
+    };
+    for (const auto &c : cases) {
+        server->reset();
+        text(u"www.instagram.com"_qs, path, "<html>log in to see this post</html>");
+        FixtureServer::Response withCookie;
+        withCookie.status = c.retryStatus;
+        withCookie.file = FixtureServer::fixturePath(u"parsers/instagram_video.html"_qs);
+        server->route(u"www.instagram.com"_qs, path, withCookie, {{u"Cookie"_qs, u"sessionid=abc"_qs}});
+        QStringList asked;
+        const CookieHeaderProvider hook = [&](const QString &domain) {
+            asked << domain;
+            return c.cookie;
+        };
+        const auto jobs = resolve(link, DownloadIntent::post, std::nullopt, hook);
+        EXPECT_EQ(asked, QStringList{u"instagram.com"_qs}) << c.name;
+        EXPECT_EQ(hits(u"www.instagram.com"_qs), c.requests) << c.name;
+        if (c.parsed) {
+            ASSERT_EQ(jobs.size(), 1) << c.name;
+            EXPECT_EQ(jobs[0].title, u"Clip on Instagram"_qs);
+            EXPECT_EQ(jobs[0].fileCandidates.size(), 3);
+        } else {
+            EXPECT_EQ(jobs, fallback) << c.name;
+        }
+    }
+
+    // A page that already has its marker asks no cookie.
+    server->reset();
+    page(u"www.instagram.com"_qs, path, u"instagram_video.html"_qs);
+    bool asked = false;
+    resolve(link, DownloadIntent::post, std::nullopt, [&](const QString &) {
+        asked = true;
+        return std::optional(u"sessionid=abc"_qs);
+    });
+    EXPECT_FALSE(asked);
+}
+
+TEST_F(SocialTest, XPostEmbed)
+{
+    const QString link = u"https://x.com/example/status/1869876543210987654"_qs;
+    page(u"cdn.syndication.twimg.com"_qs, u"/tweet-result"_qs, u"x_photos.json"_qs);
+    const auto jobs = resolve(link, DownloadIntent::post);
+    ASSERT_EQ(jobs.size(), 2);
+    EXPECT_EQ(kinds(jobs), QList({MediaKind::image, MediaKind::image}));
+    EXPECT_EQ(jobs[0].headers, Resolver::refererHeaders(xRoot));
+    EXPECT_TRUE(jobs[0].fileCandidates.first().startsWith(u"https://pbs.twimg.com/media/GfA1bC2dE3fG4hI"_qs));
+    const auto seen = server->requestsTo(u"cdn.syndication.twimg.com"_qs);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_TRUE(seen[0].target.startsWith(u"/tweet-result?id=1869876543210987654&token="_qs));
+    EXPECT_EQ(seen[0].header(u"Accept"_qs), u"application/json"_qs);
+    EXPECT_EQ(seen[0].header(u"Referer"_qs), u"https://platform.twitter.com/"_qs);
+
+    // An answer that is not JSON: a video job for the post, also for an image intent without a hint.
+    text(u"cdn.syndication.twimg.com"_qs, u"/tweet-result"_qs, "<html>rate limited</html>");
+    const auto videoJob = QList{Resolver::video(link, Site::x, std::nullopt, Resolver::refererHeaders(xRoot))};
+    EXPECT_EQ(resolve(link, DownloadIntent::post), videoJob);
+    EXPECT_EQ(resolve(link, DownloadIntent::image), videoJob);
+    EXPECT_EQ(resolve(link, DownloadIntent::image, hint), QList{Resolver::imageJob(hint, Site::x, xRoot, {}, link)});
+
+    // No status id: the hint's image job, without any request.
+    server->reset();
+    const QString profile = u"https://x.com/example"_qs;
+    EXPECT_EQ(resolve(profile, DownloadIntent::image, hint), QList{Resolver::imageJob(hint, Site::x, xRoot, {}, profile)});
+    const QString picture = u"https://x.com/example/media/pic.jpg"_qs;
+    EXPECT_EQ(resolve(picture, DownloadIntent::image), QList{Resolver::imageJob(picture, Site::x, xRoot, {}, picture)});
+    EXPECT_TRUE(server->requests().isEmpty());
+}
+
+TEST_F(SocialTest, PinterestShortLinkAndPinAnswer)
+{
+    server->redirect(u"pin.it"_qs, u"/AbCdEf"_qs, u"https://www.pinterest.com/pin/987654321098765432/sent/?utm_source=x"_qs);
+    text(u"www.pinterest.com"_qs, u"/pin/987654321098765432/sent/"_qs, "<html>pin</html>");
+    page(u"www.pinterest.com"_qs, u"/resource/PinResource/get/"_qs, u"pinterest_images.json"_qs);
+    const auto jobs = resolve(u"https://pin.it/AbCdEf"_qs, DownloadIntent::post);
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs[0].kind, MediaKind::image);
+    EXPECT_EQ(jobs[0].fileCandidates.first(),
+              u"https://i.pinimg.com/originals/3f/8a/12/3f8a12b4c5d6e7f8091a2b3c4d5e6f70.jpg"_qs);
+    EXPECT_EQ(jobs[0].headers, Resolver::refererHeaders(pinRoot));
+    const auto seen = server->requestsTo(u"www.pinterest.com"_qs, u"/resource/PinResource/get/"_qs);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_TRUE(seen[0].target.contains(u"987654321098765432"_qs));
+    EXPECT_EQ(seen[0].header(u"X-Pinterest-PWS-Handler"_qs), u"www/pin/[id].js"_qs);
+    EXPECT_EQ(seen[0].header(u"X-Requested-With"_qs), u"XMLHttpRequest"_qs);
+    EXPECT_EQ(seen[0].header(u"Referer"_qs), pinRoot);
+
+    // A video pin prefers yt-dlp even when it carries MP4 files.
+    page(u"www.pinterest.com"_qs, u"/resource/PinResource/get/"_qs, u"pinterest_video.json"_qs);
+    const auto video = resolve(u"https://www.pinterest.com/pin/876543210987654321/"_qs, DownloadIntent::post);
+    ASSERT_EQ(video.size(), 1);
+    EXPECT_EQ(video[0].kind, MediaKind::video);
+    EXPECT_FALSE(video[0].fileCandidates.isEmpty());
+    EXPECT_TRUE(video[0].preferYtDlp);
+    EXPECT_EQ(video[0].ytDlpURL, u"https://v1.pinimg.com/videos/mc/hls/a1/b2/c3/a1b2c3d4_mobile.m3u8"_qs);
+
+    // A failed expansion leaves the short link, which has no pin id: its page, then the video job.
+    server->reset();
+    const QString shortLink = u"https://pin.it/Broken"_qs;
+    EXPECT_EQ(resolve(shortLink, DownloadIntent::post),
+              QList{Resolver::video(shortLink, Site::pinterest, std::nullopt, Resolver::refererHeaders(pinRoot))});
+    EXPECT_EQ(hits(u"pin.it"_qs), 2);
+}
+
+TEST_F(SocialTest, PinterestPageFallback)
+{
+    const QString link = u"https://www.pinterest.com/pin/123456789/"_qs;
+    const QString path = u"/pin/123456789/"_qs;
+    text(u"www.pinterest.com"_qs, u"/resource/PinResource/get/"_qs, "{}", 403);
+
+    text(u"www.pinterest.com"_qs, path, R"(<script>{"V_HLSV4":{"url":"https://v1.pinimg.com/x.m3u8"}}</script>)");
+    const auto videoJob = QList{Resolver::video(link, Site::pinterest, std::nullopt, Resolver::refererHeaders(pinRoot))};
+    EXPECT_EQ(resolve(link, DownloadIntent::post), videoJob);
+
+    QStringList origs;
+    for (const char *name : {"1111", "2222", "3333", "4444"})
+        origs << u"https://i.pinimg.com/originals/aa/bb/cc/"_qs + QLatin1String(name) + u".jpg"_qs;
+    QString body = u"<meta property=\"og:title\" content=\"Red &amp; Fox\"><meta property=\"og:image\" "
+                   "content=\"https://i.pinimg.com/736x/dd/ee/ff/og.jpg\"><script>"_qs;
+    for (const QString &o : origs)
+        body += u"\"orig\": {\"width\": 10, \"url\": \""_qs + QString(o).replace(u"/"_qs, u"\\/"_qs) + u"\"},"_qs;
+    body += u"</script>"_qs;
+    text(u"www.pinterest.com"_qs, path, body.toUtf8());
+    QStringList expected;
+    for (const QString &o : origs.mid(0, 3))
+        expected << SiteLogic::upgradeImageURL(o);
+    const auto jobs = resolve(link, DownloadIntent::post);
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs[0], ResolvedDownload(u"Red & Fox"_qs, Site::pinterest, MediaKind::image, SiteLogic::unique(expected),
+                                        Resolver::refererHeaders(pinRoot), std::nullopt, u"Red & Fox"_qs, false));
+
+    // Only a non-public og:image: nothing collected, the video job.
+    text(u"www.pinterest.com"_qs, path, "<meta property=\"og:image\" content=\"https://10.0.0.5/a.jpg\">");
+    EXPECT_EQ(resolve(link, DownloadIntent::post), videoJob);
+
+    // An image intent with a hint needs no page.
+    server->clearRequests();
+    EXPECT_EQ(resolve(link, DownloadIntent::image, hint),
+              QList{Resolver::imageJob(hint, Site::pinterest, pinRoot, {}, link)});
+    EXPECT_EQ(hits(u"www.pinterest.com"_qs, path), 0);
+}
+
+TEST_F(SocialTest, FacebookPreviewImage)
+{
+    const QString link = u"https://www.facebook.com/example/posts/pfbid0abc"_qs;
+    const QString path = u"/example/posts/pfbid0abc"_qs;
+    text(u"www.facebook.com"_qs, path,
+         "<meta property=\"og:image\" content=\"https://static.xx.fbcdn.net/rsrc.php/v3/placeholder.png\">");
+    const auto videoJob = QList{Resolver::video(link, Site::facebook, std::nullopt, Resolver::refererHeaders(fbRoot))};
+    EXPECT_EQ(resolve(link, DownloadIntent::post), videoJob);
+
+    const QString og = u"https://scontent.xx.fbcdn.net/v/t39/12345678_n.jpg"_qs;
+    text(u"www.facebook.com"_qs, path,
+         "<meta property=\"og:title\" content=\"A  post\"><meta property=\"og:image\" content=\"" + og.toUtf8() + "\">");
+    EXPECT_EQ(resolve(link, DownloadIntent::post), QList{Resolver::imageJob(og, Site::facebook, fbRoot, u"A  post"_qs, link)});
+    const auto seen = server->requestsTo(u"www.facebook.com"_qs, path);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.last().header(u"Referer"_qs), fbRoot);
+
+    // A video page with a post intent is a video job without a fetch.
+    server->clearRequests();
+    const QString watch = u"https://www.facebook.com/watch/?v=1234567890"_qs;
+    const auto jobs = resolve(watch, DownloadIntent::post);
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs[0].kind, MediaKind::video);
+    EXPECT_TRUE(jobs[0].headers.isEmpty());
+    EXPECT_TRUE(server->requests().isEmpty());
+}
+
+} // namespace
