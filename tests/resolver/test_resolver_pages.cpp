@@ -1,0 +1,213 @@
+// Xinpianchang, TVCF and ordinary pages resolved through the real HTTP stack.
+#include "resolver_testing.h"
+
+#include "sites/BrowserHeaders.h"
+#include "sites/SiteParsers.h"
+
+namespace {
+
+const QString UA = QString::fromLatin1(SiteLogic::userAgent);
+const QString xpcLink = u"https://www.xinpianchang.com/a12951234"_qs;
+const QString xpcAPIHost = u"mod-api.xinpianchang.com"_qs;
+const QString xpcAPIPath = u"/mod/api/v2/media/9138765432109876543210"_qs;
+const HeaderMap xpcHeaders{{u"User-Agent"_qs, UA},
+                           {u"Referer"_qs, u"https://www.xinpianchang.com/"_qs},
+                           {u"Origin"_qs, u"https://www.xinpianchang.com"_qs}};
+const HeaderMap tvcfHeaders{
+    {u"User-Agent"_qs, UA}, {u"Referer"_qs, u"https://tvcf.co.kr/"_qs}, {u"Origin"_qs, u"https://tvcf.co.kr"_qs}};
+
+class PagesTest : public ResolverServerTest
+{
+protected:
+    void SetUp() override
+    {
+        ResolverServerTest::SetUp();
+        page(u"www.xinpianchang.com"_qs, u"/a12951234"_qs, u"xpc_page.html"_qs);
+    }
+
+    static void api(int status, const QByteArray &body) { text(xpcAPIHost, xpcAPIPath, body, status); }
+
+    // A TVCF play page with these streams (name → address) and extras in its data.
+    static void tvcf(const QString &id, const QString &title, const QStringList &streams, const QString &extra = {})
+    {
+        QString data = u"{\"streams\":{"_qs;
+        for (qsizetype i = 0; i < streams.size(); ++i)
+            data += (i ? u","_qs : QString()) + u"\"s%1\":\""_qs.arg(i) + streams[i] + u'"';
+        data += u"}"_qs + extra + u"}"_qs;
+        text(u"tvcf.co.kr"_qs, u"/play/"_qs + id,
+             (u"<html><title>"_qs + title + u"</title><script>"_qs + data + u"</script></html>"_qs).toUtf8());
+    }
+};
+
+TEST_F(PagesTest, XinpianchangProgressiveFiles)
+{
+    page(xpcAPIHost, xpcAPIPath, u"xpc_media.json"_qs);
+    const auto jobs = resolve(xpcLink, DownloadIntent::video, std::nullopt,
+                              [](const QString &) { return std::optional(u"sid=1"_qs); });
+    EXPECT_EQ(jobs, QList{ResolvedDownload(u"城市夜景短片"_qs, Site::xpc, MediaKind::video,
+                                           {u"https://mod-video.xpccdn.com/1080p.mp4?sign=b"_qs,
+                                            u"https://mod-video.xpccdn.com/720p.mp4?sign=a"_qs,
+                                            u"https://bak.xpccdn.com/540p.mp4"_qs},
+                                           xpcHeaders, u"https://mod-hls.xpccdn.com/hls/abc/index.m3u8?sign=x"_qs,
+                                           std::nullopt, true, false)});
+    const auto calls = server->requestsTo(xpcAPIHost);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_TRUE(calls[0].target.contains(u"token=detail-play-token"_qs));
+    EXPECT_EQ(calls[0].header(u"Origin"_qs), u"https://www.xinpianchang.com"_qs);
+    EXPECT_EQ(calls[0].header(u"Referer"_qs), u"https://www.xinpianchang.com/"_qs);
+    EXPECT_EQ(calls[0].header(u"Accept"_qs), u"application/json"_qs);
+    EXPECT_EQ(calls[0].header(u"Cookie"_qs), std::nullopt);
+    // The page had its marker, so no cookie was needed for it either.
+    EXPECT_EQ(server->requestsTo(u"www.xinpianchang.com"_qs).size(), 1);
+}
+
+TEST_F(PagesTest, XinpianchangVerificationPage)
+{
+    text(u"www.xinpianchang.com"_qs, u"/a12951234"_qs, "<html>slide to verify</html>");
+    int asked = 0;
+    const QString message = failure(xpcLink, DownloadIntent::video, [&](const QString &domain) {
+        ++asked;
+        EXPECT_EQ(domain, u"xinpianchang.com"_qs);
+        return std::optional(u"acw_tc=1"_qs);
+    });
+    EXPECT_EQ(message, SiteParsers::xpcWAFMessage());
+    EXPECT_EQ(asked, 1);
+    const auto seen = server->requestsTo(u"www.xinpianchang.com"_qs);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[1].header(u"Cookie"_qs), u"acw_tc=1"_qs);
+    EXPECT_TRUE(server->requestsTo(xpcAPIHost).isEmpty());
+}
+
+TEST_F(PagesTest, XinpianchangAPIAnswers)
+{
+    const QString refused = u"新片場影片資料 API 拒絕讀取（狀態碼 %1），請重新整理影片頁後再試"_qs;
+    const struct
+    {
+        int status;
+        QByteArray body;
+        QString message;
+    } cases[] = {
+        {403, "", SiteParsers::xpcWAFMessage()},
+        {200, R"({"status":10031,"message":"expired"})", SiteParsers::xpcTokenMessage()},
+        {500, "Bad Token", SiteParsers::xpcTokenMessage()},
+        {502, "code 10031", SiteParsers::xpcTokenMessage()},
+        {500, "internal error", refused.arg(500)},
+        {403, "forbidden", refused.arg(403)},
+        {404, "missing", u"新片場找不到這支影片（可能已被刪除或設為私人）"_qs},
+        {200, R"({"data":{"title":"T","resource":{"progressive":[{"height":720,"url":"http://10.0.0.1/a.mp4"}]}}})",
+         u"在新片場找不到影片檔"_qs},
+    };
+    for (const auto &c : cases) {
+        api(c.status, c.body);
+        EXPECT_EQ(failure(xpcLink, DownloadIntent::video), c.message) << c.status << " " << c.body.constData();
+    }
+
+    // Only private files but a playlist: a video job of the playlist.
+    api(200, R"({"data":{"title":"T","resource":{"hls":{"url":"https://hls.xpccdn.com/a.m3u8"},)"
+             R"("progressive":[{"height":720,"url":"http://192.168.0.2/a.mp4"}]}}})");
+    EXPECT_EQ(resolve(xpcLink, DownloadIntent::video),
+              QList{Resolver::video(u"https://hls.xpccdn.com/a.m3u8"_qs, Site::xpc, u"T"_qs, xpcHeaders)});
+}
+
+TEST_F(PagesTest, TvcfPlayPage)
+{
+    page(u"tvcf.co.kr"_qs, u"/play/A000512345"_qs, u"tvcf_play.html"_qs);
+    const auto jobs = resolve(u"https://tvcf.co.kr/play/A000512345"_qs, DownloadIntent::video);
+    EXPECT_EQ(jobs, QList{ResolvedDownload(u"새 광고 필름"_qs, Site::tvcf, MediaKind::video,
+                                           {u"https://stream.tvcf.co.kr/vod/A000512345/org.mp4?token=ab&exp=1"_qs,
+                                            u"https://stream.tvcf.co.kr/vod/A000512345/hd.mp4?token=ab&exp=1"_qs,
+                                            u"https://stream.tvcf.co.kr/vod/A000512345/m.mp4"_qs},
+                                           tvcfHeaders, u"https://stream.tvcf.co.kr/vod/A000512345/alt.m3u8"_qs,
+                                           std::nullopt, true, false)});
+    const auto seen = server->requestsTo(u"tvcf.co.kr"_qs);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].header(u"Origin"_qs), u"https://tvcf.co.kr"_qs);
+    EXPECT_EQ(seen[0].header(u"Referer"_qs), u"https://tvcf.co.kr/"_qs);
+    EXPECT_EQ(seen[0].header(u"Accept"_qs), u"text/html,application/xhtml+xml"_qs);
+
+    page(u"tvcf.co.kr"_qs, u"/play/P0001"_qs, u"tvcf_print.html"_qs);
+    const QString print = u"https://image.tvcf.co.kr/media/print/P0001/full.jpg"_qs;
+    EXPECT_EQ(resolve(u"https://tvcf.co.kr/play/P0001"_qs, DownloadIntent::video),
+              QList{Resolver::imageJob(print, Site::tvcf, u"https://tvcf.co.kr/"_qs, u"인쇄 광고"_qs)});
+}
+
+TEST_F(PagesTest, TvcfStreamsSplitIntoFilesAndPlaylists)
+{
+    const QString mp4 = u"https://stream.tvcf.co.kr/v/a.mp4"_qs;
+    const QString hls1 = u"https://stream.tvcf.co.kr/v/a.m3u8"_qs;
+    const QString hls2 = u"https://stream.tvcf.co.kr/v/b.mp4.m3u8"_qs;
+    const struct
+    {
+        QStringList streams;
+        QString title;
+        ResolvedDownload expected;
+    } cases[] = {
+        {{mp4, hls1, hls2}, u"Film"_qs,
+         ResolvedDownload(u"Film"_qs, Site::tvcf, MediaKind::video, {mp4}, tvcfHeaders, hls1, std::nullopt, true, false,
+                          {hls2})},
+        {{hls1, hls2}, u"Film"_qs,
+         ResolvedDownload(u"Film"_qs, Site::tvcf, MediaKind::video, {}, tvcfHeaders, hls1, std::nullopt, true, true,
+                          {hls2})},
+        {{mp4}, QString(),
+         ResolvedDownload(u"TVCF"_qs, Site::tvcf, MediaKind::video, {mp4}, tvcfHeaders, mp4, std::nullopt, true, false)},
+    };
+    for (const auto &c : cases) {
+        tvcf(u"B1"_qs, c.title, c.streams);
+        EXPECT_EQ(resolve(u"https://tvcf.co.kr/play/B1"_qs, DownloadIntent::post), QList{c.expected});
+    }
+
+    tvcf(u"B2"_qs, u"Embedded | TVCF"_qs, {}, u",\"youtubeVideoId\":\"dQw4w9WgXcQ\""_qs);
+    EXPECT_EQ(resolve(u"https://tvcf.co.kr/play/B2"_qs, DownloadIntent::video),
+              QList{Resolver::video(u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs, Site::youtube, u"Embedded"_qs)});
+    tvcf(u"B3"_qs, u"Empty"_qs, {});
+    EXPECT_EQ(failure(u"https://tvcf.co.kr/play/B3"_qs, DownloadIntent::video), u"在 TVCF 頁面找不到影片串流"_qs);
+    text(u"tvcf.co.kr"_qs, u"/play/B4"_qs, "<title>Print</title><script>{\"contentType\":\"PRINT\"}</script>");
+    EXPECT_EQ(failure(u"https://tvcf.co.kr/play/B4"_qs, DownloadIntent::video),
+              u"這是平面廣告（圖片），不是影片，沒有可下載的檔案"_qs);
+    text(u"tvcf.co.kr"_qs, u"/play/B5"_qs, "denied", 403);
+    EXPECT_EQ(failure(u"https://tvcf.co.kr/play/B5"_qs, DownloadIntent::video), u"HTTP 403"_qs);
+
+    // Without a play id the generic rule answers, here without any request.
+    server->clearRequests();
+    const QString other = u"https://tvcf.co.kr/YCf/V.asp"_qs;
+    EXPECT_EQ(resolve(other, DownloadIntent::video),
+              QList{Resolver::video(other, Site::generic, std::nullopt, {{u"User-Agent"_qs, UA}})});
+    EXPECT_TRUE(server->requests().isEmpty());
+}
+
+TEST_F(PagesTest, GenericPages)
+{
+    const QString article = u"https://news.example.com/story/1"_qs;
+    const auto videoJob = QList{Resolver::video(article, Site::generic, std::nullopt, {{u"User-Agent"_qs, UA}})};
+    const QString hint = u"https://img.example.com/photos/hint.jpg"_qs;
+
+    // Video and post intents need no request, hint or not.
+    EXPECT_EQ(resolve(article, DownloadIntent::video, hint), videoJob);
+    EXPECT_EQ(resolve(article, DownloadIntent::post), videoJob);
+    EXPECT_TRUE(server->requests().isEmpty());
+
+    // An image intent with a hint: the hint's image job, the page as Referer, even for a hint
+    // that does not look like an image, and even when the page cannot be fetched.
+    const QString odd = u"https://img.example.com/render?id=5"_qs;
+    EXPECT_EQ(resolve(article, DownloadIntent::image, odd), QList{Resolver::imageJob(odd, Site::generic, article)});
+    EXPECT_EQ(hits(u"news.example.com"_qs), 1);
+
+    // No hint: the page's og:image, with its og:title as it stands.
+    text(u"news.example.com"_qs, u"/story/1"_qs,
+         "<meta property=\"og:image\" content=\"https://img.example.com/og.png\">"
+         "<meta property=\"og:title\" content=\"Big  News\">");
+    EXPECT_EQ(resolve(article, DownloadIntent::image),
+              QList{Resolver::imageJob(u"https://img.example.com/og.png"_qs, Site::generic, article, u"Big  News"_qs)});
+    text(u"news.example.com"_qs, u"/story/1"_qs, "<meta property=\"og:image\" content=\"http://127.0.0.1/og.png\">");
+    EXPECT_EQ(resolve(article, DownloadIntent::image), videoJob);
+
+    // An image address takes the image path whatever the intent; the page's larger variant leads.
+    const QString picture = u"https://img.example.com/photos/cat-300x200.jpg"_qs;
+    const auto pictureJobs = resolve(picture, DownloadIntent::video);
+    ASSERT_EQ(pictureJobs.size(), 1);
+    EXPECT_EQ(pictureJobs[0].kind, MediaKind::image);
+    EXPECT_EQ(pictureJobs[0].headers.value(u"Referer"_qs), picture);
+    EXPECT_EQ(pictureJobs[0].fileCandidates.last(), picture);
+}
+
+} // namespace
