@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -35,25 +39,37 @@ QHash<QString, Entry> &cache()
     return entries;
 }
 
+bool writePrivate(const QString &path, const char *text)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const auto length = ssize_t(std::strlen(text));
+    const bool written = ::write(fd, text, size_t(length)) == length;
+    return ::close(fd) == 0 && written;
+}
+
 std::optional<QString> exportCookies(const QString &domain, const QString &browserName, const QString &ytDlp)
 {
-    // The file holds the user's session cookies: it is written inside a folder
-    // only the user can enter (0700), by a child whose files are 0600, and the
-    // folder goes with everything in it when this scope ends.
+    // The file holds the user's session cookies: it lives inside a folder only
+    // the user can enter (0700), is itself 0600, and the folder goes with
+    // everything in it when this scope ends.
     QTemporaryDir folder(QDir(QDir::tempPath()).filePath(u"vr-ck-XXXXXX"_qs));
     if (!folder.isValid())
         return std::nullopt;
     const QString cookies =
         folder.filePath(u"vr-ck-"_qs + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u".txt"_qs);
+    // Made here so that its mode is ours; yt-dlp rewrites it in place. It loads
+    // an existing cookies file first and refuses one without this first line.
+    if (!writePrivate(cookies, "# Netscape HTTP Cookie File\n"))
+        return std::nullopt;
     const QStringList arguments = {
         u"--cookies-from-browser"_qs, browserName, u"--cookies"_qs, cookies, u"--simulate"_qs, u"--no-warnings"_qs,
         u"-q"_qs, u"--socket-timeout"_qs, u"3"_qs,
         // Nothing listens there: yt-dlp only has to start, read the browser and save its cookies.
         u"http://127.0.0.1:9/"_qs};
-    ExternalTools::Launch launch{ytDlp, arguments};
-    launch.privateFiles = true;
     // Its exit status says nothing about the cookies: the dummy fetch always fails.
-    if (!ExternalTools::run(launch))
+    if (!ExternalTools::run({ytDlp, arguments}))
         return std::nullopt;
     QFile file(cookies);
     const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();

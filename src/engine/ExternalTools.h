@@ -30,8 +30,6 @@ struct Launch
     QStringList arguments;
     // Collect standard output; otherwise it is discarded like standard error.
     bool keepOutput = false;
-    // Files the child creates are readable by the user only (umask 077).
-    bool privateFiles = false;
 };
 
 struct Finished
@@ -41,8 +39,9 @@ struct Finished
     QByteArray output;
 };
 
-// Starts the program and blocks the calling thread until it exits; nothing
-// when it cannot be started. Usable on threads without an event loop.
+// Starts the program (standard input empty, standard error discarded) and
+// blocks the calling thread until it exits; nothing when it cannot be started.
+// Usable on any thread, with or without an event loop.
 std::optional<Finished> run(const Launch &launch);
 
 } // namespace ExternalTools

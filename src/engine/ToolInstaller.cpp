@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <thread>
 
@@ -129,10 +130,30 @@ void ToolInstaller::joinInstall()
 
 void ToolInstaller::ui(const std::function<void()> &change)
 {
-    if (QThread::currentThread() == thread())
+    if (QThread::currentThread() == thread()) {
         change();
-    else
-        QMetaObject::invokeMethod(this, change, Qt::BlockingQueuedConnection);
+        return;
+    }
+    // A hand-over of our own rather than a blocking queued call: Qt's internal
+    // semaphore is invisible to thread checkers, this mutex is not.
+    struct Handover
+    {
+        std::mutex lock;
+        std::condition_variable ran;
+        bool done = false;
+    };
+    auto handover = std::make_shared<Handover>();
+    QMetaObject::invokeMethod(
+        this,
+        [change, handover] {
+            change();
+            std::lock_guard guard(handover->lock);
+            handover->done = true;
+            handover->ran.notify_one();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock wait(handover->lock);
+    handover->ran.wait(wait, [&] { return handover->done; });
 }
 
 std::optional<QString> ToolInstaller::existing(const QString &path)

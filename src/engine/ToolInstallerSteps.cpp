@@ -145,11 +145,16 @@ ToolInstaller::Obtained ToolInstaller::obtainYtDlp()
     }
     const bool ok = ToolArchive::unzip(archive, unpacked);
     QFile::remove(archive);
-    if (ok && ExecutableCheck::isElf(QDir(unpacked).filePath(QFileInfo(target).fileName()))) {
+    // The release names the executable after its archive ("yt-dlp_linux.zip"
+    // holds "yt-dlp_linux"); it runs under any name beside its "_internal" folder.
+    const QString shipped = QFileInfo(archiveURL.fileName()).completeBaseName();
+    if (ok && !shipped.isEmpty() && ExecutableCheck::isElf(QDir(unpacked).filePath(shipped))) {
         const QString folder = QFileInfo(target).path();
         removeQuietly(folder);
         makeFolder(QFileInfo(folder).path());
         moveItem(unpacked, folder);
+        if (shipped != QFileInfo(target).fileName())
+            replace(QDir(folder).filePath(shipped), target);
         QFile::remove(QDir(AppPaths::bin()).filePath(ExternalTools::ytDlpName));
         prepareExecutable(target);
         return {target, versionLine(target, ExternalTools::ytDlpVersionArguments)};

@@ -1,4 +1,5 @@
 #include "engine/BrowserCookies.h"
+#include "engine/ExternalTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,9 @@
 #include <chrono>
 
 using namespace std::chrono_literals;
+
+// Readable failure output.
+void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -36,16 +40,22 @@ class BrowserCookiesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tools.isValid() && temp.isValid());
+        ASSERT_TRUE(tools.isValid() && temp.isValid() && home.isValid());
         savedTemp = qgetenv("TMPDIR");
+        savedHome = qgetenv("HOME");
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        qputenv("HOME", QFile::encodeName(home.path()));
         QFile script(ytDlp());
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.write(standIn);
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    void TearDown() override { qputenv("TMPDIR", savedTemp); }
+    void TearDown() override
+    {
+        qputenv("TMPDIR", savedTemp);
+        qputenv("HOME", savedHome);
+    }
 
     QString ytDlp() const { return tools.filePath(u"yt-dlp"_qs); }
     QStringList logLines(const QString &name) const
@@ -59,7 +69,9 @@ protected:
 
     QTemporaryDir tools;
     QTemporaryDir temp;
+    QTemporaryDir home;
     QByteArray savedTemp;
+    QByteArray savedHome;
 };
 
 } // namespace
@@ -116,4 +128,31 @@ TEST_F(BrowserCookiesTest, MissingProgramGivesNoCookie)
     EXPECT_EQ(BrowserCookies::header(u"example.com"_qs, CookieBrowser::brave, tools.filePath(u"absent"_qs)),
               std::nullopt);
     EXPECT_TRUE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+TEST_F(BrowserCookiesTest, RealYtDlpReadsAFirefoxProfile)
+{
+    // A Firefox profile in the test's home folder whose cookie store holds two
+    // cookies of the domain and one of another site.
+    const QString profile = home.filePath(u".mozilla/firefox/test.default-release"_qs);
+    ASSERT_TRUE(QDir().mkpath(profile));
+    const char *const makeStore = R"py(
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, originAttributes TEXT NOT NULL DEFAULT '',"
+           " name TEXT, value TEXT, host TEXT, path TEXT, expiry INTEGER, lastAccessed INTEGER,"
+           " creationTime INTEGER, isSecure INTEGER, isHttpOnly INTEGER)")
+rows = [("sid", "abc", ".example.net"), ("theme", "dark", "www.example.net"), ("other", "x", ".example.org")]
+for name, value, host in rows:
+    db.execute("INSERT INTO moz_cookies (name, value, host, path, expiry, lastAccessed, creationTime, isSecure,"
+               " isHttpOnly) VALUES (?, ?, ?, '/', 4102444800, 0, 0, 1, 0)", (name, value, host))
+db.commit()
+)py";
+    const auto made = ExternalTools::run(
+        {u"/usr/bin/python3"_qs, {u"-c"_qs, QString::fromUtf8(makeStore), profile + u"/cookies.sqlite"_qs}});
+    ASSERT_TRUE(made && made->exitStatus == 0);
+
+    EXPECT_EQ(BrowserCookies::header(u"example.net"_qs, CookieBrowser::firefox, u"/usr/bin/yt-dlp"_qs),
+              u"sid=abc; theme=dark"_qs);
+    EXPECT_TRUE(QDir(temp.path()).entryList({u"vr-ck-*"_qs}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }

@@ -140,10 +140,11 @@ protected:
     // A well-formed release: the one-folder zip, its checksums and the ffmpeg gzip.
     QByteArray goodZip() const
     {
-        return zipOf({{executableName(), program}, {u"_internal/base_library.zip"_qs, QByteArray("data")}});
+        return zipOf({{executableName, program}, {u"_internal/base_library.zip"_qs, QByteArray("data")}});
     }
     QByteArray goodGzip() const { return gzipOf(program); }
-    QString executableName() const { return QFileInfo(AppPaths::ytDlp()).fileName(); }
+    // The executable inside the release's zip, named after the archive.
+    const QString executableName = u"yt-dlp_linux"_qs;
 
     void serve(const QByteArray &zip, const QByteArray &sums, const QByteArray &gz)
     {
@@ -285,7 +286,7 @@ TEST_F(ToolInstallerTest, FailedInstallsLeaveNothingAndLog)
 {
     const QByteArray zip = goodZip();
     const QByteArray gz = goodGzip();
-    const QString name = executableName();
+    const QString name = executableName;
     const QByteArray notElfZip = zipOf({{name, notElf}});
     const QByteArray shortZip = zipOf({{name, tooShort}});
     const QByteArray escapingZip = zipOf({{name, program}, {u"../escaped"_qs, program}});
