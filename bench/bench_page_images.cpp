@@ -1,0 +1,70 @@
+// collectPageImages over 2 MB pages built by repeating a fixture page.
+#include "sites/PageImages.h"
+
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr qsizetype pageSize = 2 * 1024 * 1024;
+
+QString fixture(const char *name)
+{
+    QFile file(QStringLiteral(VANDREL_FIXTURES_DIR "/pages/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+// With `renamed` set, every copy names its own pictures (each occurrence of
+// the folder gets the copy's number), as a long gallery would; otherwise the
+// same pictures repeat and fold into the records of one copy.
+QString bigPage(const QString &one, const QString &renamed)
+{
+    QString html;
+    qsizetype bytes = 0;
+    for (int copy = 0; !one.isEmpty() && bytes < pageSize; ++copy) {
+        QString part = one;
+        if (!renamed.isEmpty())
+            part.replace(renamed, renamed + QString::number(copy) + u'/');
+        bytes += part.toUtf8().size();
+        html += part;
+    }
+    return html;
+}
+
+void collect(benchmark::State &state, const char *name, const QString &pageURL, const QString &renamed)
+{
+    const QString html = bigPage(fixture(name), renamed);
+    if (html.isEmpty()) {
+        state.SkipWithError("fixture page missing");
+        return;
+    }
+    qsizetype found = 0;
+    for (auto _ : state) {
+        const auto images = SiteLogic::collectPageImages(html, pageURL);
+        found = images.size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["images"] = double(found);
+}
+
+const QString blogURL = u"https://shanhai-weekly.example/2024/05/northeast-fishing-village/"_qs;
+const QString articleURL = u"https://www.travelnotes.example/2024/03/jiufen.html"_qs;
+
+// A blog post of ordinary density: about 27 image tags and 65 links per 37 KB.
+void BM_BlogPostRepeated(benchmark::State &state) { collect(state, "blog-post.html", blogURL, {}); }
+void BM_BlogPostDistinct(benchmark::State &state) { collect(state, "blog-post.html", blogURL, u"/uploads/2024/"_qs); }
+// A short article packed with images: an image tag every 330 bytes.
+void BM_DenseArticleRepeated(benchmark::State &state) { collect(state, "article.html", articleURL, {}); }
+void BM_DenseArticleDistinct(benchmark::State &state) { collect(state, "article.html", articleURL, u"/photos/"_qs); }
+
+} // namespace
+
+BENCHMARK(BM_BlogPostRepeated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlogPostDistinct)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DenseArticleRepeated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DenseArticleDistinct)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

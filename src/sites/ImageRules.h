@@ -1,0 +1,41 @@
+#pragma once
+
+#include "sites/PatternScope.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+// The image rules behind SiteLogic::upgradeImageURL, over an address parsed
+// once. Each gives nothing when its host test fails or its pattern does not match.
+namespace ImageRules {
+
+struct Subject
+{
+    QString address; // as given
+    QUrl url;
+    QString host; // lowercased
+    QString path; // percent-decoded
+};
+
+// None when the address does not parse.
+std::optional<Subject> subject(const QString &address);
+
+// Candidates best first, the address last, public ones only; empty when the
+// address is not public. The scope lets a caller that upgrades many addresses
+// compile each pattern once.
+QStringList upgrade(const QString &address, PatternScope &patterns);
+
+QStringList x(const Subject &s, PatternScope &patterns);
+QStringList pinterest(const Subject &s, PatternScope &patterns);
+QStringList wiki(const Subject &s, PatternScope &patterns);
+QStringList googleUser(const Subject &s, PatternScope &patterns);
+QStringList metaCDN(const Subject &s, PatternScope &patterns);
+QStringList ytimg(const Subject &s, PatternScope &patterns);
+QStringList vimeoThumb(const Subject &s, PatternScope &patterns);
+QStringList oss(const Subject &s, PatternScope &patterns);
+QStringList wxhSuffix(const Subject &s, PatternScope &patterns);
+
+} // namespace ImageRules

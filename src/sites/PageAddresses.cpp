@@ -1,0 +1,93 @@
+#include "sites/PageAddresses.h"
+
+#include "sites/SiteLogic.h"
+
+#include <algorithm>
+
+namespace {
+
+// A number written with digits and dots, its fraction cut off; 0 when it is
+// not one number (such as "1.2.3") or does not fit.
+qint64 widthOf(QStringView number)
+{
+    const qsizetype dot = number.indexOf(u'.');
+    const QStringView whole = dot < 0 ? number : number.left(dot);
+    const QStringView fraction = dot < 0 ? QStringView() : number.mid(dot + 1);
+    if (whole.isEmpty() && fraction.isEmpty())
+        return 0;
+    const auto digitsOnly = [](QStringView v) {
+        return std::all_of(v.begin(), v.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    if (!digitsOnly(whole) || !digitsOnly(fraction))
+        return 0;
+    if (whole.isEmpty())
+        return 0;
+    bool ok = false;
+    const qint64 value = whole.toLongLong(&ok, 10);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+PageAddressBook::PageAddressBook(const QString &pageURL)
+{
+    if (const auto url = SiteLogic::parseURL(pageURL); url && !url->isRelative())
+        m_page = url;
+}
+
+bool PageAddressBook::isPublic(const QString &address)
+{
+    auto it = m_public.constFind(address);
+    if (it == m_public.cend())
+        it = m_public.insert(address, SiteLogic::isPublicHTTPURL(address));
+    return *it;
+}
+
+std::optional<QString> PageAddressBook::resolve(const QString &address)
+{
+    if (const auto it = m_resolved.constFind(address); it != m_resolved.cend())
+        return *it;
+    std::optional<QString> out;
+    const QString text = address.trimmed();
+    if (text.startsWith(u"http://"_qs) || text.startsWith(u"https://"_qs)) {
+        out = text;
+    } else if (!text.isEmpty() && m_page) {
+        const QUrl reference(text, QUrl::TolerantMode);
+        if (reference.isValid()) {
+            const QString resolved = m_page->resolved(reference).toString(QUrl::FullyEncoded);
+            if (isPublic(resolved))
+                out = resolved;
+        }
+    }
+    m_resolved.insert(address, out);
+    return out;
+}
+
+QList<SiteLogic::SrcsetEntry> PageAddressBook::parseSrcset(const QString &srcset, PatternScope &patterns)
+{
+    QList<SiteLogic::SrcsetEntry> out;
+    for (const QStringList &m : patterns.all(u"\\s*(\\S+)(?:\\s+([\\d.]+)([wx]))?"_qs, srcset)) {
+        // Without a blank after it, the comma between entries starts the next match.
+        QStringView address(m[1]);
+        while (address.startsWith(u','))
+            address = address.mid(1);
+        while (address.endsWith(u','))
+            address.chop(1);
+        const auto url = resolve(address.toString());
+        if (!url)
+            continue;
+        out.append(SiteLogic::SrcsetEntry{*url, m[3] == u"w"_qs ? widthOf(m[2]) : 0});
+    }
+    return out;
+}
+
+QList<SiteLogic::SrcsetEntry> SiteLogic::parseSrcset(const QString &srcset, const QString &base)
+{
+    PatternScope patterns;
+    return PageAddressBook(base).parseSrcset(srcset, patterns);
+}
+
+std::optional<QString> SiteLogic::resolve(const QString &address, const QString &base)
+{
+    return PageAddressBook(base).resolve(address);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "sites/PatternScope.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// Addresses as a page writes them: srcset attributes and references relative
+// to the page. Pure functions, any thread.
+namespace SiteLogic {
+
+// One entry of a srcset attribute; width 0 without a "w" descriptor.
+struct SrcsetEntry
+{
+    QString url;
+    qint64 width = 0;
+
+    friend bool operator==(const SrcsetEntry &, const SrcsetEntry &) = default;
+};
+
+// The entries of a srcset attribute in written order, resolved against the
+// page; entries that resolve to nothing are skipped.
+QList<SrcsetEntry> parseSrcset(const QString &srcset, const QString &base);
+
+// An address as written in a page made absolute against the page's address.
+// Absolute http(s) text is taken as it stands; a resolved one must be public.
+std::optional<QString> resolve(const QString &address, const QString &base);
+
+} // namespace SiteLogic
+
+// The same answers for the many addresses of one page, each text worked out
+// once: a page names the same pictures again and again. Lives for one call on
+// one thread.
+class PageAddressBook
+{
+public:
+    explicit PageAddressBook(const QString &pageURL);
+
+    std::optional<QString> resolve(const QString &address);
+    QList<SiteLogic::SrcsetEntry> parseSrcset(const QString &srcset, PatternScope &patterns);
+    bool isPublic(const QString &address);
+
+private:
+    std::optional<QUrl> m_page; // none when the page's address is not absolute
+    QHash<QString, std::optional<QString>> m_resolved;
+    QHash<QString, bool> m_public;
+};

@@ -1,0 +1,66 @@
+#include "sites/PatternScope.h"
+
+namespace {
+
+QStringList groups(const QRegularExpressionMatch &m)
+{
+    const int count = m.regularExpression().captureCount();
+    QStringList out;
+    out.reserve(count + 1);
+    for (int i = 0; i <= count; ++i) {
+        const QString g = m.captured(i);
+        out.append(g.isNull() ? QString(u""_qs) : g);
+    }
+    return out;
+}
+
+} // namespace
+
+const QRegularExpression *PatternScope::compiled(const QString &pattern, RE::Options options)
+{
+    // The options are part of the key: the same text may be run both ways.
+    const std::pair<QString, int> key{pattern, options.toInt()};
+    auto it = m_compiled.find(key);
+    if (it == m_compiled.end())
+        it = m_compiled.insert(key, QRegularExpression(pattern, options | QRegularExpression::UseUnicodePropertiesOption));
+    return it->isValid() ? &*it : nullptr;
+}
+
+bool PatternScope::matches(const QString &pattern, const QString &text, RE::Options options)
+{
+    const auto *re = compiled(pattern, options);
+    return re && re->match(text).hasMatch();
+}
+
+std::optional<QStringList> PatternScope::first(const QString &pattern, const QString &text, RE::Options options)
+{
+    const auto *re = compiled(pattern, options);
+    if (!re)
+        return std::nullopt;
+    const auto m = re->match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return groups(m);
+}
+
+QList<QStringList> PatternScope::all(const QString &pattern, const QString &text, RE::Options options)
+{
+    QList<QStringList> out;
+    const auto *re = compiled(pattern, options);
+    if (!re)
+        return out;
+    auto it = re->globalMatch(text);
+    while (it.hasNext())
+        out.append(groups(it.next()));
+    return out;
+}
+
+QString PatternScope::removeAll(const QString &pattern, const QString &text, RE::Options options)
+{
+    const auto *re = compiled(pattern, options);
+    if (!re)
+        return text;
+    QString out = text;
+    out.remove(*re);
+    return out;
+}

@@ -1,0 +1,274 @@
+#include "sites/PageImages.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using SiteLogic::collectPageImages;
+using SiteLogic::SrcsetEntry;
+
+namespace {
+
+const QString page = u"https://www.example.com/blog/post.html"_qs;
+
+QString url(const char *path)
+{
+    return u"https://www.example.com"_qs + QLatin1String(path);
+}
+
+const PageImage *findByURL(const QList<PageImage> &images, const QString &address)
+{
+    for (const PageImage &image : images) {
+        if (image.url == address)
+            return &image;
+    }
+    return nullptr;
+}
+
+QStringList urlsOf(const QList<PageImage> &images)
+{
+    QStringList out;
+    for (const PageImage &image : images)
+        out.append(image.url);
+    return out;
+}
+
+} // namespace
+
+TEST(PageImages, ResolveAddresses)
+{
+    const struct
+    {
+        const char *address;
+        const char *base;
+        std::optional<QString> expected;
+    } cases[] = {
+        // Absolute text is taken as it stands, even a private one: the image step tests it.
+        {"http://192.168.1.1/a.jpg", "https://www.example.com/", u"http://192.168.1.1/a.jpg"_qs},
+        {"  https://cdn.example.com/a.jpg\n", "https://www.example.com/", u"https://cdn.example.com/a.jpg"_qs},
+        {"/img/a.jpg", "https://www.example.com/blog/post.html", u"https://www.example.com/img/a.jpg"_qs},
+        {"img/a.jpg", "https://www.example.com/blog/post.html", u"https://www.example.com/blog/img/a.jpg"_qs},
+        {"../a.jpg?w=2", "https://www.example.com/blog/x/post", u"https://www.example.com/blog/a.jpg?w=2"_qs},
+        {"//cdn.example.com/a.jpg", "http://www.example.com/", u"http://cdn.example.com/a.jpg"_qs},
+        {"HTTPS://CDN.Example.com/a.jpg", "https://www.example.com/", u"https://cdn.example.com/a.jpg"_qs},
+        {"//127.0.0.1/a.jpg", "https://www.example.com/", std::nullopt},
+        {"/a.jpg", "http://localhost:8080/", std::nullopt},
+        {"/a.jpg", "not a page", std::nullopt},
+        {"data:image/gif;base64,R0lGOD", "https://www.example.com/", std::nullopt},
+        {"  ", "https://www.example.com/", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SiteLogic::resolve(QString::fromUtf8(c.address), QString::fromUtf8(c.base)), c.expected)
+            << c.address << " on " << c.base;
+}
+
+TEST(PageImages, ParseSrcset)
+{
+    const struct
+    {
+        const char *srcset;
+        QList<SrcsetEntry> expected;
+    } cases[] = {
+        {"a.jpg 320w, b.jpg 640w", {{url("/blog/a.jpg"), 320}, {url("/blog/b.jpg"), 640}}},
+        {"a.jpg 320w,b.jpg 640w,/c.jpg 1280w",
+         {{url("/blog/a.jpg"), 320}, {url("/blog/b.jpg"), 640}, {url("/c.jpg"), 1280}}},
+        {"\n  a.jpg 1x,\n  a@2x.jpg 2x", {{url("/blog/a.jpg"), 0}, {url("/blog/a@2x.jpg"), 0}}},
+        {"a.jpg 640.9w, b.jpg 1.2.3w, c.jpg", {{url("/blog/a.jpg"), 640}, {url("/blog/b.jpg"), 0}, {url("/blog/c.jpg"), 0}}},
+        {"a.jpg 99999999999999999999w", {{url("/blog/a.jpg"), 0}}},
+        {"//127.0.0.1/a.jpg 320w, b.jpg 640w", {{url("/blog/b.jpg"), 640}}},
+        {" , ", {}},
+        {"", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SiteLogic::parseSrcset(QString::fromUtf8(c.srcset), page), c.expected) << c.srcset;
+}
+
+TEST(PageImages, ImageTagVariants)
+{
+    // Three srcset widths and the first again in src: one record, srcset order,
+    // then the larger variants of the first address.
+    const auto images = collectPageImages(
+        uR"(<p><img src="/p/photo_320x240.jpg" srcset="/p/photo_320x240.jpg 320w, /p/photo_640x480.jpg 640w,
+            /p/photo_1280x960.jpg 1280w" alt="A photo"></p>)"_qs,
+        page);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images[0], (PageImage{url("/p/photo_320x240.jpg"),
+                                    {url("/p/photo_320x240.jpg"), url("/p/photo_640x480.jpg"),
+                                     url("/p/photo_1280x960.jpg"), url("/p/photo.jpg")},
+                                    1280, u"A photo"_qs}));
+
+    // Lazy-loading attributes in their fixed order, src last; a relative
+    // address resolves against the page.
+    const auto lazy = collectPageImages(
+        uR"(<IMG SRC="data:image/gif;base64,R0lG" data-original="//cdn.example.com/b.jpg" DATA-SRC="/img/a.jpg">)"_qs,
+        page);
+    ASSERT_EQ(lazy.size(), 1);
+    EXPECT_EQ(lazy[0].candidates, (QStringList{url("/img/a.jpg"), u"https://cdn.example.com/b.jpg"_qs}));
+    EXPECT_EQ(lazy[0].width, 0);
+}
+
+TEST(PageImages, CandidateLimitAndIdentity)
+{
+    // Seven usable addresses: the record stores six and is known by the sixth.
+    const auto images = collectPageImages(
+        uR"(<img srcset="https://i.pinimg.com/236x/ab/cd/ef/0123abcd.jpg 236w,
+            https://i.pinimg.com/474x/ab/cd/ef/0123abcd.jpg 474w, https://i.pinimg.com/736x/ab/cd/ef/0123abcd.jpg 736w">)"_qs,
+        page);
+    ASSERT_EQ(images.size(), 1);
+    const QString root = u"https://i.pinimg.com/"_qs;
+    const QString name = u"/ab/cd/ef/0123abcd."_qs;
+    EXPECT_EQ(images[0].candidates,
+              (QStringList{root + u"236x"_qs + name + u"jpg"_qs, root + u"474x"_qs + name + u"jpg"_qs,
+                           root + u"736x"_qs + name + u"jpg"_qs, root + u"originals"_qs + name + u"jpg"_qs,
+                           root + u"originals"_qs + name + u"png"_qs, root + u"originals"_qs + name + u"gif"_qs}));
+    EXPECT_EQ(images[0].id(), root + u"originals"_qs + name + u"gif"_qs);
+    EXPECT_EQ(images[0].width, 736);
+
+    EXPECT_EQ((PageImage{u"https://a/x.jpg"_qs, {}, 0, {}}).id(), u"https://a/x.jpg"_qs);
+}
+
+TEST(PageImages, WidthFilter)
+{
+    const QString html = uR"(
+        <img src="/small.jpg" width="50" alt="small">
+        <img src="/unit.jpg" width="50px">
+        <img src="/big.jpg" width=" 400">
+        <img src="/wide.jpg" width="+400">
+        <img src="/private.jpg" srcset="http://10.0.0.2/a.jpg 800w, https://cdn.example.com/a.jpg 400w">)"_qs;
+    const auto images = collectPageImages(html, page);
+    // A width with a unit or blanks states none; a private first address adds nothing.
+    const QStringList urls = urlsOf(images);
+    ASSERT_EQ(urls.size(), 3);
+    EXPECT_EQ(urls[0], url("/wide.jpg"));
+    EXPECT_EQ(images[0].width, 400);
+    EXPECT_EQ(QSet<QString>(urls.begin() + 1, urls.end()), (QSet<QString>{url("/unit.jpg"), url("/big.jpg")}));
+
+    const auto all = collectPageImages(html, page, 0);
+    ASSERT_NE(findByURL(all, url("/small.jpg")), nullptr);
+    EXPECT_EQ(findByURL(all, url("/small.jpg"))->width, 50);
+}
+
+TEST(PageImages, SamePictureMetTwice)
+{
+    // An image tag of unknown width, then a wider picture source of the same picture.
+    const auto images = collectPageImages(uR"(<img src="https://cdn.example.com/a.jpg" alt="first">
+        <picture><source srcset="https://cdn.example.com/a_800x600.jpg 800w"></picture>)"_qs,
+                                          page);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images[0], (PageImage{u"https://cdn.example.com/a_800x600.jpg"_qs,
+                                    {u"https://cdn.example.com/a_800x600.jpg"_qs, u"https://cdn.example.com/a.jpg"_qs},
+                                    800, u"first"_qs}));
+
+    // The wider sighting brings all its addresses, past the limit of a new record.
+    QString srcset;
+    for (int i = 1; i <= 6; ++i)
+        srcset += u"https://cdn.example.com/b%1.jpg %2w, "_qs.arg(i).arg(i * 100);
+    const auto merged = collectPageImages(u"<img src=\"https://cdn.example.com/a.jpg\" alt=\"first\">"_qs
+                                              + u"<img srcset=\""_qs + srcset + u"https://cdn.example.com/a.jpg 900w\">"_qs,
+                                          page);
+    ASSERT_EQ(merged.size(), 1);
+    EXPECT_EQ(merged[0].candidates.size(), 7);
+    EXPECT_EQ(merged[0].url, u"https://cdn.example.com/b1.jpg"_qs);
+    EXPECT_EQ(merged[0].width, 900);
+    EXPECT_EQ(merged[0].alt, u"first"_qs);
+
+    // A narrower or equal sighting changes nothing.
+    const auto kept = collectPageImages(uR"(<img src="https://cdn.example.com/a.jpg" width="500" alt="first">
+        <img srcset="https://cdn.example.com/c.jpg 300w, https://cdn.example.com/a.jpg 500w" alt="second">)"_qs,
+                                        page);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0], (PageImage{u"https://cdn.example.com/a.jpg"_qs, {u"https://cdn.example.com/a.jpg"_qs}, 500,
+                                  u"first"_qs}));
+}
+
+TEST(PageImages, SharingImageStylesAndLinks)
+{
+    const QString html = uR"(<head><meta property="og:image" content="/share/cover.jpg">
+        <style>.a{background:url( 'https://cdn.example.com/bg.png' )} .b{background:url(/rel/bg.png)}</style></head>
+        <body><a href="/full/pic.JPG">full</a> <a class="x" href="/dl?format=webp&id=2">dl</a>
+        <a href="/next.html">next</a> <a href="http://10.1.1.1/x.jpg">lan</a></body>)"_qs;
+    const auto images = collectPageImages(html, page);
+    const QStringList urls = urlsOf(images);
+    EXPECT_EQ(QSet<QString>(urls.begin(), urls.end()),
+              (QSet<QString>{url("/share/cover.jpg"), u"https://cdn.example.com/bg.png"_qs, url("/full/pic.JPG"),
+                             url("/dl?format=webp&id=2")}));
+    EXPECT_EQ(findByURL(images, url("/share/cover.jpg"))->alt, u"og:image"_qs);
+    EXPECT_EQ(findByURL(images, url("/full/pic.JPG"))->alt, u""_qs);
+
+    // An image tag that stored the same picture first keeps its own text.
+    const auto tagged = collectPageImages(
+        uR"(<meta property="og:image" content="/share/cover.jpg"><img src="/share/cover.jpg" alt="Cover">)"_qs, page);
+    ASSERT_EQ(tagged.size(), 1);
+    EXPECT_EQ(tagged[0].alt, u"Cover"_qs);
+}
+
+TEST(PageImages, AltTextIsCut)
+{
+    const QString longAlt = QString(130, u'字');
+    const auto images = collectPageImages(u"<img src=\"/a.jpg\" alt=\""_qs + longAlt + u"\">"_qs, page);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images[0].alt, QString(120, u'字'));
+}
+
+TEST(PageImages, ArticleFixture)
+{
+    QFile file(QStringLiteral(VANDREL_FIXTURES_DIR "/pages/article.html"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    const QString site = u"https://www.travelnotes.example"_qs;
+    const QString cdn = u"https://cdn.travelnotes.example/photos/"_qs;
+    const auto images = collectPageImages(html, site + u"/2024/03/jiufen.html"_qs);
+
+    ASSERT_EQ(images.size(), 11);
+    // Widest first; the rest state no width and may come in any order.
+    EXPECT_EQ(images[0].url, site + u"/uploads/2024/03/sea-view-wide.jpg"_qs);
+    EXPECT_EQ(images[0].width, 1800);
+    EXPECT_EQ(images[1], (PageImage{cdn + u"jiufen-street_640x427.jpg"_qs,
+                                    {cdn + u"jiufen-street_640x427.jpg"_qs, cdn + u"jiufen-street_1024x683.jpg"_qs,
+                                     cdn + u"jiufen-street_1600x1067.jpg"_qs, cdn + u"jiufen-street.jpg"_qs},
+                                    1600, u"傍晚的九份老街，紅燈籠一盞盞亮起"_qs}));
+    EXPECT_EQ(images[2].url, site + u"/uploads/2024/03/teahouse.jpg"_qs);
+    EXPECT_EQ(images[2].width, 800);
+
+    const QStringList rest = urlsOf(images).mid(3);
+    EXPECT_EQ(QSet<QString>(rest.begin(), rest.end()),
+              (QSet<QString>{cdn + u"taro-balls.jpg"_qs, site + u"/uploads/2024/03/sea-view.jpg"_qs,
+                             site + u"/assets/icons/rss.png"_qs, cdn + u"sea-view.webp"_qs,
+                             cdn + u"jiufen-cover_1200x630.jpg"_qs, cdn + u"hero-banner.jpg"_qs,
+                             cdn + u"full/lantern-night.jpg"_qs, site + u"/gallery/download?id=77&format=PNG"_qs}));
+    EXPECT_EQ(findByURL(images, cdn + u"sea-view.webp"_qs)->id(), cdn + u"sea-view@2x.webp"_qs);
+    EXPECT_EQ(findByURL(images, cdn + u"jiufen-cover_1200x630.jpg"_qs)->alt, u"og:image"_qs);
+}
+
+TEST(PageImages, LargestVariant)
+{
+    const QString html = uR"(
+        <img src="https://cdn.example.com/photos/2024/1234567890_small.jpg" width="40"
+             srcset="https://cdn.example.com/photos/2024/1234567890_large.jpg 1600w">
+        <img src="https://cdn.example.com/other_300x200.jpg">)"_qs;
+    const QString large = u"https://cdn.example.com/photos/2024/1234567890_large.jpg"_qs;
+    const QString small = u"https://cdn.example.com/photos/2024/1234567890_small.jpg"_qs;
+
+    const struct
+    {
+        QString address;
+        QStringList expected;
+    } cases[] = {
+        // One of a collected image's candidates: its candidates, then the address's own variants.
+        {u"https://cdn.example.com/other_300x200.jpg"_qs,
+         {u"https://cdn.example.com/other_300x200.jpg"_qs, u"https://cdn.example.com/other.jpg"_qs}},
+        {small, {large, small}},
+        // Shares a ten-digit token with the first image.
+        {u"https://img.example.net/t/1234567890_thumb_120x90.jpg"_qs,
+         {large, small, u"https://img.example.net/t/1234567890_thumb.jpg"_qs,
+          u"https://img.example.net/t/1234567890_thumb_120x90.jpg"_qs}},
+        // No shared token of eight or more characters.
+        {u"https://img.example.net/t/1234567_120x90.jpg"_qs,
+         {u"https://img.example.net/t/1234567.jpg"_qs, u"https://img.example.net/t/1234567_120x90.jpg"_qs}},
+        {u"https://img.example.net/t/9876543210.jpg"_qs, {u"https://img.example.net/t/9876543210.jpg"_qs}},
+        {u"https://img.example.net/plain.jpg"_qs, {u"https://img.example.net/plain.jpg"_qs}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SiteLogic::largestVariant(html, c.address, page), c.expected) << c.address.toStdString();
+}
