@@ -107,7 +107,7 @@ QJsonObject FixtureServer::command(const QJsonObject &message)
 }
 
 void FixtureServer::route(const QString &host, const QString &path, const Response &response,
-                          const QMap<QString, QString> &whenHeaders)
+                          const QMap<QString, QString> &whenHeaders, const QStringList &whenAbsent)
 {
     QJsonObject message{{u"cmd"_qs, u"route"_qs},
                         {u"host"_qs, host},
@@ -115,6 +115,8 @@ void FixtureServer::route(const QString &host, const QString &path, const Respon
                         {u"response"_qs, responseObject(response)}};
     if (!whenHeaders.isEmpty())
         message.insert(u"when"_qs, headerObject(whenHeaders));
+    if (!whenAbsent.isEmpty())
+        message.insert(u"whenAbsent"_qs, QJsonArray::fromStringList(whenAbsent));
     command(message);
 }
 

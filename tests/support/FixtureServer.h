@@ -62,9 +62,11 @@ public:
     QString caFile() const { return m_caFile; }
 
     // Routes registered later win. host "*" matches every host; a path with a
-    // query matches only that query, one without matches any query.
+    // query matches only that query, one without matches any query. With
+    // whenHeaders the route serves only requests with those header values,
+    // with whenAbsent only requests without those headers.
     void route(const QString &host, const QString &path, const Response &response,
-               const QMap<QString, QString> &whenHeaders = {});
+               const QMap<QString, QString> &whenHeaders = {}, const QStringList &whenAbsent = {});
     void routeText(const QString &host, const QString &path, const QByteArray &body, int status = 200,
                    const QMap<QString, QString> &headers = {});
     void routeFixture(const QString &host, const QString &path, const QString &fixturePath, int status = 200);

@@ -11,7 +11,8 @@ Start:  fixture_server.py --dir TMPDIR [--host NAME ...] [--routes FILE]
                           [--mount HOST=PREFIX=DIR ...] [--port-file FILE]
 First line on stdout: {"http": port, "https": port, "ca": cert, "key": key}.
 Then one JSON command per stdin line, one JSON answer per stdout line:
-  {"cmd": "route", "host": H, "path": P, "response": {...}, "when": {...}, "prefix": bool}
+  {"cmd": "route", "host": H, "path": P, "response": {...}, "when": {...}, "whenAbsent": [...],
+   "prefix": bool}
   {"cmd": "mount", "host": H, "prefix": P, "dir": D}
   {"cmd": "requests"}  {"cmd": "clear"}  {"cmd": "reset"}
 End of stdin stops the server, unless --forever is given (then kill it).
@@ -23,7 +24,8 @@ before answering), chunkSize+chunkDelay (slow body), stallAfter+stallSeconds
 bytes, then reset the connection), noContentLength (close-delimited body),
 ranges (answer byte ranges with 206; on by default for files and mounts).
 Host "*" matches every host. Routes registered later win; a route with
-"when" {header: value} matches only requests carrying those header values.
+"when" {header: value} matches only requests carrying those header values,
+one with "whenAbsent" [header, ...] only requests without those headers.
 """
 
 import argparse
@@ -73,6 +75,8 @@ class State:
                 if r["host"] != "*" and r["host"] != host:
                     continue
                 if not header_match(r.get("when"), headers):
+                    continue
+                if any(name.lower() in {k.lower() for k, _ in headers} for name in r.get("whenAbsent") or []):
                     continue
                 rp = r["path"]
                 if r.get("prefix"):
@@ -314,6 +318,7 @@ def command(line):
     if cmd == "route":
         route = {"host": msg.get("host", "*").lower(), "path": msg.get("path", "/"),
                  "prefix": bool(msg.get("prefix")), "when": msg.get("when"),
+                 "whenAbsent": msg.get("whenAbsent"),
                  "response": msg.get("response", {})}
         STATE.add_route(route)
     elif cmd == "mount":
