@@ -1,0 +1,165 @@
+#include "engine/ChildProcess.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/pidfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+// Keeps the encoded strings alive for the argv/envp pointer arrays.
+struct CStrings
+{
+    std::vector<QByteArray> storage;
+    std::vector<char *> pointers;
+
+    explicit CStrings(const QStringList &items)
+    {
+        storage.reserve(size_t(items.size()));
+        for (const QString &item : items)
+            storage.push_back(QFile::encodeName(item));
+        for (QByteArray &item : storage)
+            pointers.push_back(item.data());
+        pointers.push_back(nullptr);
+    }
+};
+
+} // namespace
+
+ChildProcess::ChildProcess(const Options &options)
+{
+    const QByteArray program = QFile::encodeName(options.program);
+    CStrings argv(QStringList{options.program} + options.arguments);
+    std::optional<CStrings> envp;
+    if (options.environment)
+        envp.emplace(*options.environment);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (options.outputFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, options.outputFd, 1);
+        posix_spawn_file_actions_adddup2(&actions, options.outputFd, 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    // No descriptor of ours (another run's pipe, say) reaches the child.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = -1;
+    const int failure = ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv.pointers.data(),
+                                      envp ? envp->pointers.data() : environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (failure != 0)
+        throw std::runtime_error(options.program.toStdString() + ": " + std::strerror(failure));
+    m_pid = pid;
+    m_pidfd = ::pidfd_open(pid, 0);
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (!m_status) {
+        if (m_pidfd >= 0)
+            ::pidfd_send_signal(m_pidfd, SIGKILL, nullptr, 0);
+        else
+            ::kill(m_pid, SIGKILL);
+        reap();
+    }
+    if (m_pidfd >= 0)
+        ::close(m_pidfd);
+}
+
+void ChildProcess::terminate()
+{
+    // The descriptor names this child only, so a reused process id is never hit.
+    if (m_pidfd >= 0)
+        ::pidfd_send_signal(m_pidfd, SIGTERM, nullptr, 0);
+    else if (!m_reaped)
+        ::kill(m_pid, SIGTERM);
+}
+
+bool ChildProcess::waitForExit(int ms)
+{
+    if (m_status)
+        return true;
+    if (m_pidfd < 0) {
+        if (ms < 0) {
+            reap();
+            return true;
+        }
+        siginfo_t info = {};
+        for (int waited = 0;; waited += 10) {
+            info.si_pid = 0;
+            if (::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
+                return true;
+            if (waited >= ms)
+                return false;
+            ::usleep(10000);
+        }
+    }
+    pollfd entry{m_pidfd, POLLIN, 0};
+    for (;;) {
+        const int ready = ::poll(&entry, 1, ms);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        return ready > 0;
+    }
+}
+
+int ChildProcess::reap()
+{
+    if (m_status)
+        return *m_status;
+    int raw = 0;
+    while (::waitpid(m_pid, &raw, 0) < 0) {
+        if (errno != EINTR) {
+            m_status = -1;
+            m_reaped = true;
+            return -1;
+        }
+    }
+    m_status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    m_reaped = true;
+    return *m_status;
+}
+
+QStringList ChildProcess::environmentWith(const QStringList &changes)
+{
+    QStringList result;
+    QStringList names;
+    for (const QString &change : changes)
+        names << change.section(u'=', 0, 0) + u'=';
+    for (char **entry = environ; entry && *entry; ++entry) {
+        const QString text = QFile::decodeName(*entry);
+        bool replaced = false;
+        for (const QString &name : names)
+            replaced = replaced || text.startsWith(name);
+        if (!replaced)
+            result << text;
+    }
+    return result + changes;
+}

@@ -1,0 +1,166 @@
+// The direct road of the transfer strategies: the job's file candidates one
+// after another, each into a temporary file, the first real media kept.
+#include "engine/TransferStrategies.h"
+
+#include "engine/Cancelled.h"
+#include "engine/DownloadItem.h"
+#include "engine/DownloadManager.h"
+#include "engine/FileSave.h"
+#include "settings/Copy.h"
+#include "sites/BrowserHeaders.h"
+#include "sites/ExtractFailure.h"
+#include "sites/ImageSniff.h"
+#include "sites/SiteLogic.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+QString messageOf(const std::exception &error)
+{
+    if (const auto *failure = dynamic_cast<const ExtractFailure *>(&error))
+        return failure->message();
+    return QString::fromUtf8(error.what());
+}
+
+// Sets a header, replacing one of the same name in any letter case.
+void setHeader(HeaderMap &headers, const QString &name, const QString &value)
+{
+    for (auto it = headers.begin(); it != headers.end();) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            it = headers.erase(it);
+        else
+            ++it;
+    }
+    headers.insert(name, value);
+}
+
+bool hasHeader(const HeaderMap &headers, const QString &name)
+{
+    return std::any_of(headers.keyBegin(), headers.keyEnd(),
+                       [&](const QString &key) { return key.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+} // namespace
+
+namespace TransferStrategies {
+
+bool rejected(const QString &file, MediaKind kind)
+{
+    const QByteArray header = FileSave::header(file);
+    const QFileInfo info(file);
+    const qint64 size = info.isFile() ? info.size() : 0;
+
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString start = utf8.decode(header.left(20));
+    if (utf8.hasError())
+        start.clear();
+    start = start.toLower();
+    // A login or error page came back instead of media.
+    if (start.contains(u"<html"_qs) || start.contains(u"<!doc"_qs))
+        return true;
+
+    if (kind == MediaKind::image)
+        return !SiteLogic::sniffImage(header) || size < 800;
+    if (size > 19999)
+        return false;
+    return !SiteLogic::looksLikeMP4(header);
+}
+
+QString downloadCandidates(const TransferContext &context, const QString &folder)
+{
+    const ResolvedDownload &job = context.job;
+    QString lastError = Copy::nothingFound;
+    const QStringList candidates = job.fileCandidates.mid(0, 6);
+    if (candidates.isEmpty())
+        throw ExtractFailure(lastError);
+
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        if (context.cancel->isCancelled())
+            throw Cancelled();
+        const QString &candidate = candidates[i];
+        if (!QUrl(candidate, QUrl::StrictMode).isValid() || !SiteLogic::isPublicHTTPURL(candidate))
+            continue;
+        if (i > 0)
+            DownloadManager::update(context.manager, context.id, context.generation,
+                                    [](DownloadItem &item) { item.setDetail(Copy::tryingAnother); });
+
+        FileDownload::Request request;
+        request.url = candidate;
+        request.headers = job.headers;
+        if (!hasHeader(request.headers, u"User-Agent"_qs))
+            request.headers.insert(u"User-Agent"_qs, QString::fromLatin1(SiteLogic::userAgent));
+        if (job.allowsRangeRetry)
+            setHeader(request.headers, u"Range"_qs, u"bytes=0-"_qs);
+        try {
+            return fetch(context, request, folder);
+        } catch (const Cancelled &) {
+            throw;
+        } catch (const std::exception &error) {
+            lastError = messageOf(error);
+        }
+    }
+    throw ExtractFailure(lastError);
+}
+
+QString fetch(const TransferContext &context, const FileDownload::Request &request, const QString &folder)
+{
+    const ResolvedDownload &job = context.job;
+    auto loader = std::make_shared<FileDownload>();
+    const LiveWork::Token token = context.live->putLoader(context.id, [loader] { loader->cancel(); });
+
+    using Clock = std::chrono::steady_clock;
+    auto lastReport = Clock::time_point::min();
+    loader->onProgress = [&, manager = context.manager, id = context.id, generation = context.generation](
+                             qint64 written, qint64 expected) {
+        const auto now = Clock::now();
+        if (now - lastReport < std::chrono::milliseconds(150) && written != expected)
+            return;
+        lastReport = now;
+        const double fraction = expected > 0 ? std::min(double(written) / double(expected), 0.99) : 0;
+        DownloadManager::update(manager, id, generation, [fraction](DownloadItem &item) {
+            item.setProgress(fraction);
+            item.setDetail(QString());
+        });
+    };
+
+    QString temporary;
+    try {
+        temporary = loader->start(request);
+    } catch (...) {
+        context.live->removeLoader(context.id, token);
+        throw;
+    }
+    if (context.cancel->isCancelled()) {
+        QFile::remove(temporary);
+        context.live->removeLoader(context.id, token);
+        throw Cancelled();
+    }
+    if (rejected(temporary, job.kind)) {
+        QFile::remove(temporary);
+        context.live->removeLoader(context.id, token);
+        throw ExtractFailure(Copy::nothingFound);
+    }
+
+    const QString ext = job.kind == MediaKind::image
+                            ? SiteLogic::extensionForImage(std::nullopt, request.url, FileSave::header(temporary))
+                            : u"mp4"_qs;
+    const QString stem = job.filenameHint ? *job.filenameHint
+                         : !job.title.isEmpty() ? job.title
+                                                : SiteNames::of(job.site);
+    const QString target = FileSave::uniqueURL(folder, stem, ext);
+    if (const auto failure = FileSave::move(temporary, target)) {
+        context.live->removeLoader(context.id, token);
+        throw std::runtime_error(failure->toStdString());
+    }
+    context.live->removeLoader(context.id, token);
+    return target;
+}
+
+} // namespace TransferStrategies

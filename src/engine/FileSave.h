@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// File names in the download folder and the first bytes of a downloaded file.
+// Stateless; any thread.
+namespace FileSave {
+
+// A path in `directory` for a new file: the sanitised stem with the extension
+// (dots trimmed, lower-cased), else the same name with " (2)" … " (499)". When
+// all are taken the " (499)" name comes back although it exists; callers move
+// files there with a move that never overwrites.
+QString uniqueURL(const QString &directory, const QString &stem, const QString &ext);
+
+// Moves a file to a path that must not exist yet, never replacing what is
+// there (also across file systems, by copying). The error text, or none.
+std::optional<QString> move(const QString &from, const QString &to);
+
+// At most the first 32 bytes of the file; empty when it cannot be read.
+QByteArray header(const QString &path);
+
+} // namespace FileSave

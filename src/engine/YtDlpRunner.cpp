@@ -1,0 +1,194 @@
+#include "engine/YtDlpRunner.h"
+
+#include "engine/Cancelled.h"
+#include "engine/ChildProcess.h"
+#include "engine/FileSave.h"
+#include "engine/FriendlyError.h"
+#include "engine/H264Converter.h"
+#include "engine/YtDlpOutput.h"
+#include "sites/ExtractFailure.h"
+#include "sites/FileNames.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+struct Pipe
+{
+    int read = -1;
+    int write = -1;
+
+    Pipe()
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+        read = fds[0];
+        write = fds[1];
+    }
+    ~Pipe()
+    {
+        closeWrite();
+        if (read >= 0)
+            ::close(read);
+    }
+    void closeWrite()
+    {
+        if (write >= 0)
+            ::close(write);
+        write = -1;
+    }
+};
+
+struct RemoveFolder
+{
+    QString path;
+    ~RemoveFolder() { QDir(path).removeRecursively(); }
+};
+
+// Reads the pipe until its end, or until the child has exited and the pipe
+// holds nothing more (a grandchild may keep the pipe open). Lines the child
+// wrote just before exiting are all read.
+void readToEnd(int fd, ChildProcess &process, YtDlpOutput &output)
+{
+    char buffer[65536];
+    bool exited = false;
+    for (;;) {
+        pollfd entries[2] = {{fd, POLLIN, 0}, {process.exitFd(), POLLIN, 0}};
+        const int count = process.exitFd() >= 0 && !exited ? 2 : 1;
+        if (::poll(entries, nfds_t(count), exited ? 0 : -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (count == 2 && (entries[1].revents & POLLIN)) {
+            exited = true;
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        }
+        if (entries[0].revents & (POLLIN | POLLHUP | POLLERR) || exited) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got > 0) {
+                output.feed(QByteArrayView(buffer, got));
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            return; // the end of the stream, or nothing left after the exit
+        }
+    }
+}
+
+QString leftCharacters(const QString &text, int count)
+{
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
+    int seen = 0;
+    while (boundaries.toNextBoundary() != -1) {
+        if (++seen == count)
+            return text.left(boundaries.position());
+    }
+    return text;
+}
+
+bool isInside(const QString &file, const QString &folder)
+{
+    const QString real = QFileInfo(file).canonicalFilePath();
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    return !real.isEmpty() && !root.isEmpty() && real.startsWith(root + u'/');
+}
+
+} // namespace
+
+void YtDlpRunner::stop()
+{
+    std::shared_ptr<ChildProcess> process;
+    {
+        QMutexLocker locker(&m_lock);
+        process = m_process;
+    }
+    if (process)
+        process->terminate();
+}
+
+YtOutcome YtDlpRunner::run(const YtDlpRequest &request, const CancelFlag &cancel, const EventFn &onEvent)
+{
+    if (cancel.isCancelled())
+        throw Cancelled();
+    const QString staging = request.stagingPath();
+    QDir().mkpath(staging);
+    const RemoveFolder cleanup{staging};
+    return runStaged(request, cancel, onEvent);
+}
+
+YtOutcome YtDlpRunner::runStaged(const YtDlpRequest &request, const CancelFlag &cancel, const EventFn &onEvent)
+{
+    QStringList changes = {u"PYTHONUNBUFFERED=1"_qs};
+    if (request.binDirectory)
+        changes << u"PATH="_qs + *request.binDirectory + u':' + qEnvironmentVariable("PATH");
+    YtDlpOutput output(onEvent);
+    Pipe pipe;
+
+    if (cancel.isCancelled())
+        throw Cancelled();
+    auto process = std::make_shared<ChildProcess>(ChildProcess::Options{
+        request.ytDlpPath, request.arguments(), ChildProcess::environmentWith(changes), pipe.write});
+    pipe.closeWrite();
+    {
+        QMutexLocker locker(&m_lock);
+        m_process = process;
+    }
+    // A stop that came before the process was recorded found nothing to end.
+    if (cancel.isCancelled())
+        process->terminate();
+    readToEnd(pipe.read, *process, output);
+    const int status = process->reap();
+    {
+        QMutexLocker locker(&m_lock);
+        m_process.reset();
+    }
+
+    if (cancel.isCancelled())
+        throw Cancelled();
+    const YtDlpOutput::Values values = output.values();
+    QString file = values.file.value_or(QString());
+    const QString errors = values.errors.join(u'\n');
+    if (status != 0 || file.isEmpty())
+        throw YtDlpFailure(FriendlyError::message(errors), errors);
+    // The path comes from printed text; only a file of this run's own folder is taken.
+    if (!isInside(file, request.stagingPath()))
+        throw YtDlpFailure(FriendlyError::message(QString()), errors);
+
+    if (request.ffmpegPath && H264Converter::needsConversion(values.codec, file)) {
+        if (onEvent)
+            onEvent(YtEvent::merging());
+        if (const auto converted = H264Converter::convert(file, *request.ffmpegPath, values.height, cancel))
+            file = *converted;
+    }
+    if (cancel.isCancelled())
+        throw Cancelled();
+
+    const QFileInfo info(file);
+    QString name;
+    if (!YtDlpRequest::isGenericTitle(values.title))
+        name = *values.title;
+    else if (!YtDlpRequest::isGenericTitle(request.fallbackTitle))
+        name = *request.fallbackTitle;
+    else
+        name = info.completeBaseName().remove(QRegularExpression(u" \\[[^\\]]*\\]$"_qs));
+    name = leftCharacters(SiteLogic::sanitizeFilename(name), 120);
+
+    const QString target = FileSave::uniqueURL(request.destination, name, info.suffix());
+    if (const auto failure = FileSave::move(file, target))
+        throw ExtractFailure(*failure);
+    return YtOutcome{target, values.title, values.thumbnail};
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "engine/CancelFlag.h"
+#include "engine/YtDlpRequest.h"
+#include "engine/YtEvent.h"
+#include "sites/ExtractFailure.h"
+
+#include <QMutex>
+
+#include <functional>
+#include <memory>
+
+class ChildProcess;
+
+// A failed yt-dlp run: the friendly message, plus the error lines it came
+// from, which still say whether a login might help.
+class YtDlpFailure : public ExtractFailure
+{
+public:
+    YtDlpFailure(QString message, QString errorLines)
+        : ExtractFailure(std::move(message)), m_errorLines(std::move(errorLines))
+    {
+    }
+    const QString &errorLines() const noexcept { return m_errorLines; }
+
+private:
+    QString m_errorLines;
+};
+
+// Runs yt-dlp for one request in a hidden staging folder inside the download
+// folder, turns what it prints into events, converts the result to H.264 when
+// needed and gives it its final name in the download folder. One runner serves
+// one run; run() blocks its (background) thread, stop() may come from any thread.
+class YtDlpRunner
+{
+public:
+    using EventFn = std::function<void(const YtEvent &)>;
+
+    // Throws Cancelled when the flag is set (cancel and retry set it before
+    // they stop the run), the launch error (std::runtime_error) when yt-dlp
+    // cannot start, and YtDlpFailure when it fails. The staging folder is gone
+    // however the run ends. Events come on the calling thread.
+    YtOutcome run(const YtDlpRequest &request, const CancelFlag &cancel, const EventFn &onEvent);
+
+    // Asks the running yt-dlp, if any, to end.
+    void stop();
+
+private:
+    YtOutcome runStaged(const YtDlpRequest &request, const CancelFlag &cancel, const EventFn &onEvent);
+
+    QMutex m_lock; // guards m_process only
+    std::shared_ptr<ChildProcess> m_process;
+};

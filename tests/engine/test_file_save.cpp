@@ -1,0 +1,82 @@
+#include "engine/FileSave.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void touch(const QString &path, const QByteArray &bytes = "x")
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(FileSave, UniqueNameSkipsTakenNames)
+{
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    EXPECT_EQ(FileSave::uniqueURL(dir.path(), u"Clip"_qs, u"mp4"_qs), folder.filePath(u"Clip.mp4"_qs));
+    touch(folder.filePath(u"Clip.mp4"_qs));
+    touch(folder.filePath(u"Clip (2).mp4"_qs));
+    EXPECT_EQ(FileSave::uniqueURL(dir.path(), u"Clip"_qs, u"mp4"_qs), folder.filePath(u"Clip (3).mp4"_qs));
+    // Dots and capitals of the wished extension do not count.
+    EXPECT_EQ(FileSave::uniqueURL(dir.path(), u"Other"_qs, u".MP4"_qs), folder.filePath(u"Other.mp4"_qs));
+    // The stem is made safe as one file name.
+    const QString odd = FileSave::uniqueURL(dir.path(), u"a/b"_qs, u"jpg"_qs);
+    EXPECT_EQ(QFileInfo(odd).dir().path(), dir.path());
+}
+
+TEST(FileSave, AllNamesTakenGivesTheLastNameAndTheMoveRefuses)
+{
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    touch(folder.filePath(u"Full.mp4"_qs));
+    for (int i = 2; i <= 499; ++i)
+        touch(folder.filePath(u"Full (%1).mp4"_qs.arg(i)), "old");
+    const QString last = folder.filePath(u"Full (499).mp4"_qs);
+    EXPECT_EQ(FileSave::uniqueURL(dir.path(), u"Full"_qs, u"mp4"_qs), last);
+
+    const QString fresh = folder.filePath(u"fresh.bin"_qs);
+    touch(fresh, "new");
+    EXPECT_TRUE(FileSave::move(fresh, last).has_value());
+    EXPECT_EQ(contents(last), "old");
+    EXPECT_EQ(contents(fresh), "new");
+}
+
+TEST(FileSave, MoveIntoAFreeNameAcrossFolders)
+{
+    QTemporaryDir source;
+    QTemporaryDir target;
+    const QString from = QDir(source.path()).filePath(u"a"_qs);
+    const QString to = QDir(target.path()).filePath(u"b.mp4"_qs);
+    touch(from, "body");
+    EXPECT_FALSE(FileSave::move(from, to).has_value());
+    EXPECT_EQ(contents(to), "body");
+    EXPECT_FALSE(QFile::exists(from));
+    // A missing source is an error, not a silent success.
+    EXPECT_TRUE(FileSave::move(from, QDir(target.path()).filePath(u"c"_qs)).has_value());
+}
+
+TEST(FileSave, HeaderReadsAtMost32Bytes)
+{
+    QTemporaryDir dir;
+    const QString small = QDir(dir.path()).filePath(u"small"_qs);
+    const QString big = QDir(dir.path()).filePath(u"big"_qs);
+    touch(small, "0123456789");
+    touch(big, QByteArray(100, 'z'));
+    EXPECT_EQ(FileSave::header(small), "0123456789");
+    EXPECT_EQ(FileSave::header(big), QByteArray(32, 'z'));
+    EXPECT_TRUE(FileSave::header(QDir(dir.path()).filePath(u"missing"_qs)).isEmpty());
+}
+
+} // namespace
