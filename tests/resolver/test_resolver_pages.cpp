@@ -2,6 +2,7 @@
 #include "resolver_testing.h"
 
 #include "sites/BrowserHeaders.h"
+#include "sites/FileNames.h"
 #include "sites/SiteParsers.h"
 
 namespace {
@@ -191,6 +192,17 @@ TEST_F(PagesTest, GenericPages)
     const QString odd = u"https://img.example.com/render?id=5"_qs;
     EXPECT_EQ(resolve(article, DownloadIntent::image, odd), QList{Resolver::imageJob(odd, Site::generic, article)});
     EXPECT_EQ(hits(u"news.example.com"_qs), 1);
+
+    // The page's own larger variant of the hinted image leads the candidates.
+    const QString small = u"https://img.example.com/photos/cat-300x200.jpg"_qs;
+    const QString large = u"https://img.example.com/photos/cat-1200x800.jpg"_qs;
+    text(u"news.example.com"_qs, u"/story/1"_qs,
+         ("<img src=\"" + small + "\" srcset=\"" + large + " 1200w, " + small + " 300w\">").toUtf8());
+    const auto variants = resolve(article, DownloadIntent::image, small);
+    ASSERT_EQ(variants.size(), 1);
+    ASSERT_FALSE(variants[0].fileCandidates.isEmpty());
+    EXPECT_EQ(variants[0].fileCandidates.first(), large);
+    EXPECT_EQ(variants[0].filenameHint, SiteLogic::filenameStem(small));
 
     // No hint: the page's og:image, with its og:title as it stands.
     text(u"news.example.com"_qs, u"/story/1"_qs,
