@@ -6,19 +6,45 @@
 #include "sites/ExtractFailure.h"
 #include "sites/Hosts.h"
 #include "sites/RE.h"
+#include "sites/TextScan.h"
 
 #include <QMap>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
-// The page's JSON escapes quotes, slashes and ampersands; nothing else is undone.
-QString unescaped(QString page)
+// The page's JSON escapes quotes, slashes and ampersands; nothing else is
+// undone. One pass gives the text of the three replacements made in turn, as
+// no replacement can form another's pattern.
+QString unescaped(const QString &page)
 {
-    page.replace(u"\\\""_qs, u"\""_qs);
-    page.replace(u"\\/"_qs, u"/"_qs);
-    page.replace(u"\\u0026"_qs, u"&"_qs);
-    return page;
+    const QChar *p = page.constData();
+    const QChar *const end = p + page.size();
+    QString out;
+    out.reserve(page.size());
+    while (p < end) {
+        const QChar *slash = std::find(p, end, u'\\');
+        out.append(p, slash - p);
+        if (slash == end)
+            break;
+        const QStringView rest(slash, end);
+        if (rest.startsWith(u"\\\"")) {
+            out.append(u'"');
+            p = slash + 2;
+        } else if (rest.startsWith(u"\\/")) {
+            out.append(u'/');
+            p = slash + 2;
+        } else if (rest.startsWith(u"\\u0026")) {
+            out.append(u'&');
+            p = slash + 6;
+        } else {
+            out.append(u'\\');
+            p = slash + 1;
+        }
+    }
+    return out;
 }
 
 // The pattern for a JSON key as the page writes it: "key":
@@ -29,18 +55,17 @@ QString key(const char *name)
 
 const QString notQuote = u"[^\"]+"_qs;
 
-std::optional<QString> firstGroup(const QString &pattern, const QString &text, RE::Options options = {})
+std::optional<QString> firstGroup(const std::optional<QStringList> &match)
 {
-    const auto m = RE::first(pattern, text, options);
-    if (!m)
+    if (!match)
         return std::nullopt;
-    return m->at(1);
+    return match->at(1);
 }
 
-QMap<QString, QString> streamTable(const QString &page)
+QMap<QString, QString> streamTable(const TextScan &page)
 {
     QMap<QString, QString> table;
-    if (const auto block = firstGroup(key("streams") + u"\\{([^{}]*)\\}"_qs, page)) {
+    if (const auto block = firstGroup(page.first(key("streams") + u"\\{([^{}]*)\\}"_qs))) {
         for (const QStringList &m : RE::all(u"\"("_qs + notQuote + u")\":\"("_qs + notQuote + u")\""_qs, *block)) {
             if (m[2].startsWith(u"http"_qs))
                 table.insert(m[1], m[2]);
@@ -48,7 +73,7 @@ QMap<QString, QString> streamTable(const QString &page)
     }
     if (table.isEmpty()) {
         const auto matches =
-            RE::all(u"https?://"_qs + Hosts::pattern(Hosts::tvcfStreaming) + u"[^\"\\s<>\\\\]+"_qs, page);
+            page.all(u"https?://"_qs + Hosts::pattern(Hosts::tvcfStreaming) + u"[^\"\\s<>\\\\]+"_qs);
         for (qsizetype i = 0; i < matches.size(); ++i)
             table.insert(u"url"_qs + QString::number(i), matches[i][0]);
     }
@@ -80,21 +105,19 @@ QStringList rankedStreams(const QMap<QString, QString> &table)
 
 TvcfPage SiteParsers::parseTvcf(const QString &html)
 {
-    const std::optional<QString> rawTitle = firstGroup(u"<title>(.*?)</title>"_qs, html, RE::dotAll);
+    const std::optional<QString> rawTitle = firstGroup(RE::first(u"<title>(.*?)</title>"_qs, html, RE::dotAll));
     if (rawTitle && rawTitle->contains(u"Just a moment"_qs))
         throw ExtractFailure(u"TVCF 的 Cloudflare 驗證擋住了，請直接在瀏覽器的影片頁面上按下載鈕。"_qs);
 
-    const QString page = unescaped(html);
+    const TextScan page(unescaped(html));
     TvcfPage result;
     result.streams = rankedStreams(streamTable(page));
-    result.mediaType = firstGroup(key("mediaType") + u"\"?(\\d)\"?"_qs, page);
-    if (!result.mediaType && firstGroup(key("contentType") + u"\"(\\w+)\""_qs, page) == u"PRINT"_qs)
+    result.mediaType = firstGroup(page.first(key("mediaType") + u"\"?(\\d)\"?"_qs));
+    if (!result.mediaType && firstGroup(page.first(key("contentType") + u"\"(\\w+)\""_qs)) == u"PRINT"_qs)
         result.mediaType = u"2"_qs;
-    result.youtubeID = firstGroup(key("youtubeVideoId") + u"\"([\\w-]{11})\""_qs, page);
-    result.imageURL =
-        firstGroup(key("url") + u"\"(https://"_qs + Hosts::pattern(Hosts::tvcfMedia) + u"/media/print/"_qs + notQuote
-                       + u")\""_qs,
-                   page);
+    result.youtubeID = firstGroup(page.first(key("youtubeVideoId") + u"\"([\\w-]{11})\""_qs));
+    result.imageURL = firstGroup(page.first(key("url") + u"\"(https://"_qs + Hosts::pattern(Hosts::tvcfMedia)
+                                            + u"/media/print/"_qs + notQuote + u")\""_qs));
     if (rawTitle) {
         QString t = *rawTitle;
         t.replace(QRegularExpression(u"\\s*\\|\\s*TVCF\\s*$"_qs, QRegularExpression::UseUnicodePropertiesOption),
@@ -107,12 +130,12 @@ TvcfPage SiteParsers::parseTvcf(const QString &html)
 
 QStringList SiteParsers::tvcfCoverCandidates(const QString &html)
 {
-    const QString page = unescaped(html);
+    const TextScan page(unescaped(html));
     const QString media = u"\"(https://"_qs + Hosts::pattern(Hosts::tvcfMedia);
     QStringList out;
     for (const QString &pattern : {key("cut") + media + u"/"_qs + notQuote + u")\""_qs,
                                    key("image") + media + u"/media/print/"_qs + notQuote + u")\""_qs}) {
-        for (const QStringList &m : RE::all(pattern, page))
+        for (const QStringList &m : page.all(pattern))
             out.append(QString(m[1]).replace(u"\\/"_qs, u"/"_qs));
     }
     return out;

@@ -1,0 +1,26 @@
+// The shared page and JSON helpers and the item choice, on any text.
+#include "sites/ChooseItems.h"
+#include "sites/JSONRead.h"
+#include "sites/PageHelpers.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString text = QString::fromUtf8(bytes);
+    SiteParsers::titleText(text);
+    SiteParsers::metaContent(text, u"og:image"_qs);
+    if (const auto json = SiteParsers::readJSON(bytes)) {
+        SiteParsers::walk(*json, 0, [](const QJsonObject &o) {
+            for (auto it = o.begin(); it != o.end(); ++it) {
+                SiteParsers::string(it.value());
+                SiteParsers::intValue(it.value());
+            }
+        });
+    }
+    const MediaItem item{MediaKind::video, {text}, {}, {}};
+    SiteLogic::chooseItems({item}, text, DownloadIntent::video);
+    return 0;
+}

@@ -1,0 +1,15 @@
+// X post-embed answers.
+#include "sites/ExtractFailure.h"
+#include "sites/SiteParsers.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    try {
+        SiteParsers::parseXSyndication(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    } catch (const ExtractFailure &) {
+    }
+    return 0;
+}
