@@ -2,6 +2,15 @@
 
 namespace {
 
+// Every call compiles its own pattern and uses it once, so compiling it to
+// machine code first costs far more than it saves (about 15 µs a pattern).
+// Qt reads this switch once, at the first pattern it optimises.
+const bool jitOffAtLoad = [] {
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT"))
+        qputenv("QT_ENABLE_REGEXP_JIT", "0");
+    return true;
+}();
+
 std::optional<QRegularExpression> compile(const QString &pattern, RE::Options options)
 {
     QRegularExpression re(pattern, options | QRegularExpression::UseUnicodePropertiesOption);
