@@ -6,7 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +18,17 @@
 extern char **environ;
 
 namespace {
+
+// Straight system calls: glibc 2.36's <sys/pidfd.h> lacks C linkage for C++.
+int pidfdOpen(pid_t pid)
+{
+    return int(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+void pidfdSignal(int fd, int signal)
+{
+    ::syscall(SYS_pidfd_send_signal, fd, signal, nullptr, 0);
+}
 
 // Keeps the encoded strings alive for the argv/envp pointer arrays.
 struct CStrings
@@ -77,14 +88,14 @@ ChildProcess::ChildProcess(const Options &options)
     if (failure != 0)
         throw std::runtime_error(options.program.toStdString() + ": " + std::strerror(failure));
     m_pid = pid;
-    m_pidfd = ::pidfd_open(pid, 0);
+    m_pidfd = pidfdOpen(pid);
 }
 
 ChildProcess::~ChildProcess()
 {
     if (!m_status) {
         if (m_pidfd >= 0)
-            ::pidfd_send_signal(m_pidfd, SIGKILL, nullptr, 0);
+            pidfdSignal(m_pidfd, SIGKILL);
         else
             ::kill(m_pid, SIGKILL);
         reap();
@@ -97,7 +108,7 @@ void ChildProcess::terminate()
 {
     // The descriptor names this child only, so a reused process id is never hit.
     if (m_pidfd >= 0)
-        ::pidfd_send_signal(m_pidfd, SIGTERM, nullptr, 0);
+        pidfdSignal(m_pidfd, SIGTERM);
     else if (!m_reaped)
         ::kill(m_pid, SIGTERM);
 }

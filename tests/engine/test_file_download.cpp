@@ -1,0 +1,162 @@
+#include "engine/Cancelled.h"
+#include "engine/FileDownload.h"
+#include "settings/Copy.h"
+#include "sites/ExtractFailure.h"
+#include "support/FixtureServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class FileDownloadTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // Every temporary file of the process, the downloads' included, lands here.
+        tempRoot = new QTemporaryDir;
+        qputenv("TMPDIR", QFile::encodeName(tempRoot->path()));
+        server = new FixtureServer;
+        server->mapHostsToLoopback();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        delete tempRoot;
+    }
+
+    // The "vr-" files now in the temporary folder.
+    static QStringList bodies() { return QDir(QDir::tempPath()).entryList({u"vr-*"_qs}, QDir::Files); }
+
+    static FileDownload::Request request(const QString &path)
+    {
+        return {u"https://media.example.com"_qs + path, {{u"User-Agent"_qs, u"test"_qs}}};
+    }
+
+    static QString failureOf(FileDownload &download, const FileDownload::Request &r)
+    {
+        try {
+            QFile::remove(download.start(r));
+        } catch (const ExtractFailure &failure) {
+            return failure.message();
+        } catch (const Cancelled &) {
+            return u"<cancelled>"_qs;
+        } catch (const std::exception &error) {
+            return u"<error> "_qs + QString::fromUtf8(error.what());
+        }
+        return u"<success>"_qs;
+    }
+
+    static inline QTemporaryDir *tempRoot = nullptr;
+    static inline FixtureServer *server = nullptr;
+};
+
+TEST_F(FileDownloadTest, BodyGoesToATemporaryFileWithProgress)
+{
+    FixtureServer::Response big;
+    big.size = 300000;
+    big.fill = 'v';
+    server->route(u"media.example.com"_qs, u"/big.mp4"_qs, big);
+
+    FileDownload download;
+    QList<std::pair<qint64, qint64>> reports;
+    download.onProgress = [&](qint64 written, qint64 expected) { reports.append({written, expected}); };
+    const QString file = download.start(request(u"/big.mp4"_qs));
+
+    EXPECT_EQ(QFileInfo(file).dir().path(), QDir::tempPath());
+    const QString name = QFileInfo(file).fileName();
+    EXPECT_TRUE(name.startsWith(u"vr-"_qs));
+    EXPECT_EQ(name.size(), 3 + 36);
+    EXPECT_EQ(name, u"vr-"_qs + name.mid(3).toUpper());
+    QFile body(file);
+    ASSERT_TRUE(body.open(QIODevice::ReadOnly));
+    EXPECT_EQ(body.readAll(), QByteArray(300000, 'v'));
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_EQ(reports.last(), (std::pair<qint64, qint64>{300000, 300000}));
+    for (qsizetype i = 1; i < reports.size(); ++i)
+        EXPECT_GT(reports[i].first, reports[i - 1].first);
+    QFile::remove(file);
+    // The request went out as built.
+    EXPECT_EQ(server->requestsTo(u"media.example.com"_qs, u"/big.mp4"_qs).last().header(u"User-Agent"_qs),
+              u"test"_qs);
+}
+
+TEST_F(FileDownloadTest, StatusDecidesAndFailuresLeaveNoFile)
+{
+    const struct
+    {
+        int status;
+        QString expected;
+    } cases[] = {{200, u"<success>"_qs}, {399, u"<success>"_qs}, {400, u"HTTP 400"_qs},
+                 {404, u"HTTP 404"_qs},  {503, u"HTTP 503"_qs}};
+    for (const auto &c : cases) {
+        const QString path = u"/status/"_qs + QString::number(c.status);
+        server->routeText(u"media.example.com"_qs, path, "page body", c.status);
+        FileDownload download;
+        EXPECT_EQ(failureOf(download, request(path)), c.expected) << c.status;
+        EXPECT_TRUE(bodies().isEmpty()) << c.status;
+    }
+}
+
+TEST_F(FileDownloadTest, PrivateAddressesAreRefusedAlsoAfterARedirect)
+{
+    server->redirect(u"media.example.com"_qs, u"/to-local"_qs, u"http://127.0.0.1/secret"_qs);
+    for (const QString &url : {u"http://127.0.0.1/secret"_qs, u"https://media.example.com/to-local"_qs}) {
+        FileDownload download;
+        EXPECT_EQ(failureOf(download, {url, {}}), Copy::blockedURL) << url.toStdString();
+    }
+    EXPECT_TRUE(bodies().isEmpty());
+}
+
+TEST_F(FileDownloadTest, CancelFromAnotherThreadWhileTheBodyArrives)
+{
+    FixtureServer::Response slow;
+    slow.size = 2000000;
+    slow.chunkSize = 4096;
+    slow.chunkDelaySeconds = 0.02;
+    server->route(u"media.example.com"_qs, u"/slow.mp4"_qs, slow);
+
+    FileDownload download;
+    std::atomic<bool> started = false;
+    download.onProgress = [&](qint64, qint64) { started = true; };
+    std::thread canceller([&] {
+        while (!started)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        download.cancel();
+    });
+    EXPECT_EQ(failureOf(download, request(u"/slow.mp4"_qs)), u"<cancelled>"_qs);
+    canceller.join();
+    EXPECT_TRUE(bodies().isEmpty());
+    // After the result a cancel changes nothing.
+    download.cancel();
+}
+
+TEST_F(FileDownloadTest, ConnectionResetMidBodyFails)
+{
+    FixtureServer::Response cut;
+    cut.size = 500000;
+    cut.resetAfter = 20000;
+    server->route(u"media.example.com"_qs, u"/cut.mp4"_qs, cut);
+    FileDownload download;
+    EXPECT_TRUE(failureOf(download, request(u"/cut.mp4"_qs)).startsWith(u"<error> "_qs));
+    EXPECT_TRUE(bodies().isEmpty());
+}
+
+TEST_F(FileDownloadTest, CancelBeforeStartStopsAtOnce)
+{
+    server->routeText(u"media.example.com"_qs, u"/never"_qs, "x");
+    server->clearRequests();
+    FileDownload download;
+    download.cancel();
+    EXPECT_EQ(failureOf(download, request(u"/never"_qs)), u"<cancelled>"_qs);
+    EXPECT_TRUE(server->requestsTo(u"media.example.com"_qs, u"/never"_qs).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+#include "engine/H264Converter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The scripted ffmpeg of tests/fixtures/transfers, copied into a folder of its own.
+class FakeFfmpeg
+{
+public:
+    explicit FakeFfmpeg(int bytes, int status = 0)
+    {
+        QFile::copy(QStringLiteral(VANDREL_FIXTURES_DIR "/transfers/fake-ffmpeg.sh"), path());
+        QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        write(m_dir.filePath(u"bytes"_qs), QByteArray::number(bytes));
+        write(m_dir.filePath(u"status"_qs), QByteArray::number(status));
+    }
+    QString path() const { return m_dir.filePath(u"ffmpeg"_qs); }
+    QStringList calls() const
+    {
+        return QString::fromUtf8(read(m_dir.filePath(u"calls.log"_qs))).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+TEST(H264Converter, WhichFilesNeedConversion)
+{
+    QTemporaryDir dir;
+    for (const QString &name : {u"a.webm"_qs, u"a.mp4"_qs, u"a.mkv"_qs, u"a.m4a"_qs, u"a.MOV"_qs})
+        write(dir.filePath(name), "x");
+    const struct
+    {
+        QString codec;
+        QString file;
+        bool expected;
+    } cases[] = {
+        {u"vp9"_qs, u"a.webm"_qs, true},      {u"avc1.640028"_qs, u"a.mp4"_qs, false},
+        {u"h264"_qs, u"a.mkv"_qs, false},     {u""_qs, u"a.mp4"_qs, false},
+        {u""_qs, u"a.mkv"_qs, true},          {u"na"_qs, u"a.webm"_qs, true},
+        {u"none"_qs, u"a.mp4"_qs, false},     {u"vp9"_qs, u"a.m4a"_qs, false},
+        {u"hevc"_qs, u"a.MOV"_qs, true},      {u"vp9"_qs, u"missing.webm"_qs, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(H264Converter::needsConversion(c.codec, dir.filePath(c.file)), c.expected)
+            << c.codec.toStdString() << " " << c.file.toStdString();
+    EXPECT_FALSE(H264Converter::needsConversion(u"vp9"_qs, QString()));
+}
+
+TEST(H264Converter, BitRateByHeight)
+{
+    const std::pair<int, const char *> cases[] = {{2160, "45M"}, {2000, "45M"}, {1999, "24M"}, {1440, "24M"},
+                                                  {1300, "24M"}, {1299, "12M"}, {1080, "12M"}, {1000, "12M"},
+                                                  {999, "7M"},   {720, "7M"},   {700, "7M"},   {699, "4M"},
+                                                  {0, "4M"}};
+    for (const auto &[height, rate] : cases)
+        EXPECT_EQ(H264Converter::bitRate(height), QString::fromLatin1(rate)) << height;
+    const QList<QStringList> encoders = H264Converter::encoderOptions(u"7M"_qs);
+    ASSERT_EQ(encoders.size(), 2);
+    EXPECT_EQ(encoders[0].mid(0, 6), (QStringList{u"-c:v"_qs, u"h264_videotoolbox"_qs, u"-b:v"_qs, u"7M"_qs,
+                                                  u"-maxrate"_qs, u"7M"_qs}));
+    EXPECT_EQ(encoders[1].mid(0, 2), (QStringList{u"-c:v"_qs, u"libx264"_qs}));
+}
+
+TEST(H264Converter, RealFfmpegTurnsVp9IntoH264)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(u"Clip [x].webm"_qs);
+    QProcess make;
+    make.start(u"ffmpeg"_qs, {u"-hide_banner"_qs, u"-loglevel"_qs, u"error"_qs, u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
+                              u"testsrc=size=320x240:rate=15"_qs, u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
+                              u"sine=frequency=440"_qs, u"-t"_qs, u"1"_qs, u"-c:v"_qs, u"libvpx-vp9"_qs,
+                              u"-deadline"_qs, u"realtime"_qs, u"-c:a"_qs, u"libopus"_qs, source});
+    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_EQ(make.exitCode(), 0);
+
+    CancelFlag cancel;
+    const auto result = H264Converter::convert(source, u"/usr/bin/ffmpeg"_qs, 240, cancel);
+    const QString target = dir.filePath(u"Clip [x].mp4"_qs);
+    ASSERT_EQ(result, target);
+    EXPECT_FALSE(QFile::exists(source));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"Clip [x].mp4"_qs});
+
+    QProcess probe;
+    probe.start(u"ffprobe"_qs, {u"-v"_qs, u"error"_qs, u"-show_entries"_qs, u"stream=codec_name"_qs, u"-of"_qs,
+                                u"csv=p=0"_qs, target});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{u"h264"_qs, u"aac"_qs}));
+}
+
+TEST(H264Converter, OutputMustBeLargerThan1000Bytes)
+{
+    const struct
+    {
+        int bytes;
+        int status;
+        bool converted;
+    } cases[] = {{1000, 0, false}, {1001, 0, true}, {5000, 1, false}};
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        FakeFfmpeg ffmpeg(c.bytes, c.status);
+        const QString source = dir.filePath(u"clip.mkv"_qs);
+        write(source, "source");
+        CancelFlag cancel;
+        const auto result = H264Converter::convert(source, ffmpeg.path(), 0, cancel);
+        // The hardware encoder is always asked first.
+        EXPECT_EQ(ffmpeg.calls(), (QStringList{u"h264_videotoolbox"_qs, u"libx264"_qs})) << c.bytes;
+        if (c.converted) {
+            EXPECT_EQ(result, dir.filePath(u"clip.mp4"_qs));
+            EXPECT_EQ(read(dir.filePath(u"clip.mp4"_qs)).size(), c.bytes);
+            EXPECT_FALSE(QFile::exists(source));
+        } else {
+            EXPECT_FALSE(result) << c.bytes;
+            EXPECT_EQ(read(source), "source");
+        }
+        EXPECT_FALSE(QFile::exists(dir.filePath(u".clip.h264-tmp.mp4"_qs)));
+    }
+}
+
+TEST(H264Converter, AnMp4SourceIsReplacedByItsConversion)
+{
+    QTemporaryDir dir;
+    FakeFfmpeg ffmpeg(2000);
+    const QString source = dir.filePath(u"clip.mp4"_qs);
+    write(source, "source");
+    CancelFlag cancel;
+    EXPECT_EQ(H264Converter::convert(source, ffmpeg.path(), 0, cancel), source);
+    EXPECT_EQ(read(source).size(), 2000);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"clip.mp4"_qs});
+}
+
+TEST(H264Converter, ConvertedFileStaysReachableWhenTheTargetNameIsBlocked)
+{
+    QTemporaryDir dir;
+    FakeFfmpeg ffmpeg(2000);
+    const QString source = dir.filePath(u"clip.webm"_qs);
+    write(source, "source");
+    // A folder with something in it holds the target's name.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(u"clip.mp4/inner"_qs));
+    CancelFlag cancel;
+    const auto result = H264Converter::convert(source, ffmpeg.path(), 0, cancel);
+    EXPECT_EQ(result, dir.filePath(u"clip (2).mp4"_qs));
+    EXPECT_EQ(read(dir.filePath(u"clip (2).mp4"_qs)).size(), 2000);
+    EXPECT_FALSE(QFile::exists(source));
+    EXPECT_FALSE(QFile::exists(dir.filePath(u".clip.h264-tmp.mp4"_qs)));
+}
+
+TEST(H264Converter, CancelBeforeTheCallTouchesNothing)
+{
+    QTemporaryDir dir;
+    FakeFfmpeg ffmpeg(2000);
+    const QString source = dir.filePath(u"clip.webm"_qs);
+    write(source, "source");
+    write(dir.filePath(u".clip.h264-tmp.mp4"_qs), "old temporary");
+    CancelFlag cancel;
+    cancel.cancel();
+    EXPECT_FALSE(H264Converter::convert(source, ffmpeg.path(), 0, cancel));
+    EXPECT_TRUE(ffmpeg.calls().isEmpty());
+    EXPECT_EQ(read(source), "source");
+    EXPECT_EQ(read(dir.filePath(u".clip.h264-tmp.mp4"_qs)), "old temporary");
+}
+
+TEST(H264Converter, MissingFfmpegKeepsTheSource)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(u"clip.webm"_qs);
+    write(source, "source");
+    CancelFlag cancel;
+    EXPECT_FALSE(H264Converter::convert(source, dir.filePath(u"no-ffmpeg"_qs), 0, cancel));
+    EXPECT_EQ(read(source), "source");
+}
+
+} // namespace
