@@ -214,6 +214,9 @@ TEST_F(ToolInstallerTest, InstallsBothThenKeepsThem)
     const QByteArray zip = goodZip();
     const QByteArray gz = goodGzip();
     serve(zip, sumsFor(zip), gz);
+    // Release addresses answer with a redirect to the file's storage host.
+    server->redirect(host, ytDlpPath, u"https://objects.githubusercontent.com/asset/1"_qs);
+    server->routeText(u"objects.githubusercontent.com"_qs, u"/asset/1"_qs, zip);
     writeFile(QDir(AppPaths::bin()).filePath(u"yt-dlp"_qs), "stale single-file copy");
     auto installer = makeInstaller(sha256(gz));
 
