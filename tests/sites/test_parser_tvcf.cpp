@@ -88,6 +88,17 @@ TEST(Tvcf, FieldRules)
     EXPECT_EQ(truncated.streams, QStringList{u"https://stream.tvcf.co.kr/vod/A000512345"_qs});
 }
 
+TEST(Tvcf, BrokenUtf16FindsNothing)
+{
+    // A lone surrogate makes every search of the engine fail; the shared check must keep that answer.
+    QString page = parserFixtureText("tvcf_play.html");
+    page.append(QChar(0xD800));
+    const auto parsed = parseTvcf(page);
+    EXPECT_TRUE(parsed.streams.isEmpty());
+    EXPECT_EQ(parsed.youtubeID, std::nullopt);
+    EXPECT_TRUE(tvcfCoverCandidates(page).isEmpty());
+}
+
 TEST(Tvcf, BrowserCheckPageFails)
 {
     const QString check = u"<!DOCTYPE html><html><head><title>Just a moment...</title></head><body>"
