@@ -1,0 +1,26 @@
+#include "hover/AXHelper.h"
+
+AXHelper::~AXHelper() = default;
+
+std::optional<QRectF> AXHelper::sized(const std::optional<QRectF> &rect)
+{
+    if (!rect || rect->width() < 1 || rect->height() < 1)
+        return std::nullopt;
+    return rect;
+}
+
+AXNode AXHelper::node(const AXElement &element)
+{
+    AXNode n;
+    n.domID = blob(element, u"AXDOMIdentifier"_qs).value_or(QString());
+    n.role = string(element, u"AXRole"_qs).value_or(QString());
+    n.sub = string(element, u"AXSubrole"_qs).value_or(QString());
+    n.roleDesc = string(element, u"AXRoleDescription"_qs).value_or(QString());
+    n.dom = blob(element, u"AXDOMClassList"_qs).value_or(QString());
+    n.url = string(element, u"AXURL"_qs);
+    n.title = string(element, u"AXTitle"_qs);
+    if (!n.title)
+        n.title = string(element, u"AXDescription"_qs);
+    n.frame = frame(element);
+    return n;
+}

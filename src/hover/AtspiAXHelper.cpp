@@ -1,0 +1,473 @@
+#include "hover/AtspiAXHelper.h"
+
+#include "hover/AtspiRoles.h"
+
+#include <QUrl>
+#include <QtMath>
+
+#include <atspi/atspi-constants.h>
+
+using AtspiBus::Message;
+using AtspiBus::Ref;
+
+namespace {
+
+constexpr const char *accessibleIface = "org.a11y.atspi.Accessible";
+constexpr const char *componentIface = "org.a11y.atspi.Component";
+constexpr quint32 screenCoords = ATSPI_COORD_TYPE_SCREEN;
+
+// Windows looked at for a hit test, and steps taken down from the first hit.
+constexpr int maxWindows = 16;
+constexpr int maxHitSteps = 8;
+constexpr int maxDocumentDepth = 40;
+
+class AtspiElement final : public AXElementHandle {
+public:
+    explicit AtspiElement(Ref r) : ref(std::move(r)) {}
+    const Ref ref;
+};
+
+const Ref busDaemon{"org.freedesktop.DBus", "/org/freedesktop/DBus"};
+const Ref registryRoot{"org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"};
+
+// What one element answers to the calls a record needs.
+struct Facts {
+    std::optional<quint32> role;
+    QHash<QString, QString> props;  // Name, Description
+    std::optional<QHash<QString, QString>> attrs;
+    std::optional<QString> localizedRole;
+    std::optional<QRect> extents;
+};
+
+enum Need { needRole = 1, needProps = 2, needAttrs = 4, needLocalRole = 8, needExtents = 16 };
+
+Facts fetch(DBusConnection *c, const Ref &ref, int needs)
+{
+    std::vector<Message> calls(5);
+    if (needs & needRole)
+        calls[0] = AtspiBus::methodCall(ref, accessibleIface, "GetRole");
+    if (needs & needProps) {
+        calls[1] = AtspiBus::methodCall(ref, DBUS_INTERFACE_PROPERTIES, "GetAll");
+        if (calls[1])
+            AtspiBus::appendString(calls[1].get(), accessibleIface);
+    }
+    if (needs & needAttrs)
+        calls[2] = AtspiBus::methodCall(ref, accessibleIface, "GetAttributes");
+    if (needs & needLocalRole)
+        calls[3] = AtspiBus::methodCall(ref, accessibleIface, "GetLocalizedRoleName");
+    if (needs & needExtents) {
+        calls[4] = AtspiBus::methodCall(ref, componentIface, "GetExtents");
+        if (calls[4])
+            AtspiBus::appendUInt32(calls[4].get(), screenCoords);
+    }
+    const auto replies = AtspiBus::exchange(c, std::move(calls));
+    Facts f;
+    f.role = AtspiBus::readUInt32(replies[0].get());
+    f.props = AtspiBus::readTextProperties(replies[1].get()).value_or(QHash<QString, QString>());
+    f.attrs = AtspiBus::readDict(replies[2].get());
+    f.localizedRole = AtspiBus::readString(replies[3].get());
+    f.extents = AtspiBus::readExtents(replies[4].get());
+    return f;
+}
+
+std::optional<QString> nonEmpty(const QString &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> titleOf(const Facts &f)
+{
+    return nonEmpty(f.props.value(u"Name"_qs));
+}
+
+std::optional<QString> descriptionOf(const Facts &f)
+{
+    if (auto d = nonEmpty(f.props.value(u"Description"_qs)))
+        return d;
+    return titleOf(f);
+}
+
+std::optional<QString> roleDescriptionOf(const Facts &f)
+{
+    if (f.attrs) {
+        if (auto custom = nonEmpty(f.attrs->value(u"roledescription"_qs)))
+            return custom;
+    }
+    return f.localizedRole;
+}
+
+// Page classes and ids: only page elements carry a "tag".
+std::optional<QString> pageAttribute(const Facts &f, const QString &name)
+{
+    if (!f.attrs || !f.attrs->contains(u"tag"_qs))
+        return std::nullopt;
+    const auto it = f.attrs->constFind(name);
+    if (it == f.attrs->constEnd())
+        return std::nullopt;
+    return it.value();
+}
+
+std::optional<QString> documentAttribute(DBusConnection *c, const Ref &ref)
+{
+    const Message reply = AtspiBus::exchangeOne(c, AtspiBus::methodCall(ref, "org.a11y.atspi.Document", "GetAttributes"));
+    const auto attrs = AtspiBus::readDict(reply.get());
+    if (!attrs)
+        return std::nullopt;
+    if (auto uri = nonEmpty(attrs->value(u"URI"_qs)))
+        return uri;
+    return nonEmpty(attrs->value(u"DocURL"_qs));
+}
+
+std::optional<Ref> parentRef(DBusConnection *c, const Ref &ref)
+{
+    const Message reply = AtspiBus::exchangeOne(c, AtspiBus::propertyGet(ref, accessibleIface, "Parent"));
+    return AtspiBus::readRef(reply.get());
+}
+
+bool isDocument(quint32 role)
+{
+    return role == ATSPI_ROLE_DOCUMENT_WEB || role == ATSPI_ROLE_DOCUMENT_FRAME;
+}
+
+// The address of the page an element belongs to: Chromium answers on every
+// node, Firefox only on the document node, so walk up when needed.
+std::optional<QString> pageAddress(DBusConnection *c, const Ref &start)
+{
+    Ref ref = start;
+    for (int depth = 0; depth < maxDocumentDepth && !ref.isNull(); ++depth) {
+        if (auto uri = documentAttribute(c, ref))
+            return uri;
+        const auto role = AtspiBus::readUInt32(AtspiBus::exchangeOne(c, AtspiBus::methodCall(ref, accessibleIface, "GetRole")).get());
+        if (role && isDocument(*role))
+            return std::nullopt;
+        const auto parent = parentRef(c, ref);
+        if (!parent || parent->bus != ref.bus)
+            return std::nullopt;
+        ref = *parent;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> urlOf(DBusConnection *c, const Ref &ref, const Facts &f)
+{
+    if (!f.role)
+        return std::nullopt;
+    const quint32 role = *f.role;
+    if (role == ATSPI_ROLE_LINK) {
+        Message call = AtspiBus::methodCall(ref, "org.a11y.atspi.Hyperlink", "GetURI");
+        if (call)
+            AtspiBus::appendInt32(call.get(), 0);
+        return nonEmpty(AtspiBus::readString(AtspiBus::exchangeOne(c, std::move(call)).get()).value_or(QString()));
+    }
+    if (role == ATSPI_ROLE_IMAGE || role == ATSPI_ROLE_IMAGE_MAP) {
+        const auto src = f.attrs ? nonEmpty(f.attrs->value(u"src"_qs)) : std::nullopt;
+        if (!src)
+            return std::nullopt;
+        const QUrl url(*src);
+        if (!url.isRelative())
+            return src;
+        const auto base = pageAddress(c, ref);
+        if (!base)
+            return std::nullopt;
+        return QUrl(*base).resolved(url).toString();
+    }
+    if (isDocument(role))
+        return documentAttribute(c, ref);
+    return std::nullopt;
+}
+
+std::optional<QList<Ref>> childRefs(DBusConnection *c, const Ref &ref)
+{
+    const Message reply = AtspiBus::exchangeOne(c, AtspiBus::methodCall(ref, accessibleIface, "GetChildren"));
+    return AtspiBus::readRefs(reply.get());
+}
+
+bool nameHasOwner(DBusConnection *c, const QByteArray &bus)
+{
+    Message call = AtspiBus::methodCall(busDaemon, "org.freedesktop.DBus", "NameHasOwner");
+    AtspiBus::appendString(call.get(), bus.constData());
+    return AtspiBus::readBool(AtspiBus::exchangeOne(c, std::move(call)).get()).value_or(false);
+}
+
+Ref hitAt(DBusConnection *c, const Ref &ref, int x, int y, bool *failed)
+{
+    Message call = AtspiBus::methodCall(ref, componentIface, "GetAccessibleAtPoint");
+    if (call) {
+        AtspiBus::appendInt32(call.get(), x);
+        AtspiBus::appendInt32(call.get(), y);
+        AtspiBus::appendUInt32(call.get(), screenCoords);
+    }
+    const Message reply = AtspiBus::exchangeOne(c, std::move(call));
+    const auto hit = AtspiBus::readRef(reply.get());
+    if (!hit) {
+        *failed = true;
+        return {};
+    }
+    return hit->isNull() ? Ref{} : *hit;
+}
+
+} // namespace
+
+AXHelper &AXHelper::shared()
+{
+    static AtspiAXHelper helper;
+    return helper;
+}
+
+Ref AtspiAXHelper::refOf(const AXElement &element)
+{
+    const auto *atspi = dynamic_cast<const AtspiElement *>(element.get());
+    return atspi ? atspi->ref : Ref{};
+}
+
+AXElement AtspiAXHelper::wrap(const Ref &ref)
+{
+    if (ref.isNull())
+        return {};
+    return std::make_shared<const AtspiElement>(ref);
+}
+
+AXElement AtspiAXHelper::application(qint32 pid)
+{
+    const auto c = AtspiBus::connection();
+    if (!c || pid <= 0)
+        return {};
+    std::optional<Ref> cached;
+    {
+        std::lock_guard guard(appsLock);
+        const auto it = apps.constFind(pid);
+        if (it != apps.constEnd())
+            cached = it.value();
+    }
+    if (cached) {
+        if (nameHasOwner(c.get(), cached->bus))
+            return wrap(*cached);
+        std::lock_guard guard(appsLock);
+        apps.remove(pid);
+    }
+    const auto appRefs = childRefs(c.get(), registryRoot);
+    if (!appRefs)
+        return {};
+    std::vector<Message> calls;
+    for (const Ref &app : *appRefs) {
+        Message call = AtspiBus::methodCall(busDaemon, "org.freedesktop.DBus", "GetConnectionUnixProcessID");
+        AtspiBus::appendString(call.get(), app.bus.constData());
+        calls.push_back(std::move(call));
+    }
+    const auto replies = AtspiBus::exchange(c.get(), std::move(calls));
+    Ref found;
+    std::lock_guard guard(appsLock);
+    for (size_t i = 0; i < replies.size(); ++i) {
+        const auto appPid = AtspiBus::readUInt32(replies[i].get());
+        if (!appPid)
+            continue;
+        apps.insert(qint32(*appPid), appRefs->at(qsizetype(i)));
+        if (qint32(*appPid) == pid)
+            found = appRefs->at(qsizetype(i));
+    }
+    return wrap(found);
+}
+
+AXElement AtspiAXHelper::elementAt(const QPointF &point, const AXElement &app)
+{
+    const auto fail = [this](qint32 code) {
+        lastError.store(code);
+        return AXElement();
+    };
+    const auto c = AtspiBus::connection();
+    if (!c)
+        return fail(AXError::apiDisabled);
+    const Ref appRef = refOf(app);
+    if (appRef.isNull())
+        return fail(AXError::cannotComplete);
+    const auto windows = childRefs(c.get(), appRef);
+    if (!windows)
+        return fail(AXError::cannotComplete);
+
+    // The active window that holds the point, else the first that holds it
+    // (without a window manager no window is active).
+    const int x = qFloor(point.x());
+    const int y = qFloor(point.y());
+    const qsizetype count = qMin<qsizetype>(windows->size(), maxWindows);
+    std::vector<Message> calls;
+    for (qsizetype i = 0; i < count; ++i) {
+        calls.push_back(AtspiBus::methodCall(windows->at(i), accessibleIface, "GetState"));
+        Message extents = AtspiBus::methodCall(windows->at(i), componentIface, "GetExtents");
+        AtspiBus::appendUInt32(extents.get(), screenCoords);
+        calls.push_back(std::move(extents));
+    }
+    const auto replies = AtspiBus::exchange(c.get(), std::move(calls));
+    Ref window;
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto rect = AtspiBus::readExtents(replies[size_t(2 * i + 1)].get());
+        if (!rect || !rect->contains(x, y))
+            continue;
+        const quint64 states = AtspiBus::readStates(replies[size_t(2 * i)].get()).value_or(0);
+        if (states & (quint64(1) << ATSPI_STATE_ACTIVE)) {
+            window = windows->at(i);
+            break;
+        }
+        if (window.isNull())
+            window = windows->at(i);
+    }
+    if (window.isNull())
+        return fail(AXError::noValue);
+
+    bool failed = false;
+    Ref hit = hitAt(c.get(), window, x, y, &failed);
+    if (failed)
+        return fail(AXError::cannotComplete);
+    if (hit.isNull())
+        return fail(AXError::noValue);
+    // Some toolkits answer with the child at the point rather than the deepest
+    // element; go down until the answer stays put.
+    for (int step = 0; step < maxHitSteps; ++step) {
+        bool stepFailed = false;
+        const Ref next = hitAt(c.get(), hit, x, y, &stepFailed);
+        if (stepFailed || next.isNull() || next == hit)
+            break;
+        hit = next;
+    }
+    lastError.store(AXError::success);
+    return wrap(hit);
+}
+
+std::optional<QString> AtspiAXHelper::string(const AXElement &element, const QString &attribute)
+{
+    const auto c = AtspiBus::connection();
+    const Ref ref = refOf(element);
+    if (!c || ref.isNull())
+        return std::nullopt;
+    if (attribute == u"AXRole"_qs || attribute == u"AXSubrole"_qs) {
+        const Facts f = fetch(c.get(), ref, needRole);
+        if (!f.role)
+            return std::nullopt;
+        const auto names = AtspiRoles::of(*f.role);
+        return attribute == u"AXRole"_qs ? names.role : nonEmpty(names.sub);
+    }
+    if (attribute == u"AXTitle"_qs)
+        return titleOf(fetch(c.get(), ref, needProps));
+    if (attribute == u"AXDescription"_qs)
+        return descriptionOf(fetch(c.get(), ref, needProps));
+    if (attribute == u"AXRoleDescription"_qs)
+        return roleDescriptionOf(fetch(c.get(), ref, needAttrs | needLocalRole));
+    if (attribute == u"AXURL"_qs)
+        return urlOf(c.get(), ref, fetch(c.get(), ref, needRole | needAttrs));
+    if (attribute == u"AXDocument"_qs)
+        return documentAttribute(c.get(), ref);
+    if (attribute == u"AXValue"_qs) {
+        Message call = AtspiBus::methodCall(ref, "org.a11y.atspi.Text", "GetText");
+        AtspiBus::appendInt32(call.get(), 0);
+        AtspiBus::appendInt32(call.get(), -1);
+        return AtspiBus::readString(AtspiBus::exchangeOne(c.get(), std::move(call)).get());
+    }
+    if (attribute == u"AXDOMIdentifier"_qs)
+        return pageAttribute(fetch(c.get(), ref, needAttrs), u"id"_qs);
+    if (attribute == u"AXDOMClassList"_qs)
+        return pageAttribute(fetch(c.get(), ref, needAttrs), u"class"_qs);
+    return std::nullopt;
+}
+
+std::optional<QString> AtspiAXHelper::blob(const AXElement &element, const QString &attribute)
+{
+    // AT-SPI has no list-valued text attributes: a class list is one text.
+    return string(element, attribute);
+}
+
+AXHelper::ElementRead AtspiAXHelper::elementAttribute(const AXElement &element, const QString &attribute)
+{
+    const auto c = AtspiBus::connection();
+    const Ref ref = refOf(element);
+    if (!c || ref.isNull())
+        return {true, {}};
+    if (attribute == u"AXParent"_qs) {
+        const auto parent = parentRef(c.get(), ref);
+        if (!parent)
+            return {true, {}};
+        // Above the application lies the registry's desktop, which is no
+        // part of the application.
+        if (parent->bus != ref.bus)
+            return {false, {}};
+        return {false, wrap(*parent)};
+    }
+    if (attribute == u"AXFocusedWindow"_qs) {
+        const auto windows = childRefs(c.get(), ref);
+        if (!windows)
+            return {true, {}};
+        std::vector<Message> calls;
+        for (const Ref &w : *windows)
+            calls.push_back(AtspiBus::methodCall(w, accessibleIface, "GetState"));
+        const auto replies = AtspiBus::exchange(c.get(), std::move(calls));
+        for (size_t i = 0; i < replies.size(); ++i) {
+            const quint64 states = AtspiBus::readStates(replies[i].get()).value_or(0);
+            if (states & (quint64(1) << ATSPI_STATE_ACTIVE))
+                return {false, wrap(windows->at(qsizetype(i)))};
+        }
+        return {true, {}};
+    }
+    return {true, {}};
+}
+
+QList<AXElement> AtspiAXHelper::elementList(const AXElement &element, const QString &attribute)
+{
+    if (attribute != u"AXChildren"_qs && attribute != u"AXWindows"_qs)
+        return {};
+    const auto c = AtspiBus::connection();
+    const Ref ref = refOf(element);
+    if (!c || ref.isNull())
+        return {};
+    QList<AXElement> out;
+    for (const Ref &child : childRefs(c.get(), ref).value_or(QList<Ref>())) {
+        if (!child.isNull())
+            out.append(wrap(child));
+    }
+    return out;
+}
+
+std::optional<QRectF> AtspiAXHelper::extents(const AXElement &element)
+{
+    const auto c = AtspiBus::connection();
+    const Ref ref = refOf(element);
+    if (!c || ref.isNull())
+        return std::nullopt;
+    const auto rect = fetch(c.get(), ref, needExtents).extents;
+    if (!rect)
+        return std::nullopt;
+    return QRectF(*rect);
+}
+
+qint32 AtspiAXHelper::setBoolAttribute(const AXElement &app, const QString &, bool)
+{
+    const auto c = AtspiBus::connection();
+    const Ref ref = refOf(app);
+    if (!c || ref.isNull() || !nameHasOwner(c.get(), ref.bus))
+        return AXError::cannotComplete;
+    return AXError::success;
+}
+
+AXNode AtspiAXHelper::node(const AXElement &element)
+{
+    AXNode n;
+    const auto c = AtspiBus::connection();
+    const Ref ref = refOf(element);
+    if (!c || ref.isNull())
+        return n;
+    // One round of calls for everything but the address.
+    const Facts f = fetch(c.get(), ref, needRole | needProps | needAttrs | needLocalRole | needExtents);
+    n.domID = pageAttribute(f, u"id"_qs).value_or(QString());
+    if (f.role) {
+        const auto names = AtspiRoles::of(*f.role);
+        n.role = names.role;
+        n.sub = names.sub;
+    }
+    n.roleDesc = roleDescriptionOf(f).value_or(QString());
+    n.dom = pageAttribute(f, u"class"_qs).value_or(QString());
+    n.url = urlOf(c.get(), ref, f);
+    n.title = titleOf(f);
+    if (!n.title)
+        n.title = descriptionOf(f);
+    n.frame = sized(f.extents ? std::optional<QRectF>(QRectF(*f.extents)) : std::nullopt);
+    return n;
+}

@@ -1,0 +1,127 @@
+#include "hover/PageURLReader.h"
+
+#include <QStringList>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto skipWindow = 1500ms;
+constexpr auto freshWindow = 2000ms;
+constexpr int maxDepth = 8;
+constexpr qsizetype maxChildren = 30;
+
+bool isHTTPAddress(const std::optional<QString> &text)
+{
+    return text && (text->startsWith(u"http://"_qs) || text->startsWith(u"https://"_qs));
+}
+
+} // namespace
+
+PageURLReader::PageURLReader(AXHelper &helper, std::function<Clock::time_point()> clock)
+    : ax(helper), now(std::move(clock))
+{
+}
+
+std::optional<QString> PageURLReader::cached(qint32 pid) const
+{
+    std::lock_guard guard(lock);
+    if (cachedPID == pid && cachedAt != Clock::time_point::min() && now() - cachedAt < freshWindow)
+        return cachedURL;
+    return std::nullopt;
+}
+
+void PageURLReader::refresh(qint32 pid, const QString &appName, BrowserFamily family, AutomationChoice automation,
+                            bool allowScript)
+{
+    {
+        std::lock_guard guard(lock);
+        if (cachedPID == pid && cachedAt != Clock::time_point::min() && now() - cachedAt < skipWindow)
+            return;
+    }
+
+    std::optional<QString> found;
+    const AXElement app = ax.application(pid);
+    const AXHelper::ElementRead focused = ax.elementAttribute(app, u"AXFocusedWindow"_qs);
+    if (!focused.failed) {
+        if (focused.element)
+            found = search(focused.element);
+    } else {
+        const QList<AXElement> windows = ax.elementList(app, u"AXWindows"_qs);
+        if (!windows.isEmpty() && windows.first())
+            found = search(windows.first());
+    }
+    if (found) {
+        std::lock_guard guard(lock);
+        cachedPID = pid;
+        cachedURL = found;
+        cachedAt = now();
+        return;
+    }
+
+    const bool scriptable = family == BrowserFamily::safari || family == BrowserFamily::chromium;
+    if (!allowScript || automation != AutomationChoice::allowed || !scriptable)
+        return;
+    {
+        std::lock_guard guard(lock);
+        if (scriptInFlight)
+            return;
+        scriptInFlight = true;
+    }
+    // The query answers at once here, so it runs in place of a queue.
+    const auto answer = appleScriptURL(appName, family);
+    std::lock_guard guard(lock);
+    scriptInFlight = false;
+    if (answer) {
+        cachedPID = pid;
+        cachedURL = answer;
+        cachedAt = now();
+    }
+}
+
+std::optional<QString> PageURLReader::search(const AXElement &element, int depth)
+{
+    if (depth >= maxDepth || !element)
+        return std::nullopt;
+    const QString role = ax.role(element);
+    if (role == u"AXWebArea"_qs) {
+        const auto url = ax.string(element, u"AXURL"_qs);
+        if (isHTTPAddress(url))
+            return url;
+        const auto document = ax.string(element, u"AXDocument"_qs);
+        if (isHTTPAddress(document))
+            return document;
+    }
+    if (role == u"AXTextField"_qs || role == u"AXComboBox"_qs) {
+        const QString label = (ax.string(element, u"AXDescription"_qs).value_or(QString()) + u' '
+                               + ax.string(element, u"AXRoleDescription"_qs).value_or(QString()))
+                                  .toLower();
+        static const QStringList words{u"address"_qs, u"search"_qs, u"網址"_qs, u"地址"_qs, u"搜尋"_qs};
+        if (std::any_of(words.cbegin(), words.cend(), [&](const QString &w) { return label.contains(w); })) {
+            if (const auto value = ax.string(element, u"AXValue"_qs)) {
+                if (auto address = omnibox(*value))
+                    return address;
+            }
+        }
+    }
+    for (const AXElement &child : ax.childList(element).mid(0, maxChildren)) {
+        if (auto address = search(child, depth + 1))
+            return address;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> PageURLReader::omnibox(const QString &value)
+{
+    const QString text = value.trimmed();
+    if (text.startsWith(u"http://"_qs) || text.startsWith(u"https://"_qs))
+        return text;
+    if (!text.contains(u' ') && text.contains(u'.'))
+        return u"https://"_qs + text;
+    return std::nullopt;
+}
+
+std::optional<QString> PageURLReader::appleScriptURL(const QString &, BrowserFamily)
+{
+    return std::nullopt;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "hover/AXNode.h"
+#include "hover/HoverTarget.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The pop-up ad filter: decides whether a target the classifier built lies on
+// an advertising, promotion, log-in or consent box laid over the page, and
+// must be dropped. Pure functions of plain records; classify is their only
+// caller outside tests.
+namespace HoverClassifier {
+
+// Class, id, role description or title carries a promotional word, or the
+// word "ad"/"ads" on its own.
+bool isPromo(const AXNode &node);
+
+// A close button: by its whole title ("×", "close", "關閉", …) or by a close
+// word anywhere in its label.
+bool isCloseControl(const AXNode &node);
+
+// chain: the element under the pointer and its ancestors, innermost first;
+// near: the nodes collected around the pointer; pageURL as the browser
+// reports it. True means: drop the target.
+bool isPopupAd(const QList<AXNode> &chain, const QList<AXNode> &near, const std::optional<QString> &pageURL,
+               const HoverTarget &target);
+
+} // namespace HoverClassifier

@@ -1,0 +1,201 @@
+#pragma once
+
+// A private desktop session with a real Chromium for the accessibility tests
+// and the hover benchmark: its own X server (Xvfb), session bus, accessibility
+// bus (switched on before the browser starts, as browsers require) and a
+// local HTTP server for the fixture page, which the browser reaches under a
+// public-looking name through --host-resolver-rules. Everything started here
+// is stopped by its process id when the session ends.
+//
+// The environment of this process (DISPLAY, DBUS_SESSION_BUS_ADDRESS) is
+// pointed at the private session before anything reads it, so make the
+// session before the first D-Bus or GUI call of the program.
+
+#include "hover/AXHelper.h"
+#include "hover/AXTrust.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
+#include <vector>
+
+#include <cstdlib>
+#include <unistd.h>
+
+#ifndef VANDREL_FIXTURES_DIR
+#error "VANDREL_FIXTURES_DIR must name tests/fixtures"
+#endif
+
+class ChromiumSession {
+public:
+    static constexpr const char *pageURL = "http://news.example.org/hover/page.html";
+
+    ChromiumSession() { ok = start(); }
+    ~ChromiumSession()
+    {
+        // The browser first, so that it does not see its buses vanish.
+        for (auto it = processes.rbegin(); it != processes.rend(); ++it) {
+            QProcess &p = **it;
+            if (p.state() == QProcess::NotRunning)
+                continue;
+            p.terminate();
+            if (!p.waitForFinished(5000)) {
+                p.kill();
+                p.waitForFinished(2000);
+            }
+        }
+    }
+
+    static bool chromiumInstalled() { return !QStandardPaths::findExecutable(u"chromium"_qs).isEmpty(); }
+
+    bool ok = false;
+    QString error;
+    qint32 browserPid = 0;
+    bool trustedBeforePrompt = true;
+    bool trustedAfterPrompt = false;
+
+private:
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<QProcess>> processes;
+
+    QProcess &spawn(const QString &program, const QStringList &args)
+    {
+        processes.push_back(std::make_unique<QProcess>());
+        QProcess &p = *processes.back();
+        p.setProgram(program);
+        p.setArguments(args);
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.start();
+        return p;
+    }
+
+    // The first line a child prints that matches, within the time limit.
+    static QString firstLine(QProcess &p, const QRegularExpression &pattern, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        QByteArray seen;
+        while (t.elapsed() < ms) {
+            if (p.canReadLine() || p.waitForReadyRead(100)) {
+                while (p.canReadLine()) {
+                    const QString line = QString::fromUtf8(p.readLine()).trimmed();
+                    const auto m = pattern.match(line);
+                    if (m.hasMatch())
+                        return m.captured(1);
+                }
+            }
+            if (p.state() == QProcess::NotRunning)
+                break;
+        }
+        return {};
+    }
+
+    bool fail(const QString &why)
+    {
+        error = why;
+        return false;
+    }
+
+    bool writeFixtures(const QString &www)
+    {
+        QDir().mkpath(www + u"/hover"_qs);
+        const QString src = QStringLiteral(VANDREL_FIXTURES_DIR) + u"/hover/page.html"_qs;
+        if (!QFile::copy(src, www + u"/hover/page.html"_qs))
+            return false;
+        QImage thumb(320, 180, QImage::Format_RGB32);
+        thumb.fill(QColor(200, 60, 60));
+        QImage photo(400, 300, QImage::Format_RGB32);
+        photo.fill(QColor(60, 120, 200));
+        return thumb.save(www + u"/hover/thumb.png"_qs) && photo.save(www + u"/hover/photo.png"_qs);
+    }
+
+    bool start()
+    {
+        if (!dir.isValid())
+            return fail(u"no temporary folder"_qs);
+
+        // The accessibility switch is kept in GSettings; keep it in memory so
+        // that the session leaves the user's settings alone.
+        qputenv("GSETTINGS_BACKEND", "memory");
+        QProcess &xvfb = spawn(u"Xvfb"_qs, {u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs, u"1280x800x24"_qs,
+                                            u"-nolisten"_qs, u"tcp"_qs});
+        const QString display = firstLine(xvfb, QRegularExpression(u"^(\\d+)$"_qs), 10000);
+        if (display.isEmpty())
+            return fail(u"Xvfb did not start"_qs);
+        qputenv("DISPLAY", (u":"_qs + display).toUtf8());
+
+        QProcess &bus = spawn(u"dbus-daemon"_qs, {u"--session"_qs, u"--nofork"_qs, u"--print-address"_qs});
+        const QString address = firstLine(bus, QRegularExpression(u"^(unix:.*)$"_qs), 10000);
+        if (address.isEmpty())
+            return fail(u"the session bus did not start"_qs);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+        qunsetenv("AT_SPI_BUS_ADDRESS");
+
+        spawn(u"/usr/libexec/at-spi-bus-launcher"_qs, {u"--launch-immediately"_qs});
+        if (!waitFor([] { return busHasOwner(u"org.a11y.Bus"_qs); }, 10000))
+            return fail(u"the accessibility bus did not start"_qs);
+        trustedBeforePrompt = AXTrust::trusted();
+        AXTrust::prompt();
+        trustedAfterPrompt = AXTrust::trusted();
+
+        const QString www = dir.path() + u"/www"_qs;
+        if (!writeFixtures(www))
+            return fail(u"fixture files could not be written"_qs);
+        QProcess &server = spawn(u"python3"_qs, {u"-u"_qs, u"-m"_qs, u"http.server"_qs, u"0"_qs, u"--bind"_qs,
+                                                 u"127.0.0.1"_qs, u"--directory"_qs, www});
+        const QString port = firstLine(server, QRegularExpression(u"port (\\d+)"_qs), 10000);
+        if (port.isEmpty())
+            return fail(u"the fixture server did not start"_qs);
+
+        QStringList args{u"--force-renderer-accessibility"_qs, u"--disable-gpu"_qs, u"--no-first-run"_qs,
+                         u"--disable-background-networking"_qs, u"--disable-component-update"_qs,
+                         u"--disable-sync"_qs, u"--no-default-browser-check"_qs, u"--password-store=basic"_qs,
+                         u"--force-device-scale-factor=1"_qs, u"--user-data-dir="_qs + dir.path() + u"/profile"_qs,
+                         u"--window-position=0,0"_qs, u"--window-size=1200,780"_qs,
+                         u"--host-resolver-rules=MAP * 127.0.0.1:"_qs + port, QString::fromLatin1(pageURL)};
+        // The sandbox cannot run as root; tests only ever switch it off there.
+        if (geteuid() == 0)
+            args.prepend(u"--no-sandbox"_qs);
+        QProcess &browser = spawn(u"chromium"_qs, args);
+        if (!browser.waitForStarted(10000))
+            return fail(u"chromium did not start"_qs);
+        browserPid = qint32(browser.processId());
+        // The wrapper script execs the browser, so the process id stays.
+        if (!waitFor([this] { return AXHelper::shared().application(browserPid) != nullptr; }, 30000))
+            return fail(u"chromium did not appear on the accessibility bus"_qs);
+        return true;
+    }
+
+    static bool busHasOwner(const QString &name)
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_qs, u"/org/freedesktop/DBus"_qs,
+                                                        u"org.freedesktop.DBus"_qs, u"NameHasOwner"_qs);
+        m << name;
+        const QDBusMessage r = QDBusConnection::sessionBus().call(m, QDBus::Block, 1000);
+        return r.type() == QDBusMessage::ReplyMessage && !r.arguments().isEmpty() && r.arguments().first().toBool();
+    }
+
+public:
+    template <typename F>
+    static bool waitFor(F done, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            if (done())
+                return true;
+            QThread::msleep(100);
+        }
+        return done();
+    }
+};

@@ -1,0 +1,196 @@
+// The accessibility layer against a real Chromium on a private X server and
+// accessibility bus, with the fixture page served under a public-looking name.
+
+#include "ChromiumSession.h"
+
+#include "hover/AtspiAXHelper.h"
+#include "hover/HoverClassifier.h"
+#include "hover/PageURLReader.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+void PrintTo(const HoverTarget &t, std::ostream *os)
+{
+    *os << "{" << rawValue(t.intent).toStdString() << " " << t.sourceURL.toStdString() << " hint="
+        << t.hintImageURL.value_or(u"-"_qs).toStdString() << " frame=" << t.frameAX.x() << "," << t.frameAX.y() << " "
+        << t.frameAX.width() << "x" << t.frameAX.height() << " title=" << t.title.value_or(u"-"_qs).toStdString()
+        << "}";
+}
+
+namespace {
+
+std::unique_ptr<ChromiumSession> session;
+std::unique_ptr<QCoreApplication> app;
+const QSizeF screen{1280, 800};
+
+AXHelper &ax() { return AXHelper::shared(); }
+
+// The page element with that id, breadth first below the element.
+AXElement findByID(const AXElement &root, const QString &id)
+{
+    QList<AXElement> queue{root};
+    for (int seen = 0; !queue.isEmpty() && seen < 400; ++seen) {
+        const AXElement e = queue.takeFirst();
+        if (ax().node(e).domID == id)
+            return e;
+        queue.append(ax().childList(e));
+    }
+    return {};
+}
+
+AXElement window()
+{
+    const auto windows = ax().elementList(ax().application(session->browserPid), u"AXWindows"_qs);
+    return windows.isEmpty() ? AXElement() : windows.first();
+}
+
+// The element under a point. The first hit test after a browser starts may
+// see only the window, so a few tries are allowed.
+AXElement hitAt(const QPointF &point)
+{
+    const AXElement app = ax().application(session->browserPid);
+    AXElement hit;
+    ChromiumSession::waitFor([&] {
+        hit = ax().elementAt(point, app);
+        return hit && ax().role(hit) != u"AXWindow"_qs;
+    }, 5000);
+    return hit;
+}
+
+class AtspiChromium : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!ChromiumSession::chromiumInstalled())
+            return;
+        session = std::make_unique<ChromiumSession>();
+        static int argc = 1;
+        static char name[] = "test_atspi_chromium";
+        static char *argv[] = {name, nullptr};
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    static void TearDownTestSuite()
+    {
+        app.reset();
+        session.reset();
+    }
+    void SetUp() override
+    {
+        if (!session)
+            GTEST_SKIP() << "chromium is not installed";
+        ASSERT_TRUE(session->ok) << session->error.toStdString();
+        // Wait until the page itself is in the tree.
+        ASSERT_TRUE(ChromiumSession::waitFor([] { return findByID(window(), u"photo"_qs) != nullptr; }, 30000));
+    }
+};
+
+} // namespace
+
+TEST_F(AtspiChromium, TrustFollowsTheAccessibilitySwitch)
+{
+    EXPECT_FALSE(session->trustedBeforePrompt);
+    EXPECT_TRUE(session->trustedAfterPrompt);
+    EXPECT_TRUE(AXTrust::trusted());
+}
+
+TEST_F(AtspiChromium, ApplicationsAndHitTests)
+{
+    const AXElement browser = ax().application(session->browserPid);
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(ax().role(browser), u"AXApplication"_qs);
+    EXPECT_EQ(ax().application(session->browserPid + 100000), nullptr);
+    EXPECT_EQ(ax().setBoolAttribute(browser, u"AXManualAccessibility"_qs, true), AXError::success);
+    EXPECT_EQ(ax().setBoolAttribute(nullptr, u"AXManualAccessibility"_qs, true), AXError::cannotComplete);
+
+    // Off the browser's windows there is nothing.
+    EXPECT_EQ(ax().elementAt(QPointF(1270, 795), browser), nullptr);
+    EXPECT_EQ(ax().lastElementError(), AXError::noValue);
+    EXPECT_EQ(ax().elementAt(QPointF(10, 10), nullptr), nullptr);
+    EXPECT_EQ(ax().lastElementError(), AXError::cannotComplete);
+}
+
+TEST_F(AtspiChromium, ImageInsideALinkAndItsChain)
+{
+    const auto thumbFrame = ax().frame(findByID(window(), u"thumb"_qs));
+    ASSERT_TRUE(thumbFrame);
+    EXPECT_EQ(thumbFrame->size(), QSizeF(320, 180));
+
+    const AXElement hit = hitAt(thumbFrame->center());
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(ax().lastElementError(), AXError::success);
+    const AXNode image = ax().node(hit);
+    EXPECT_EQ(image, (AXNode{u"AXImage"_qs, {}, image.roleDesc, u"thumb-img"_qs,
+                             u"http://news.example.org/hover/thumb.png"_qs, u"Cat video thumbnail"_qs, thumbFrame,
+                             u"thumb"_qs}));
+    EXPECT_FALSE(image.roleDesc.isEmpty());
+
+    // The chain up to the application, which has no parent of its own.
+    QStringList roles;
+    AXNode linkNode;
+    AXElement e = hit;
+    while (e && roles.size() < 30) {
+        const AXNode n = ax().node(e);
+        roles.append(n.role);
+        if (n.role == u"AXLink"_qs)
+            linkNode = n;
+        e = ax().parent(e);
+    }
+    ASSERT_GE(roles.size(), 5);
+    EXPECT_EQ(roles.mid(0, 4), (QStringList{u"AXImage"_qs, u"AXLink"_qs, u"AXGroup"_qs, u"AXWebArea"_qs}));
+    EXPECT_EQ(roles.mid(roles.size() - 2), (QStringList{u"AXWindow"_qs, u"AXApplication"_qs}));
+    EXPECT_EQ(linkNode.url, u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs);
+    // The browser's own views carry class names, which are no page classes.
+    EXPECT_FALSE(roles.contains(u"AXUnknown"_qs));
+
+    const auto target = HoverClassifier::classify(ax(), hit, QString::fromLatin1(ChromiumSession::pageURL),
+                                                  thumbFrame->center(), screen);
+    EXPECT_EQ(target, (HoverTarget{DownloadIntent::video, u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs,
+                                   u"http://news.example.org/hover/thumb.png"_qs, *thumbFrame,
+                                   u"Cat video thumbnail"_qs}));
+}
+
+TEST_F(AtspiChromium, VideoAndPlainImage)
+{
+    const QString page = QString::fromLatin1(ChromiumSession::pageURL);
+    const auto clipFrame = ax().frame(findByID(window(), u"clip"_qs));
+    ASSERT_TRUE(clipFrame);
+    const AXElement videoHit = hitAt(clipFrame->center());
+    ASSERT_TRUE(videoHit);
+    auto videoTarget = HoverClassifier::classify(ax(), videoHit, page, clipFrame->center(), screen);
+    ASSERT_TRUE(videoTarget);
+    // Chromium names a video it cannot play after that fact; whatever the name, it is the title.
+    EXPECT_TRUE(videoTarget->title);
+    videoTarget->title.reset();
+    EXPECT_EQ(videoTarget, (HoverTarget{DownloadIntent::video, page, std::nullopt, *clipFrame, std::nullopt}));
+
+    const auto photoFrame = ax().frame(findByID(window(), u"photo"_qs));
+    ASSERT_TRUE(photoFrame);
+    const AXElement photoHit = hitAt(photoFrame->center());
+    ASSERT_TRUE(photoHit);
+    const QString photo = u"http://news.example.org/hover/photo.png"_qs;
+    EXPECT_EQ(HoverClassifier::classify(ax(), photoHit, page, photoFrame->center(), screen),
+              (HoverTarget{DownloadIntent::image, photo, photo, *photoFrame, u"Mountain photo"_qs}));
+}
+
+TEST_F(AtspiChromium, PageAddress)
+{
+    PageURLReader reader;
+    const QString page = QString::fromLatin1(ChromiumSession::pageURL);
+    // The web area answers with the document's address.
+    AXElement web = findByID(window(), u"card1"_qs);
+    while (web && ax().role(web) != u"AXWebArea"_qs)
+        web = ax().parent(web);
+    ASSERT_TRUE(web);
+    EXPECT_EQ(reader.search(web), page);
+    EXPECT_EQ(ax().string(web, u"AXDocument"_qs), page);
+
+    // From the window the address field comes first; Chromium shows the
+    // address without its scheme, so the field's text gets "https://".
+    const auto fromWindow = reader.search(window());
+    EXPECT_EQ(fromWindow, u"https://news.example.org/hover/page.html"_qs);
+
+    reader.refresh(session->browserPid, u"Chromium"_qs, BrowserFamily::chromium, AutomationChoice::allowed, true);
+    EXPECT_EQ(reader.cached(session->browserPid), fromWindow);
+}

@@ -1,0 +1,77 @@
+#include "FakeAXTree.h"
+
+#include "hover/Browsers.h"
+#include "hover/Coordinates.h"
+
+#include <gtest/gtest.h>
+
+using Entry = FakeAXTree::Entry;
+
+TEST(Browsers, Family)
+{
+    struct Case {
+        std::optional<QString> id;
+        std::optional<BrowserFamily> family;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt},
+        {u"COM.APPLE.SAFARI"_qs, BrowserFamily::safari},
+        {u"com.apple.SafariTechnologyPreview"_qs, BrowserFamily::safari},
+        {u"com.apple.safari.helper"_qs, std::nullopt},
+        {u"com.kagi.kagimacOS"_qs, BrowserFamily::axOnly},
+        {u"org.mozilla.firefox"_qs, BrowserFamily::axOnly},
+        {u"org.mozilla.nightly"_qs, BrowserFamily::axOnly},
+        {u"com.google.Chrome"_qs, BrowserFamily::chromium},
+        {u"com.google.Chrome.dev"_qs, BrowserFamily::chromium},
+        {u"org.chromium.Chromium"_qs, BrowserFamily::chromium},
+        {u"com.vivaldi.Vivaldi"_qs, BrowserFamily::chromium},
+        {u"com.brave.Browser.nightly"_qs, BrowserFamily::chromium},
+        {u"com.microsoft.VSCode"_qs, std::nullopt},
+        {u""_qs, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Browsers::family(c.id), c.family) << c.id.value_or(u"<none>"_qs).toStdString();
+}
+
+TEST(Coordinates, ConversionsBetweenTheTwoSpaces)
+{
+    EXPECT_EQ(Coordinates::appKitRect(QRectF(100, 50, 300, 200), 900), QRectF(100, 650, 300, 200));
+    EXPECT_EQ(Coordinates::axPoint(QPointF(100, 650), 900), QPointF(100, 250));
+    // Without a GUI application there is no screen.
+    EXPECT_EQ(Coordinates::primaryTop(), 0);
+    EXPECT_EQ(Coordinates::primaryScreenSize(), std::nullopt);
+    EXPECT_EQ(Coordinates::axPoint(QPointF(10, 20)), QPointF(10, -20));
+    // Each direction undoes the other.
+    const QRectF r(12, 34, 56, 78);
+    EXPECT_EQ(Coordinates::axRect(Coordinates::appKitRect(r)), r);
+}
+
+TEST(AXHelper, NodeAndFrameRules)
+{
+    FakeAXTree t;
+    struct Case {
+        const char *what;
+        Entry entry;
+        std::optional<QRectF> frame;
+        std::optional<QString> title;
+    };
+    const Case cases[] = {
+        {"half a point wide", Entry{u"AXImage"_qs, {}, QRectF(0, 0, 0.5, 20)}, std::nullopt, std::nullopt},
+        {"one by one", Entry{u"AXImage"_qs, {}, QRectF(3, 4, 1, 1)}, QRectF(3, 4, 1, 1), std::nullopt},
+        {"zero high", Entry{u"AXImage"_qs, {}, QRectF(3, 4, 10, 0)}, std::nullopt, std::nullopt},
+        {"empty title wins over the description",
+         Entry{u"AXImage"_qs, {}, {}, u""_qs, {}, {}, {}, {}, u"a description"_qs}, std::nullopt, u""_qs},
+        {"no title: the description",
+         Entry{u"AXImage"_qs, {}, {}, std::nullopt, {}, {}, {}, {}, u"a description"_qs}, std::nullopt,
+         u"a description"_qs},
+    };
+    for (const Case &c : cases) {
+        const AXNode n = t.node(t.el(t.add(-1, c.entry)));
+        EXPECT_EQ(n.frame, c.frame) << c.what;
+        EXPECT_EQ(n.title, c.title) << c.what;
+    }
+    const AXNode full = t.node(t.el(t.add(-1, Entry{u"AXLink"_qs, u"https://a.example/"_qs, QRectF(1, 2, 3, 4),
+                                                    u"T"_qs, u"c1 c2"_qs, u"id1"_qs, u"AXSub"_qs, u"link"_qs})));
+    EXPECT_EQ(full, (AXNode{u"AXLink"_qs, u"AXSub"_qs, u"link"_qs, u"c1 c2"_qs, u"https://a.example/"_qs, u"T"_qs,
+                            QRectF(1, 2, 3, 4), u"id1"_qs}));
+}
