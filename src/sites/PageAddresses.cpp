@@ -53,7 +53,11 @@ std::optional<QString> PageAddressBook::resolve(const QString &address)
         out = text;
     } else if (!text.isEmpty() && m_page) {
         const QUrl reference(text, QUrl::TolerantMode);
-        if (reference.isValid()) {
+        // A reference with a scheme of its own, such as an inline "data:" image,
+        // keeps it when resolved, so only http and https can lead anywhere.
+        const QString scheme = reference.scheme().toLower();
+        const bool web = scheme.isEmpty() || scheme == u"http"_qs || scheme == u"https"_qs;
+        if (reference.isValid() && web) {
             const QString resolved = m_page->resolved(reference).toString(QUrl::FullyEncoded);
             if (isPublic(resolved))
                 out = resolved;
