@@ -11,7 +11,10 @@ seconds=${1:-60}
 dir=build/fuzz
 fixtures=tests/fixtures/parsers
 
-if ! command -v clang++ >/dev/null; then bash scripts/install-deps.sh; fi
+# clang and its libFuzzer runtime (libclang-rt-14-dev)
+if [ ! -e "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a 2>/dev/null)" ]; then
+  bash scripts/install-deps.sh
+fi
 
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVANDREL_FUZZ=ON -DVANDREL_BUILD_APP=OFF -DVANDREL_BUILD_BENCH=OFF -DVANDREL_BUILD_TESTS=ON >/dev/null
