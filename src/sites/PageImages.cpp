@@ -35,15 +35,16 @@ QString leftGraphemes(const QString &text, qsizetype count)
 // The attributes read from tags, each pattern compiled once per page.
 enum class Attribute { srcset, dataSrc, dataOriginal, dataLazySrc, dataFull, dataLargeFile, dataOrigFile, src, width, alt };
 constexpr int attributeCount = 10;
-const QString attributeNames[attributeCount] = {u"srcset"_qs,    u"data-src"_qs,        u"data-original"_qs,
-                                                u"data-lazy-src"_qs, u"data-full"_qs,      u"data-large-file"_qs,
-                                                u"data-orig-file"_qs, u"src"_qs,           u"width"_qs,
-                                                u"alt"_qs};
+const QString attributeNames[attributeCount] = {
+    u"srcset"_qs,          u"data-src"_qs,       u"data-original"_qs, u"data-lazy-src"_qs, u"data-full"_qs,
+    u"data-large-file"_qs, u"data-orig-file"_qs, u"src"_qs,           u"width"_qs,         u"alt"_qs,
+};
 
 // Read in this order; "src" last, as it often holds only a placeholder.
-const Attribute lazyAttributes[] = {Attribute::dataSrc,       Attribute::dataOriginal, Attribute::dataLazySrc,
-                                    Attribute::dataFull,      Attribute::dataLargeFile, Attribute::dataOrigFile,
-                                    Attribute::src};
+const Attribute lazyAttributes[] = {
+    Attribute::dataSrc,       Attribute::dataOriginal, Attribute::dataLazySrc, Attribute::dataFull,
+    Attribute::dataLargeFile, Attribute::dataOrigFile, Attribute::src,
+};
 
 class AttributeReader
 {
