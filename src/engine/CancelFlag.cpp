@@ -2,12 +2,12 @@
 
 void CancelFlag::cancel()
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard guard(m_lock);
     m_flag = true;
 }
 
 bool CancelFlag::isCancelled() const
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard guard(m_lock);
     return m_flag;
 }

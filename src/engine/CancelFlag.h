@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QMutex>
+#include <mutex>
 
 // The one piece of a queue item that a run's background work reads while it
 // runs. Set once by cancel(), never cleared: a retry gives the item a new flag,
@@ -17,6 +17,6 @@ public:
     bool isCancelled() const;
 
 private:
-    mutable QMutex m_lock; // guards m_flag only
+    mutable std::mutex m_lock; // guards m_flag only
     bool m_flag = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QThreadPool;
 
 // The engine's own thread pool for download runs. A run blocks its thread for
@@ -7,3 +9,7 @@ class QThreadPool;
 // pool is wide enough that waiting runs never hold back new ones. It is never
 // destroyed: nothing at exit waits for a run blocked on the GUI thread.
 QThreadPool &enginePool();
+
+// Runs `work` on the engine's pool. The work is handed over through a lock of
+// the engine's own, so everything written before the call is seen by it.
+void startOnEnginePool(std::function<void()> work);

@@ -2,7 +2,7 @@
 
 LiveWork::Token LiveWork::put(QHash<QUuid, Entry> &map, const QUuid &id, std::function<void()> call)
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard guard(m_lock);
     const Token token = m_nextToken++;
     map.insert(id, Entry{token, std::move(call)});
     return token;
@@ -12,7 +12,7 @@ void LiveWork::remove(QHash<QUuid, Entry> &map, const QUuid &id, Token token)
 {
     std::function<void()> released;
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard guard(m_lock);
         auto it = map.find(id);
         if (it == map.end() || it->token != token)
             return;
@@ -48,7 +48,7 @@ void LiveWork::stop(const QUuid &id)
     std::function<void()> runner;
     std::function<void()> loader;
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard guard(m_lock);
         runner = m_runners.value(id).call;
         loader = m_loaders.value(id).call;
     }
@@ -60,6 +60,6 @@ void LiveWork::stop(const QUuid &id)
 
 bool LiveWork::holds(const QUuid &id) const
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard guard(m_lock);
     return m_runners.contains(id) || m_loaders.contains(id);
 }

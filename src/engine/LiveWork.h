@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QHash>
-#include <QMutex>
 #include <QUuid>
 
 #include <functional>
+#include <mutex>
 
 // The running work of each queue item: its yt-dlp run and its direct file
 // download, each registered by the run that made it as the call that stops it,
@@ -40,7 +40,7 @@ private:
     Token put(QHash<QUuid, Entry> &map, const QUuid &id, std::function<void()> call);
     void remove(QHash<QUuid, Entry> &map, const QUuid &id, Token token);
 
-    mutable QMutex m_lock; // guards the two maps and the token counter
+    mutable std::mutex m_lock; // guards the two maps and the token counter
     QHash<QUuid, Entry> m_runners;
     QHash<QUuid, Entry> m_loaders;
     Token m_nextToken = 1;

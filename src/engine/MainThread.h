@@ -8,8 +8,7 @@ namespace MainThread {
 bool isCurrent();
 
 // Runs `work` on the GUI thread and waits for it; directly when already there.
-// When the application is gone or shuts down before `work` ran, returns
-// without running it.
+// Without an application it returns at once without running it.
 void run(const std::function<void()> &work);
 
 // Queues `work` for the GUI thread and returns at once. Work posted from one

@@ -37,6 +37,12 @@ public slots:
 
 TEST(Notifier, PostsTheTitleAndTheNamedFile)
 {
+#if defined(__SANITIZE_THREAD__)
+    // The second bus connection's traffic runs inside the uninstrumented
+    // QtDBus and libdbus, which the race checker misreads; nothing here is
+    // about threads.
+    GTEST_SKIP() << "D-Bus message test";
+#endif
     int argc = 1;
     char name[] = "notifier";
     char *argv[] = {name, nullptr};

@@ -1,0 +1,243 @@
+#include "engine/DownloadManager.h"
+
+#include "engine/DownloadItem.h"
+#include "engine/EnginePool.h"
+#include "engine/FileReveal.h"
+#include "settings/AppPaths.h"
+#include "settings/AppSettings.h"
+#include "settings/Copy.h"
+#include "sites/BrowserHeaders.h"
+#include "sites/FileNames.h"
+#include "sites/LinkRules.h"
+#include "sites/MediaURLCleaning.h"
+#include "sites/SiteLogic.h"
+
+DownloadManager::DownloadManager(AppSettings *settings, ToolInstaller *tools, PipelineParts parts, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_tools(tools)
+    , m_parts(std::move(parts))
+    , m_model(new DownloadListModel(this))
+{
+}
+
+// Stops nothing: a run still going finds the manager gone and does nothing.
+DownloadManager::~DownloadManager() = default;
+
+void DownloadManager::setPasteError(const std::optional<QString> &error)
+{
+    m_pasteError = error;
+    emit pasteErrorChanged();
+}
+
+void DownloadManager::setPageImages(const QList<PageImage> &images)
+{
+    m_pageImages = images;
+    emit pageImagesChanged();
+}
+
+QVariantList DownloadManager::pageImageMaps() const
+{
+    QVariantList maps;
+    for (const PageImage &image : m_pageImages)
+        maps.append(QVariantMap{{u"url"_qs, image.url},
+                                {u"candidates"_qs, image.candidates},
+                                {u"width"_qs, image.width},
+                                {u"alt"_qs, image.alt}});
+    return maps;
+}
+
+void DownloadManager::setPageImageNote(const std::optional<QString> &note)
+{
+    m_pageImageNote = note;
+    emit pageImageNoteChanged();
+}
+
+void DownloadManager::insertTop(DownloadItem *item)
+{
+    item->setParent(this);
+    m_model->insertAtTop(item);
+}
+
+void DownloadManager::activity()
+{
+    if (onActivity)
+        onActivity();
+}
+
+DownloadItem *DownloadManager::find(const QUuid &id) const
+{
+    for (DownloadItem *item : items())
+        if (item->id() == id)
+            return item;
+    return nullptr;
+}
+
+bool DownloadManager::enqueuePaste(const QString &text)
+{
+    const QString link = text.trimmed();
+    if (!link.startsWith(u"http://") && !link.startsWith(u"https://")) {
+        setPasteError(Copy::badURL);
+        return false;
+    }
+    if (!SiteLogic::isPublicHTTPURL(link)) {
+        setPasteError(Copy::blockedURL);
+        return false;
+    }
+    setPasteError(std::nullopt);
+    const Site site = SiteLogic::detectSite(link);
+    const DownloadIntent intent = SiteLogic::intentForPaste(link);
+    const QString cleaned = SiteLogic::cleanMediaURL(link);
+    insertTop(new DownloadItem(cleaned, std::nullopt, intent, SiteNames::of(site), site));
+    activity();
+    kick();
+    return true;
+}
+
+void DownloadManager::enqueueHover(const QString &sourceURL, const std::optional<QString> &hintImageURL,
+                                   DownloadIntent intent, const std::optional<QString> &title)
+{
+    const Site site = SiteLogic::detectSite(sourceURL);
+    QString name = SiteNames::of(site);
+    if (title && !title->startsWith(u"http")) {
+        const QString cleaned = SiteLogic::sanitizeFilename(*title, QString());
+        if (!cleaned.isEmpty() && cleaned != u"下載")
+            name = cleaned;
+    }
+    insertTop(new DownloadItem(sourceURL, hintImageURL, intent, name, site));
+    activity();
+    kick();
+}
+
+void DownloadManager::enqueue(const QList<PageImage> &images)
+{
+    for (const PageImage &image : images) {
+        const Site site = SiteLogic::detectSite(image.url);
+        const QString title = image.alt.isEmpty() ? SiteLogic::filenameStem(image.url) : image.alt;
+        auto *item = new DownloadItem(image.url, image.url, DownloadIntent::image, title, site);
+        const QString named = image.candidates.isEmpty() ? image.url : image.candidates.last();
+        item->setResolved(ResolvedDownload{title,
+                                           Site::generic,
+                                           MediaKind::image,
+                                           image.candidates,
+                                           {{u"User-Agent"_qs, QString::fromLatin1(SiteLogic::userAgent)},
+                                            {u"Referer"_qs, image.url}},
+                                           std::nullopt,
+                                           SiteLogic::filenameStem(named),
+                                           false,
+                                           false,
+                                           {}});
+        item->setThumbnailURL(image.url);
+        insertTop(item);
+    }
+    activity();
+    kick();
+}
+
+void DownloadManager::kick()
+{
+    int running = 0;
+    for (const DownloadItem *item : items())
+        if (item->status() == DownloadStatus::running)
+            ++running;
+    const int free = m_settings->maxConcurrent() - running;
+    if (free <= 0)
+        return;
+    int started = 0;
+    // Oldest first: the list is newest first.
+    for (qsizetype i = items().size() - 1; i >= 0; --i) {
+        DownloadItem *item = items()[i];
+        if (item->status() != DownloadStatus::queued)
+            continue;
+        if (started == free)
+            return;
+        begin(item);
+        ++started;
+    }
+}
+
+void DownloadManager::begin(DownloadItem *item)
+{
+    item->setStatus(DownloadStatus::running);
+    item->setProgress(0);
+    item->setErrorMessage(std::nullopt);
+    Run run{this, m_parts, m_live, m_tools, item->id(), item->generation()};
+    startOnEnginePool([run = std::move(run)] {
+        if (run.manager)
+            perform(run);
+    });
+}
+
+void DownloadManager::cancel(DownloadItem *item)
+{
+    if (!item)
+        return;
+    item->bumpGeneration();
+    item->cancelFlag()->cancel();
+    m_live->stop(item->id());
+    item->setStatus(DownloadStatus::cancelled);
+    item->setSpeedText(QString());
+    item->setDetail(QString());
+}
+
+void DownloadManager::retry(DownloadItem *item)
+{
+    if (!item)
+        return;
+    item->bumpGeneration();
+    item->cancelFlag()->cancel();
+    m_live->stop(item->id());
+    item->renewCancelFlag();
+    item->setStatus(DownloadStatus::queued);
+    item->setProgress(0);
+    item->setSpeedText(QString());
+    item->setDetail(QString());
+    item->setErrorMessage(std::nullopt);
+    item->setFilePath(std::nullopt);
+    kick();
+}
+
+void DownloadManager::clearCompleted()
+{
+    const QList<DownloadItem *> removed =
+        m_model->removeIf([](const DownloadItem &item) { return item.status() == DownloadStatus::completed; });
+    // A view may still be painting a removed row; let it go at the next turn of the loop.
+    for (DownloadItem *item : removed)
+        item->deleteLater();
+}
+
+void DownloadManager::reveal(DownloadItem *item)
+{
+    if (item && item->filePath()) {
+        FileReveal::showFile(*item->filePath());
+        return;
+    }
+    openFolder();
+}
+
+void DownloadManager::openFolder()
+{
+    const QString folder = m_settings->downloadDirectory();
+    AppPaths::ensureDirectory(folder);
+    FileReveal::openFolder(folder);
+}
+
+std::optional<DownloadManager::LinkState> DownloadManager::hoverState(const QString &link) const
+{
+    const QString cleaned = SiteLogic::cleanMediaURL(link);
+    for (const DownloadItem *item : items()) {
+        if (item->sourceURL() != link && SiteLogic::cleanMediaURL(item->sourceURL()) != cleaned)
+            continue;
+        return LinkState{item->status(), item->progress(), item->errorMessage().value_or(item->detail()),
+                         item->filePath()};
+    }
+    return std::nullopt;
+}
+
+bool DownloadManager::hasActive() const
+{
+    for (const DownloadItem *item : items())
+        if (item->status() == DownloadStatus::queued || item->status() == DownloadStatus::running)
+            return true;
+    return false;
+}

@@ -1,0 +1,260 @@
+#include "QueueHarness.h"
+
+#include "engine/FriendlyError.h"
+#include "engine/ToolInstaller.h"
+#include "settings/AppPaths.h"
+#include "settings/Copy.h"
+#include "sites/MediaURLCleaning.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <thread>
+#include <tuple>
+
+namespace {
+
+using S = DownloadStatus;
+
+ResolvedDownload job(const QString &title, MediaKind kind, const QStringList &candidates = {},
+                     const std::optional<QString> &hint = std::nullopt, Site site = Site::instagram)
+{
+    return ResolvedDownload(title, site, kind, candidates, {}, std::nullopt, hint, false);
+}
+
+// The messages of the log's lines, without their time stamps.
+QStringList logMessages()
+{
+    QFile file(AppPaths::logFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList messages;
+    static const QRegularExpression line(u"^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ (.*)$"_qs);
+    for (const QString &text : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+        const auto match = line.match(text);
+        messages.append(match.hasMatch() ? match.captured(1) : u"<unstamped> "_qs + text);
+    }
+    return messages;
+}
+
+TEST_F(QueueTest, ThreeJobsInstallAboveAnOlderItemWithNumberedTitles)
+{
+    const QString post = SiteLogic::cleanMediaURL(u"https://www.instagram.com/p/ABCDEFG/"_qs);
+    resolver->answer(post, {job(u"Beach"_qs, MediaKind::image, {u"https://cdn.example.com/0.jpg"_qs}),
+                            job(QString(), MediaKind::video, {}, u"clip"_qs),
+                            job(QString(), MediaKind::image, {u"https://cdn.example.com/2.jpg"_qs})});
+    settings->setMaxConcurrent(1);
+    manager->enqueuePaste(post);
+    DownloadItem *item = items().first();
+    manager->enqueuePaste(u"https://example.com/newer"_qs);
+    ASSERT_EQ(items().size(), 2);
+
+    const quint64 first = transferOf(item);
+    ASSERT_EQ(items().size(), 4);
+    EXPECT_EQ(items()[3], item);
+    EXPECT_EQ(item->title(), u"Beach (1)"_qs);
+    EXPECT_EQ(item->siteLabel(), SiteNames::of(Site::instagram));
+    EXPECT_EQ(item->thumbnailURL(), u"https://cdn.example.com/0.jpg"_qs);
+    EXPECT_EQ(item->resolved()->filenameHint, u"Beach (1)"_qs);
+
+    DownloadItem *second = items()[1];
+    DownloadItem *third = items()[0];
+    EXPECT_EQ(second->title(), u"clip (2)"_qs);
+    EXPECT_EQ(second->intent(), DownloadIntent::video);
+    EXPECT_EQ(third->title(), SiteNames::of(Site::instagram) + u" (3)"_qs);
+    EXPECT_EQ(third->intent(), DownloadIntent::image);
+    for (const DownloadItem *extra : {second, third}) {
+        EXPECT_EQ(extra->sourceURL(), post);
+        EXPECT_EQ(extra->status(), S::queued);
+        EXPECT_FALSE(extra->thumbnailURL());
+        EXPECT_EQ(extra->resolved()->title, extra->title());
+    }
+    EXPECT_EQ(transfers->waiting().at(first).job, *item->resolved());
+
+    // Oldest first: the older pasted link, then job 2, then job 3.
+    transfers->finish(first, Saved{store.filePath(u"Beach (1).jpg"_qs)});
+    for (DownloadItem *next : {items()[2], second, third})
+        transfers->finish(transferOf(next), Saved{store.filePath(next->title() + u".bin"_qs)});
+    EXPECT_TRUE(eventually([&] { return countStatus(S::completed) == 4; }));
+    // The extras kept their jobs: only the two pasted links were resolved.
+    EXPECT_EQ(resolver->calls().size(), 2);
+}
+
+TEST_F(QueueTest, OneJobTakesTheUnnumberedNameAndItsHintWins)
+{
+    const QString link = u"https://example.com/single"_qs;
+    resolver->answer(link, {job(u"Some title"_qs, MediaKind::video, {}, u"hinted"_qs, Site::vimeo)});
+    manager->enqueuePaste(link);
+    DownloadItem *item = items().first();
+    transferOf(item);
+    ASSERT_EQ(items().size(), 1);
+    EXPECT_EQ(item->resolved()->title, u"Some title"_qs);
+    EXPECT_EQ(item->resolved()->filenameHint, u"Some title"_qs);
+    EXPECT_EQ(item->title(), u"Some title"_qs);
+    EXPECT_EQ(item->siteLabel(), SiteNames::of(Site::vimeo));
+}
+
+TEST_F(QueueTest, SuccessSavesTheFileAndAnImageBecomesItsOwnThumbnail)
+{
+    resolver->answer(u"https://example.com/photo"_qs,
+                     {job(u"photo"_qs, MediaKind::image, {u"https://cdn.example.com/p.jpg"_qs})});
+    manager->enqueueHover(u"https://example.com/photo"_qs, std::nullopt, DownloadIntent::image, std::nullopt);
+    manager->enqueueHover(u"https://example.com/video"_qs, u"https://example.com/cover.jpg"_qs, DownloadIntent::video,
+                          std::nullopt);
+    DownloadItem *image = items()[1];
+    DownloadItem *video = items()[0];
+    const QString imagePath = store.filePath(u"飛梭/photo 1.jpg"_qs);
+    transfers->finish(transferOf(image), Saved{imagePath});
+    transfers->finish(transferOf(video), Saved{store.filePath(u"v.mp4"_qs)});
+    EXPECT_TRUE(eventually([&] { return countStatus(S::completed) == 2; }));
+
+    EXPECT_EQ(image->progress(), 1.0);
+    EXPECT_EQ(image->filePath(), imagePath);
+    EXPECT_EQ(image->filename(), u"photo 1.jpg"_qs);
+    EXPECT_EQ(image->detail(), QString());
+    EXPECT_EQ(image->thumbnailURL(), QUrl::fromLocalFile(imagePath).toString(QUrl::FullyEncoded));
+    EXPECT_EQ(video->thumbnailURL(), u"https://example.com/cover.jpg"_qs);
+    EXPECT_TRUE(logMessages().isEmpty());
+}
+
+TEST_F(QueueTest, FailuresShowAndLogTheFriendlyTextAndStartTheNext)
+{
+    settings->setMaxConcurrent(1);
+    resolver->answer(u"https://example.com/empty"_qs, {});
+    resolver->fail(u"https://example.com/refused"_qs, u"ERROR: HTTP Error 403: Forbidden"_qs);
+    const QStringList links = {u"https://example.com/empty"_qs, u"https://example.com/refused"_qs,
+                               u"https://example.com/disk"_qs, u"https://example.com/last"_qs};
+    for (const QString &link : links)
+        manager->enqueuePaste(link);
+    const QList<DownloadItem *> all = items();
+    transfers->finish(transferOf(all[1]), PlatformError{"rename failed:\nNo space left on device"});
+    const quint64 last = transferOf(all[0]);
+
+    const QStringList expected = {FriendlyError::message(Copy::nothingFound),
+                                  u"網站拒絕下載。可以試試開啟瀏覽器登入狀態。"_qs, u"No space left on device"_qs};
+    for (int i = 0; i < 3; ++i) {
+        const DownloadItem *item = all[3 - i];
+        EXPECT_EQ(item->status(), S::failed) << i;
+        EXPECT_EQ(item->errorMessage(), expected[i]) << i;
+        EXPECT_EQ(item->detail(), QString()) << i;
+    }
+    EXPECT_EQ(logMessages(), expected);
+    EXPECT_EQ(all[0]->status(), S::running);
+    transfers->finish(last, Failed{QString()});
+    EXPECT_TRUE(eventually([&] { return all[0]->status() == S::failed; }));
+    EXPECT_EQ(all[0]->errorMessage(), u"下載失敗，請檢查網路後重試。"_qs);
+}
+
+TEST_F(QueueTest, TheTransferGetsTheFolderAndTheItemsFlag)
+{
+    manager->enqueuePaste(u"https://example.com/v"_qs);
+    DownloadItem *item = items().first();
+    const quint64 serial = transferOf(item);
+    const TransferStandIn::Call call = transfers->waiting().at(serial);
+    EXPECT_EQ(call.directory, settings->downloadDirectory());
+    EXPECT_EQ(call.cancel, item->cancelFlag());
+    EXPECT_EQ(item->detail(), Copy::resolving);
+    EXPECT_TRUE(manager->live()->holds(item->id()));
+
+    // Without a cookie browser, or without yt-dlp, the resolver gets no cookie hook.
+    settings->setCookieBrowser(CookieBrowser::chrome);
+    manager->enqueuePaste(u"https://example.com/w"_qs);
+    transferOf(items().first());
+    const QList<ResolveCall> calls = resolver->calls();
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls[0].cookies, CookieBrowser::none);
+    EXPECT_EQ(calls[1].cookies, CookieBrowser::chrome);
+    EXPECT_FALSE(calls[0].cookieHeader);
+    EXPECT_FALSE(calls[1].cookieHeader);
+}
+
+TEST_F(QueueTest, WithACookieBrowserAndYtDlpTheResolverGetsTheCookieHook)
+{
+    // Stand-in programs in a system folder, found by the installer after its
+    // downloads (from no address) fail.
+    const QString bin = store.filePath(u"bin"_qs);
+    QDir().mkpath(bin);
+    for (const QString &name : {u"yt-dlp"_qs, u"ffmpeg"_qs}) {
+        QFile program(bin + u'/' + name);
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+        program.write("#!/bin/sh\necho 1.0\n");
+        program.close();
+        program.setPermissions(QFile::ExeOwner | QFile::ReadOwner | QFile::WriteOwner);
+    }
+    ToolInstaller tools(ToolInstaller::Sources{QString(), QString(), QString(), {bin}});
+    std::atomic<bool> probed = false;
+    // The installer publishes through the GUI thread, so its loop turns while it works.
+    std::thread probe([&] {
+        tools.installIfNeeded();
+        probed = true;
+    });
+    eventually([&] { return probed.load(); }, 20000);
+    probe.join();
+    ASSERT_EQ(tools.ytDlpPath(), bin + u"/yt-dlp"_qs);
+
+    std::vector<std::tuple<QString, CookieBrowser, QString>> asked;
+    parts.cookieHeader = [&asked](const QString &domain, CookieBrowser browser, const QString &ytDlp) {
+        asked.emplace_back(domain, browser, ytDlp);
+        return std::optional<QString>(u"sessionid=1"_qs);
+    };
+    DownloadManager withTools(settings.get(), &tools, parts);
+    settings->setCookieBrowser(CookieBrowser::firefox);
+    withTools.enqueuePaste(u"https://example.com/private"_qs);
+    transferOf(withTools.items().first());
+    const QList<ResolveCall> calls = resolver->calls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].cookies, CookieBrowser::firefox);
+    ASSERT_TRUE(calls[0].cookieHeader);
+    EXPECT_EQ(calls[0].cookieHeader(u"example.com"_qs), u"sessionid=1"_qs);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], std::make_tuple(u"example.com"_qs, CookieBrowser::firefox, bin + u"/yt-dlp"_qs));
+    transfers->shutdown();
+    EXPECT_TRUE(eventually([] { return enginePool().activeThreadCount() == 0; }));
+}
+
+TEST_F(QueueTest, RunCallsFindNothingOnceTheGenerationMovedOrTheManagerIsGone)
+{
+    settings->setMaxConcurrent(1);
+    manager->enqueuePaste(u"https://example.com/running"_qs);
+    manager->enqueuePaste(u"https://example.com/waiting"_qs);
+    DownloadItem *item = items().first();
+    const QPointer<DownloadManager> live = manager.get();
+    const QList<ResolvedDownload> jobs = {job(u"x"_qs, MediaKind::video)};
+
+    EXPECT_TRUE(DownloadManager::snapshot(live, item->id(), 0));
+    EXPECT_FALSE(DownloadManager::snapshot(live, item->id(), 1));
+    EXPECT_FALSE(DownloadManager::snapshot(live, QUuid::createUuid(), 0));
+    EXPECT_FALSE(DownloadManager::install(live, item->id(), 1, jobs));
+    EXPECT_FALSE(DownloadManager::install(live, item->id(), 0, {}));
+    EXPECT_TRUE(DownloadManager::install(live, item->id(), 0, jobs));
+    EXPECT_EQ(item->title(), u"x"_qs);
+
+    const QUuid id = item->id();
+    manager.reset();
+    EXPECT_FALSE(DownloadManager::snapshot(live, id, 0));
+    EXPECT_FALSE(DownloadManager::install(live, id, 0, jobs));
+    DownloadManager::update(live, id, 0, [](DownloadItem &) { ADD_FAILURE() << "applied without a manager"; });
+    QTest::qWait(10);
+}
+
+TEST_F(QueueTest, SnapshotsFromARunThreadWaitForTheGuiThread)
+{
+    manager->enqueuePaste(u"https://example.com/v"_qs);
+    DownloadItem *item = items().first();
+    transferOf(item);
+    const QPointer<DownloadManager> m = manager.get();
+    std::optional<DownloadManager::Snap> seen;
+    std::atomic<bool> done = false;
+    startOnEnginePool([&] {
+        seen = DownloadManager::snapshot(m, item->id(), 0);
+        done = true;
+    });
+    EXPECT_TRUE(eventually([&] { return done.load(); }));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->url, u"https://example.com/v"_qs);
+    EXPECT_EQ(seen->directory, settings->downloadDirectory());
+    EXPECT_EQ(seen->cancel, item->cancelFlag());
+    EXPECT_TRUE(seen->resolved);
+}
+
+} // namespace
