@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace {
 
@@ -116,11 +117,11 @@ QString fetch(const TransferContext &context, const FileDownload::Request &reque
     const LiveWork::Token token = context.live->putLoader(context.id, [loader] { loader->cancel(); });
 
     using Clock = std::chrono::steady_clock;
-    auto lastReport = Clock::time_point::min();
+    std::optional<Clock::time_point> lastReport; // none: the distant past
     loader->onProgress = [&, manager = context.manager, id = context.id, generation = context.generation](
                              qint64 written, qint64 expected) {
         const auto now = Clock::now();
-        if (now - lastReport < std::chrono::milliseconds(150) && written != expected)
+        if (lastReport && now - *lastReport < std::chrono::milliseconds(150) && written != expected)
             return;
         lastReport = now;
         const double fraction = expected > 0 ? std::min(double(written) / double(expected), 0.99) : 0;

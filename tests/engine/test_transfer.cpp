@@ -1,0 +1,453 @@
+// The transfer strategies inside a real download queue: the real pipeline,
+// libcurl against the local server, and a scripted stand-in for yt-dlp.
+#include "QueueHarness.h"
+
+#include "engine/JSRuntime.h"
+#include "engine/ToolInstaller.h"
+#include "engine/TransferStrategies.h"
+#include "settings/AppPaths.h"
+#include "settings/Copy.h"
+#include "sites/BrowserHeaders.h"
+#include "support/FixtureServer.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+using S = DownloadStatus;
+
+QByteArray jpeg(int size)
+{
+    QByteArray bytes(size, '\0');
+    bytes.replace(0, 4, QByteArray::fromHex("ffd8ffe0"));
+    return bytes;
+}
+
+QByteArray mp4(int size)
+{
+    QByteArray bytes(size, '\0');
+    bytes.replace(0, 12, QByteArray("\x00\x00\x00\x18" "ftypisom", 12));
+    return bytes;
+}
+
+QString text(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+class TransferTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        testApp();
+        tempRoot = new QTemporaryDir;
+        qputenv("TMPDIR", QFile::encodeName(tempRoot->path()));
+        server = new FixtureServer;
+        server->mapHostsToLoopback();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        delete tempRoot;
+    }
+
+    void SetUp() override
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(store.filePath(u"data"_qs)));
+        QFile::copy(QStringLiteral(VANDREL_FIXTURES_DIR "/transfers/fake-yt-dlp.sh"), tool(u"yt-dlp"_qs));
+        QFile::setPermissions(tool(u"yt-dlp"_qs), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QFile::link(u"/usr/bin/ffmpeg"_qs, tool(u"ffmpeg"_qs));
+        settings = std::make_unique<AppSettings>(store.filePath(u"settings.conf"_qs));
+        settings->setDownloadDirectory(store.filePath(u"downloads"_qs));
+        installer = std::make_unique<ToolInstaller>(ToolInstaller::Sources{{}, {}, {}, {tools.path()}});
+        manager = makeManager(installer.get());
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(QTest::qWaitFor([] { return enginePool().activeThreadCount() == 0; }, 20000));
+        manager.reset();
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<DownloadManager> makeManager(ToolInstaller *tools)
+    {
+        PipelineParts parts;
+        parts.resolve = [this](const ResolveCall &call) { return QList<ResolvedDownload>{jobs.value(call.url)}; };
+        parts.cookieHeader = [](const QString &, CookieBrowser, const QString &) { return std::optional<QString>(); };
+        parts.transfer = [](const TransferContext &context) { return transfer(context); };
+        return std::make_unique<DownloadManager>(settings.get(), tools, parts);
+    }
+
+    QString tool(const QString &name) const { return tools.filePath(name); }
+    QString downloads() const { return store.filePath(u"downloads"_qs); }
+
+    // Queues the job behind a pasted link and waits until its item settles.
+    DownloadItem *run(const ResolvedDownload &job, DownloadManager *queue = nullptr)
+    {
+        queue = queue ? queue : manager.get();
+        const QString link = u"https://example.com/item/"_qs + QString::number(++serial);
+        jobs.insert(link, job);
+        EXPECT_TRUE(queue->enqueuePaste(link));
+        DownloadItem *item = queue->items().first();
+        EXPECT_TRUE(settle(item)) << job.title.toStdString();
+        return item;
+    }
+
+    static bool settle(const DownloadItem *item)
+    {
+        return QTest::qWaitFor(
+            [item] { return item->status() == S::completed || item->status() == S::failed; }, 20000);
+    }
+
+    // The stand-in's calls: the cookie browser (or "none") and the address's last part.
+    QStringList calls() const
+    {
+        QStringList out;
+        for (const QString &line : text(tool(u"calls.log"_qs)).split(u'\n', Qt::SkipEmptyParts))
+            out << line.section(u' ', 0, 0) + u' ' + line.section(u'/', -1);
+        return out;
+    }
+
+    // The strategies' own log lines.
+    static QStringList fallbackLog()
+    {
+        QStringList out;
+        for (const QString &line : text(AppPaths::logFile()).split(u'\n', Qt::SkipEmptyParts)) {
+            const QString message = line.section(u' ', 1);
+            if (message.startsWith(u"yt-dlp failed: "_qs) || message.startsWith(u"direct failed: "_qs))
+                out << message;
+        }
+        return out;
+    }
+
+    static QStringList bodies() { return QDir(QDir::tempPath()).entryList({u"vr-*"_qs}, QDir::Files); }
+
+    static ResolvedDownload ytJob(const QStringList &addresses, Site site = Site::generic)
+    {
+        ResolvedDownload job(u"Job"_qs, site, MediaKind::video, {}, {}, u"https://video.example.com/"_qs + addresses[0],
+                             std::nullopt, false);
+        for (qsizetype i = 1; i < addresses.size(); ++i)
+            job.ytDlpFallbacks << u"https://video.example.com/"_qs + addresses[i];
+        return job;
+    }
+
+    static inline QTemporaryDir *tempRoot = nullptr;
+    static inline FixtureServer *server = nullptr;
+    QTemporaryDir store;
+    QTemporaryDir tools;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<ToolInstaller> installer;
+    std::unique_ptr<DownloadManager> manager;
+    QMap<QString, ResolvedDownload> jobs;
+    int serial = 0;
+};
+
+TEST_F(TransferTest, YtDlpThenDirectThenYtDlpAgain)
+{
+    server->routeText(u"media.example.com"_qs, u"/gone1.mp4"_qs, "no", 404);
+    server->routeText(u"media.example.com"_qs, u"/gone2.mp4"_qs, "no", 410);
+    ResolvedDownload job = ytJob({u"counted"_qs});
+    job.preferYtDlp = true;
+    job.fileCandidates = {u"https://media.example.com/gone1.mp4"_qs, u"https://media.example.com/gone2.mp4"_qs};
+    DownloadItem *item = run(job);
+
+    EXPECT_EQ(item->status(), S::failed);
+    EXPECT_EQ(item->errorMessage(), u"ERROR: failure number 2"_qs);
+    EXPECT_EQ(calls(), (QStringList{u"none counted"_qs, u"none counted"_qs}));
+    EXPECT_EQ(fallbackLog(), (QStringList{u"yt-dlp failed: ERROR: failure number 1"_qs,
+                                          u"direct failed: HTTP 410"_qs}));
+}
+
+TEST_F(TransferTest, StagesRunInTheirOrder)
+{
+    server->routeText(u"media.example.com"_qs, u"/missing.mp4"_qs, "no", 404);
+    const QString missing = u"https://media.example.com/missing.mp4"_qs;
+    const struct
+    {
+        bool prefer;
+        bool withAddress;
+        QStringList expectedCalls;
+        QString error;
+    } cases[] = {
+        // Direct candidates first, then yt-dlp once.
+        {false, true, {u"none counted"_qs}, u"ERROR: failure number 1"_qs},
+        // Only candidates: their error stands, no log line.
+        {false, false, {}, u"HTTP 404"_qs},
+        // yt-dlp without candidates runs once.
+        {true, true, {u"none counted"_qs}, u"ERROR: failure number 1"_qs},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(tool(u"calls.log"_qs));
+        ResolvedDownload job = ytJob({u"counted"_qs});
+        job.preferYtDlp = c.prefer;
+        if (!c.withAddress)
+            job.ytDlpURL.reset();
+        if (!c.prefer || !c.withAddress)
+            job.fileCandidates = {missing};
+        DownloadItem *item = run(job);
+        EXPECT_EQ(calls(), c.expectedCalls) << c.error.toStdString();
+        EXPECT_EQ(item->errorMessage(), c.error);
+    }
+    EXPECT_EQ(fallbackLog(), QStringList{u"direct failed: HTTP 404"_qs});
+
+    ResolvedDownload nothing(u"Empty"_qs, Site::generic, MediaKind::video, {}, {}, std::nullopt, std::nullopt, false);
+    EXPECT_EQ(run(nothing)->errorMessage(), Copy::nothingFound);
+}
+
+TEST_F(TransferTest, CookieAttemptsBySiteAndBrowser)
+{
+    const struct
+    {
+        CookieBrowser browser;
+        Site site;
+        QStringList addresses;
+        QStringList expectedCalls;
+        S status;
+    } cases[] = {
+        // A login hint in the failure asks for the browser's cookies.
+        {CookieBrowser::safari, Site::youtube, {u"signin"_qs}, {u"none signin"_qs, u"safari signin"_qs}, S::completed},
+        // Without one the browser attempt is skipped and the next address follows.
+        {CookieBrowser::safari, Site::generic, {u"notfound"_qs, u"ok"_qs}, {u"none notfound"_qs, u"none ok"_qs},
+         S::completed},
+        // Sites that need a login start with the cookies and always try without.
+        {CookieBrowser::chrome, Site::instagram, {u"notfound"_qs}, {u"chrome notfound"_qs, u"none notfound"_qs},
+         S::failed},
+        {CookieBrowser::none, Site::instagram, {u"notfound"_qs, u"counted"_qs}, {u"none notfound"_qs, u"none counted"_qs},
+         S::failed},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(tool(u"calls.log"_qs));
+        settings->setCookieBrowser(c.browser);
+        DownloadItem *item = run(ytJob(c.addresses, c.site));
+        EXPECT_EQ(calls(), c.expectedCalls) << c.addresses.join(u' ').toStdString();
+        EXPECT_EQ(item->status(), c.status) << c.addresses.join(u' ').toStdString();
+    }
+    EXPECT_TRUE(fallbackLog().isEmpty());
+}
+
+TEST_F(TransferTest, YtDlpSuccessNamesTheItemAndItsFile)
+{
+    DownloadItem *item = run(ytJob({u"ok"_qs}));
+    ASSERT_EQ(item->status(), S::completed);
+    EXPECT_EQ(item->title(), u"Stand-in title"_qs);
+    EXPECT_EQ(item->thumbnailURL(), u"https://img.example.com/t.jpg"_qs);
+    EXPECT_EQ(item->filePath(), QDir(downloads()).filePath(u"Stand-in title.mp4"_qs));
+    EXPECT_EQ(QDir(downloads()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{u"Stand-in title.mp4"_qs});
+    EXPECT_FALSE(manager->live()->holds(item->id()));
+
+    // The job's hint is the fallback title, and the ffmpeg folder leads the search path.
+    const QStringList args = text(tool(u"args.log"_qs)).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(args.value(args.indexOf(u"--ffmpeg-location"_qs) + 1), tool(u"ffmpeg"_qs));
+    EXPECT_EQ(args.mid(args.size() - 2), (QStringList{u"--"_qs, u"https://video.example.com/ok"_qs}));
+}
+
+TEST_F(TransferTest, JavaScriptRuntimeOnlyForAYtDlpThatTakesIt)
+{
+    if (!JSRuntime::argument())
+        GTEST_SKIP() << "no JavaScript runtime on this machine";
+    run(ytJob({u"ok"_qs}));
+    EXPECT_FALSE(text(tool(u"args.log"_qs)).contains(u"--js-runtimes"_qs));
+
+    // A newer stand-in (a different program file) is asked afresh.
+    QFile::remove(tool(u"yt-dlp"_qs));
+    QFile::copy(QStringLiteral(VANDREL_FIXTURES_DIR "/transfers/fake-yt-dlp.sh"), tool(u"yt-dlp"_qs));
+    QFile script(tool(u"yt-dlp"_qs));
+    ASSERT_TRUE(script.open(QIODevice::Append));
+    script.write("# a newer release\n");
+    script.close();
+    QFile::setPermissions(tool(u"yt-dlp"_qs), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile(tool(u"js-ok"_qs)).open(QIODevice::WriteOnly);
+    run(ytJob({u"ok"_qs}));
+    const QStringList args = text(tool(u"args.log"_qs)).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(args.value(args.indexOf(u"--js-runtimes"_qs) + 1), *JSRuntime::argument());
+}
+
+TEST_F(TransferTest, NoYtDlpProgramMeansToolsMissing)
+{
+    auto bare = makeManager(nullptr);
+    DownloadItem *item = run(ytJob({u"ok"_qs}), bare.get());
+    EXPECT_EQ(item->errorMessage(), Copy::toolsMissing);
+    EXPECT_TRUE(QTest::qWaitFor([] { return enginePool().activeThreadCount() == 0; }, 10000));
+}
+
+TEST_F(TransferTest, SixOfSevenCandidatesAreTried)
+{
+    ResolvedDownload job(u"Seven"_qs, Site::generic, MediaKind::video, {}, {}, std::nullopt, std::nullopt, true);
+    // The first is not public, so it is skipped, yet it counts.
+    job.fileCandidates << u"http://127.0.0.1/c1.mp4"_qs;
+    for (int i = 2; i <= 7; ++i) {
+        const QString path = u"/c%1.mp4"_qs.arg(i);
+        server->routeText(u"media.example.com"_qs, path, "missing", 404);
+        job.fileCandidates << u"https://media.example.com"_qs + path;
+    }
+    server->clearRequests();
+    QStringList details;
+    const QString link = u"https://example.com/item/seven"_qs;
+    jobs.insert(link, job);
+    manager->enqueuePaste(link);
+    DownloadItem *item = manager->items().first();
+    QObject::connect(item, &DownloadItem::detailChanged, [&] { details << item->detail(); });
+    ASSERT_TRUE(settle(item));
+
+    EXPECT_EQ(item->errorMessage(), u"HTTP 404"_qs);
+    QStringList asked;
+    for (const FixtureServer::Request &request : server->requestsTo(u"media.example.com"_qs)) {
+        asked << request.target;
+        EXPECT_EQ(request.header(u"Range"_qs), u"bytes=0-"_qs);
+        EXPECT_EQ(request.header(u"User-Agent"_qs), QString::fromLatin1(SiteLogic::userAgent));
+    }
+    EXPECT_EQ(asked, (QStringList{u"/c2.mp4"_qs, u"/c3.mp4"_qs, u"/c4.mp4"_qs, u"/c5.mp4"_qs, u"/c6.mp4"_qs}));
+    EXPECT_EQ(details.count(Copy::tryingAnother), 5);
+}
+
+TEST_F(TransferTest, DirectAnswersThatAreNotMediaAreRejected)
+{
+    QTemporaryDir dir;
+    const auto file = [&](const QByteArray &bytes) {
+        const QString path = dir.filePath(QString::number(qHash(bytes)));
+        QFile out(path);
+        out.open(QIODevice::WriteOnly);
+        out.write(bytes);
+        return path;
+    };
+    const struct
+    {
+        QByteArray bytes;
+        MediaKind kind;
+        bool rejected;
+    } cases[] = {
+        {jpeg(799), MediaKind::image, true},
+        {jpeg(800), MediaKind::image, false},
+        {QByteArray(5000, 'x'), MediaKind::image, true},
+        {QByteArray(20000, '\0'), MediaKind::video, false},
+        {QByteArray(19999, '\0'), MediaKind::video, true},
+        {mp4(19999), MediaKind::video, false},
+        {"<!DOCTYPE HTML><html>" + QByteArray(30000, ' '), MediaKind::video, true},
+        {"  <HTML><body>" + QByteArray(30000, ' '), MediaKind::video, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TransferStrategies::rejected(file(c.bytes), c.kind), c.rejected)
+            << c.bytes.left(16).toHex().toStdString() << " size " << c.bytes.size();
+    EXPECT_TRUE(TransferStrategies::rejected(dir.filePath(u"missing"_qs), MediaKind::video));
+
+    // Through the queue: the login page is skipped, the real image is kept.
+    server->routeText(u"media.example.com"_qs, u"/login.jpg"_qs, "<!doctype html><p>Log in</p>");
+    server->routeText(u"media.example.com"_qs, u"/real.jpg"_qs, jpeg(800));
+    ResolvedDownload job(u"Picture"_qs, Site::generic, MediaKind::image,
+                         {u"https://media.example.com/login.jpg"_qs, u"https://media.example.com/real.jpg"_qs}, {},
+                         std::nullopt, std::nullopt, false);
+    DownloadItem *item = run(job);
+    ASSERT_EQ(item->status(), S::completed);
+    EXPECT_EQ(item->filePath(), QDir(downloads()).filePath(u"Picture.jpg"_qs));
+    EXPECT_TRUE(bodies().isEmpty());
+}
+
+TEST_F(TransferTest, DirectProgressStaysBelowCompletion)
+{
+    FixtureServer::Response slow;
+    slow.body = mp4(400000);
+    slow.chunkSize = 20000;
+    slow.chunkDelaySeconds = 0.01;
+    server->route(u"media.example.com"_qs, u"/slow.mp4"_qs, slow);
+    const QString link = u"https://example.com/item/slow"_qs;
+    jobs.insert(link, ResolvedDownload(u"Slow"_qs, Site::generic, MediaKind::video,
+                                       {u"https://media.example.com/slow.mp4"_qs}, {}, std::nullopt, std::nullopt,
+                                       false));
+    manager->enqueuePaste(link);
+    DownloadItem *item = manager->items().first();
+    QList<double> seen;
+    QObject::connect(item, &DownloadItem::progressChanged, [&] {
+        if (item->status() != S::completed)
+            seen << item->progress();
+    });
+    ASSERT_TRUE(settle(item));
+    ASSERT_EQ(item->status(), S::completed);
+    // The first report passes the throttle as well as the last.
+    ASSERT_GE(seen.size(), 2);
+    EXPECT_LT(seen.first(), 0.99);
+    EXPECT_LE(*std::max_element(seen.cbegin(), seen.cend()), 0.99);
+    // The report of the complete body always gets through the throttle.
+    EXPECT_DOUBLE_EQ(seen.last(), 0.99);
+    EXPECT_DOUBLE_EQ(item->progress(), 1.0);
+}
+
+TEST_F(TransferTest, CancelStopsTheRunningWork)
+{
+    FixtureServer::Response slow;
+    slow.size = 5000000;
+    slow.chunkSize = 4096;
+    slow.chunkDelaySeconds = 0.02;
+    server->route(u"media.example.com"_qs, u"/endless.mp4"_qs, slow);
+    const struct
+    {
+        ResolvedDownload job;
+    } cases[] = {
+        {ResolvedDownload(u"Direct"_qs, Site::generic, MediaKind::video, {u"https://media.example.com/endless.mp4"_qs},
+                          {}, std::nullopt, std::nullopt, false)},
+        {ytJob({u"slow"_qs})},
+    };
+    for (const auto &c : cases) {
+        const QString link = u"https://example.com/item/cancel-"_qs + c.job.title;
+        jobs.insert(link, c.job);
+        manager->enqueuePaste(link);
+        DownloadItem *item = manager->items().first();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item->progress() > 0; }, 20000))
+            << c.job.title.toStdString() << " " << item->statusLabel().toStdString() << " "
+            << item->errorMessageText().toStdString();
+        manager->cancel(item);
+        // The run notices the stop and removes its own registration.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !manager->live()->holds(item->id()); }, 15000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return enginePool().activeThreadCount() == 0; }, 15000));
+        EXPECT_EQ(item->status(), S::cancelled);
+        EXPECT_TRUE(bodies().isEmpty());
+        EXPECT_TRUE(QDir(downloads()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
+}
+
+TEST_F(TransferTest, YtDlpEventsChangeTheItem)
+{
+    ResolvedDownload nothing(u"Events"_qs, Site::generic, MediaKind::video, {}, {}, std::nullopt, std::nullopt, false);
+    DownloadItem *item = run(nothing);
+    const QPointer<DownloadManager> queue = manager.get();
+    const auto apply = [&](const YtEvent &event) {
+        TransferStrategies::apply(event, queue, item->id(), item->generation());
+        QCoreApplication::processEvents();
+    };
+
+    item->setDetail(Copy::resolving);
+    apply(YtEvent::progress(0.5, 1500000));
+    EXPECT_DOUBLE_EQ(item->progress(), 0.5);
+    EXPECT_EQ(item->speedText(), u"1.5 MB/s"_qs);
+    EXPECT_EQ(item->detail(), QString());
+    apply(YtEvent::merging());
+    EXPECT_DOUBLE_EQ(item->progress(), 0.97);
+    EXPECT_EQ(item->detail(), Copy::merging);
+    EXPECT_EQ(item->speedText(), QString());
+    item->setProgress(0.99);
+    item->setDetail(Copy::tryingAnother);
+    apply(YtEvent::merging());
+    EXPECT_DOUBLE_EQ(item->progress(), 0.99);
+    apply(YtEvent::progress(0.6, 0));
+    EXPECT_EQ(item->detail(), Copy::merging);
+
+    for (const QString &title : {u"下載"_qs, u""_qs, u"master"_qs, u" Stream "_qs})
+        apply(YtEvent::title(title));
+    EXPECT_EQ(item->title(), u"Events"_qs);
+    apply(YtEvent::title(u"A/B clip"_qs));
+    EXPECT_NE(item->title(), u"Events"_qs);
+    EXPECT_FALSE(item->title().contains(u'/'));
+    apply(YtEvent::thumbnail(u"https://img.example.com/x.jpg"_qs));
+    EXPECT_EQ(item->thumbnailURL(), u"https://img.example.com/x.jpg"_qs);
+
+    // A change for an older generation is dropped.
+    TransferStrategies::apply(YtEvent::progress(0.1, 0), queue, item->id(), item->generation() - 1);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(item->progress(), 0.6);
+}
+
+} // namespace
