@@ -24,7 +24,8 @@ class DownloadItem : public QObject
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
     Q_PROPERTY(QString filename READ filename WRITE setFilename NOTIFY filenameChanged)
     Q_PROPERTY(QString siteLabel READ siteLabel WRITE setSiteLabel NOTIFY siteLabelChanged)
-    Q_PROPERTY(DownloadStatus status READ status WRITE setStatus NOTIFY statusChanged)
+    // The status as its case number (queued 0 … cancelled 4), which QML can compare.
+    Q_PROPERTY(int status READ statusValue NOTIFY statusChanged)
     Q_PROPERTY(QString statusLabel READ statusLabel NOTIFY statusChanged)
     Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY progressChanged)
     Q_PROPERTY(QString speedText READ speedText WRITE setSpeedText NOTIFY speedTextChanged)
@@ -60,6 +61,7 @@ public:
     void setSiteLabel(const QString &label);
     DownloadStatus status() const { return m_status; }
     void setStatus(DownloadStatus status);
+    int statusValue() const { return int(m_status); }
     QString statusLabel() const { return label(m_status); }
     double progress() const { return m_progress; }
     void setProgress(double progress);
