@@ -4,6 +4,7 @@
 #include "engine/ToolInstaller.h"
 #include "settings/AppPaths.h"
 #include "settings/Copy.h"
+#include "sites/FileNames.h"
 #include "sites/MediaURLCleaning.h"
 
 #include <QRegularExpression>
@@ -80,7 +81,32 @@ TEST_F(QueueTest, ThreeJobsInstallAboveAnOlderItemWithNumberedTitles)
     EXPECT_EQ(resolver->calls().size(), 2);
 }
 
-TEST_F(QueueTest, OneJobTakesTheUnnumberedNameAndItsHintWins)
+TEST(Numbering, BaseTitleThenHintThenSiteName)
+{
+    const struct
+    {
+        QString title;
+        std::optional<QString> hint;
+        QString expected;
+    } cases[] = {
+        {u"Title"_qs, u"hint"_qs, u"Title (1)"_qs},
+        {QString(), u"hint"_qs, u"hint (2)"_qs},
+        // A present but empty hint still wins over the site name.
+        {QString(), u""_qs, SiteLogic::sanitizeFilename(QString()) + u" (3)"_qs},
+        {QString(), std::nullopt, SiteNames::of(Site::instagram) + u" (4)"_qs},
+    };
+    QList<ResolvedDownload> jobs;
+    for (const auto &c : cases)
+        jobs.append(job(c.title, MediaKind::image, {}, c.hint));
+    const QList<ResolvedDownload> named = DownloadManager::numbered(jobs);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(named[i].title, cases[i].expected) << i;
+        EXPECT_EQ(named[i].filenameHint, cases[i].expected) << i;
+    }
+    EXPECT_EQ(DownloadManager::numbered({job(u"Solo"_qs, MediaKind::video)})[0].title, u"Solo"_qs);
+}
+
+TEST_F(QueueTest, OneJobTakesTheUnnumberedName)
 {
     const QString link = u"https://example.com/single"_qs;
     resolver->answer(link, {job(u"Some title"_qs, MediaKind::video, {}, u"hinted"_qs, Site::vimeo)});
