@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <memory>
 
 // An opaque reference to one element of another application's accessibility
@@ -8,6 +10,8 @@
 class AXElementHandle {
 public:
     virtual ~AXElementHandle() = default;
+    // Equal for two handles of the same element of the same helper.
+    virtual QByteArray key() const = 0;
 };
 
 using AXElement = std::shared_ptr<const AXElementHandle>;

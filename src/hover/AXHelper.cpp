@@ -24,3 +24,25 @@ AXNode AXHelper::node(const AXElement &element)
     n.frame = frame(element);
     return n;
 }
+
+AXHelper::Survey AXHelper::survey(const QList<AXElement> &elements, bool roles, bool frames, bool children)
+{
+    Survey out;
+    for (const AXElement &e : elements) {
+        if (roles)
+            out.roles.append(role(e));
+        if (frames)
+            out.frames.append(frame(e));
+        if (children)
+            out.children.append(childList(e));
+    }
+    return out;
+}
+
+QList<AXHelper::ChainLink> AXHelper::chain(const AXElement &element, qsizetype maxLength)
+{
+    QList<ChainLink> out;
+    for (AXElement e = element; e && out.size() < maxLength; e = parent(e))
+        out.append(ChainLink{e, node(e), childList(e)});
+    return out;
+}

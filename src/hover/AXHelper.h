@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -82,6 +83,25 @@ public:
     // Reads every field of the record, in the order the record lists them: an
     // absent title falls back to the description, a present empty one does not.
     virtual AXNode node(const AXElement &element);
+
+    // Batch reads for tree walks: the same reads for several elements, which an
+    // implementation may send together. Answers come in the elements' order;
+    // lists that were not asked for stay empty.
+    struct Survey {
+        QStringList roles;
+        QList<std::optional<QRectF>> frames;
+        QList<QList<AXElement>> children;
+    };
+    virtual Survey survey(const QList<AXElement> &elements, bool roles, bool frames, bool children);
+
+    // An element and its ancestors, innermost first, at most maxLength of
+    // them, each with its record and its children.
+    struct ChainLink {
+        AXElement element;
+        AXNode node;
+        QList<AXElement> children;
+    };
+    virtual QList<ChainLink> chain(const AXElement &element, qsizetype maxLength);
 
     QList<AXElement> childList(const AXElement &element) { return elementList(element, u"AXChildren"_qs); }
     AXElement parent(const AXElement &element) { return elementAttribute(element, u"AXParent"_qs).element; }

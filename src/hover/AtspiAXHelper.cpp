@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <QtMath>
 
+
 #include <atspi/atspi-constants.h>
 
 using AtspiBus::Message;
@@ -24,6 +25,7 @@ constexpr int maxDocumentDepth = 40;
 class AtspiElement final : public AXElementHandle {
 public:
     explicit AtspiElement(Ref r) : ref(std::move(r)) {}
+    QByteArray key() const override { return ref.bus + '\n' + ref.path; }
     const Ref ref;
 };
 
@@ -37,13 +39,16 @@ struct Facts {
     std::optional<QHash<QString, QString>> attrs;
     std::optional<QString> localizedRole;
     std::optional<QRect> extents;
+    std::optional<Ref> parent;  // with the properties
+    std::optional<QList<Ref>> children;
 };
 
-enum Need { needRole = 1, needProps = 2, needAttrs = 4, needLocalRole = 8, needExtents = 16 };
+enum Need { needRole = 1, needProps = 2, needAttrs = 4, needLocalRole = 8, needExtents = 16, needChildren = 32 };
+constexpr int needRecord = needRole | needProps | needAttrs | needLocalRole | needExtents;
 
 Facts fetch(DBusConnection *c, const Ref &ref, int needs)
 {
-    std::vector<Message> calls(5);
+    std::vector<Message> calls(6);
     if (needs & needRole)
         calls[0] = AtspiBus::methodCall(ref, accessibleIface, "GetRole");
     if (needs & needProps) {
@@ -60,8 +65,12 @@ Facts fetch(DBusConnection *c, const Ref &ref, int needs)
         if (calls[4])
             AtspiBus::appendUInt32(calls[4].get(), screenCoords);
     }
+    if (needs & needChildren)
+        calls[5] = AtspiBus::methodCall(ref, accessibleIface, "GetChildren");
     const auto replies = AtspiBus::exchange(c, std::move(calls));
     Facts f;
+    f.parent = AtspiBus::readRefProperty(replies[1].get(), "Parent");
+    f.children = AtspiBus::readRefs(replies[5].get());
     f.role = AtspiBus::readUInt32(replies[0].get());
     f.props = AtspiBus::readTextProperties(replies[1].get()).value_or(QHash<QString, QString>());
     f.attrs = AtspiBus::readDict(replies[2].get());
@@ -206,6 +215,28 @@ Ref hitAt(DBusConnection *c, const Ref &ref, int x, int y, bool *failed)
         return {};
     }
     return hit->isNull() ? Ref{} : *hit;
+}
+
+// The record from one element's answers; only links and relative image
+// sources cost another request.
+AXNode compose(DBusConnection *c, const Ref &ref, const Facts &f)
+{
+    AXNode n;
+    n.domID = pageAttribute(f, u"id"_qs).value_or(QString());
+    if (f.role) {
+        const auto names = AtspiRoles::of(*f.role);
+        n.role = names.role;
+        n.sub = names.sub;
+    }
+    n.roleDesc = roleDescriptionOf(f).value_or(QString());
+    n.dom = pageAttribute(f, u"class"_qs).value_or(QString());
+    n.url = urlOf(c, ref, f);
+    n.title = titleOf(f);
+    if (!n.title)
+        n.title = descriptionOf(f);
+    if (f.extents && f.extents->width() >= 1 && f.extents->height() >= 1)
+        n.frame = QRectF(*f.extents);
+    return n;
 }
 
 } // namespace
@@ -449,25 +480,73 @@ qint32 AtspiAXHelper::setBoolAttribute(const AXElement &app, const QString &, bo
 
 AXNode AtspiAXHelper::node(const AXElement &element)
 {
-    AXNode n;
     const auto c = AtspiBus::connection();
     const Ref ref = refOf(element);
     if (!c || ref.isNull())
-        return n;
-    // One round of calls for everything but the address.
-    const Facts f = fetch(c.get(), ref, needRole | needProps | needAttrs | needLocalRole | needExtents);
-    n.domID = pageAttribute(f, u"id"_qs).value_or(QString());
-    if (f.role) {
-        const auto names = AtspiRoles::of(*f.role);
-        n.role = names.role;
-        n.sub = names.sub;
+        return {};
+    return compose(c.get(), ref, fetch(c.get(), ref, needRecord));
+}
+
+AXHelper::Survey AtspiAXHelper::survey(const QList<AXElement> &elements, bool roles, bool frames, bool children)
+{
+    Survey out;
+    const auto c = AtspiBus::connection();
+    std::vector<Message> calls;
+    for (const AXElement &e : elements) {
+        const Ref ref = refOf(e);
+        if (roles)
+            calls.push_back(AtspiBus::methodCall(ref, accessibleIface, "GetRole"));
+        if (frames) {
+            Message call = AtspiBus::methodCall(ref, componentIface, "GetExtents");
+            if (call)
+                AtspiBus::appendUInt32(call.get(), screenCoords);
+            calls.push_back(std::move(call));
+        }
+        if (children)
+            calls.push_back(AtspiBus::methodCall(ref, accessibleIface, "GetChildren"));
     }
-    n.roleDesc = roleDescriptionOf(f).value_or(QString());
-    n.dom = pageAttribute(f, u"class"_qs).value_or(QString());
-    n.url = urlOf(c.get(), ref, f);
-    n.title = titleOf(f);
-    if (!n.title)
-        n.title = descriptionOf(f);
-    n.frame = sized(f.extents ? std::optional<QRectF>(QRectF(*f.extents)) : std::nullopt);
-    return n;
+    std::vector<Message> replies = c ? AtspiBus::exchange(c.get(), std::move(calls)) : std::vector<Message>(calls.size());
+    size_t next = 0;
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        if (roles) {
+            const auto role = AtspiBus::readUInt32(replies[next++].get());
+            out.roles.append(role ? AtspiRoles::of(*role).role : QString());
+        }
+        if (frames) {
+            const auto rect = AtspiBus::readExtents(replies[next++].get());
+            out.frames.append(sized(rect ? std::optional<QRectF>(QRectF(*rect)) : std::nullopt));
+        }
+        if (children) {
+            QList<AXElement> list;
+            for (const Ref &child : AtspiBus::readRefs(replies[next++].get()).value_or(QList<Ref>())) {
+                if (!child.isNull())
+                    list.append(wrap(child));
+            }
+            out.children.append(list);
+        }
+    }
+    return out;
+}
+
+QList<AXHelper::ChainLink> AtspiAXHelper::chain(const AXElement &element, qsizetype maxLength)
+{
+    QList<ChainLink> out;
+    const auto c = AtspiBus::connection();
+    Ref ref = refOf(element);
+    if (!c)
+        return out;
+    // Record, parent and children of each element in one round of requests.
+    while (!ref.isNull() && out.size() < maxLength) {
+        const Facts f = fetch(c.get(), ref, needRecord | needChildren);
+        QList<AXElement> children;
+        for (const Ref &child : f.children.value_or(QList<Ref>())) {
+            if (!child.isNull())
+                children.append(wrap(child));
+        }
+        out.append(ChainLink{wrap(ref), compose(c.get(), ref, f), children});
+        if (!f.parent || f.parent->bus != ref.bus)
+            break;
+        ref = *f.parent;
+    }
+    return out;
 }

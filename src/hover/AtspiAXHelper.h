@@ -44,6 +44,8 @@ public:
     // application is on the bus: 0, else AXError::cannotComplete.
     qint32 setBoolAttribute(const AXElement &app, const QString &attribute, bool value) override;
     AXNode node(const AXElement &element) override;
+    Survey survey(const QList<AXElement> &elements, bool roles, bool frames, bool children) override;
+    QList<ChainLink> chain(const AXElement &element, qsizetype maxLength) override;
 
     // The bus reference behind an element (null for elements of other helpers).
     static AtspiBus::Ref refOf(const AXElement &element);

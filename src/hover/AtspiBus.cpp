@@ -276,3 +276,26 @@ std::optional<QHash<QString, QString>> AtspiBus::readTextProperties(DBusMessage 
     }
     return props;
 }
+
+std::optional<AtspiBus::Ref> AtspiBus::readRefProperty(DBusMessage *reply, const char *name)
+{
+    DBusMessageIter outer, arg;
+    if (!firstArgument(reply, &outer, &arg) || dbus_message_iter_get_arg_type(&arg) != DBUS_TYPE_ARRAY)
+        return std::nullopt;
+    DBusMessageIter items;
+    dbus_message_iter_recurse(&arg, &items);
+    while (dbus_message_iter_get_arg_type(&items) == DBUS_TYPE_DICT_ENTRY) {
+        DBusMessageIter entry;
+        dbus_message_iter_recurse(&items, &entry);
+        if (dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_STRING && textOf(&entry) == QLatin1String(name)) {
+            dbus_message_iter_next(&entry);
+            if (dbus_message_iter_get_arg_type(&entry) != DBUS_TYPE_VARIANT)
+                return std::nullopt;
+            DBusMessageIter value;
+            dbus_message_iter_recurse(&entry, &value);
+            return refOf(&value);
+        }
+        dbus_message_iter_next(&items);
+    }
+    return std::nullopt;
+}

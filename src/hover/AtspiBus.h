@@ -65,5 +65,6 @@ std::optional<QList<Ref>> readRefs(DBusMessage *reply);                // a(so)
 std::optional<QHash<QString, QString>> readDict(DBusMessage *reply);   // a{ss}
 std::optional<quint64> readStates(DBusMessage *reply);                 // au, two 32-bit words
 std::optional<QHash<QString, QString>> readTextProperties(DBusMessage *reply);  // a{sv}, texts only
+std::optional<Ref> readRefProperty(DBusMessage *reply, const char *name);      // a{sv}, one (so)
 
 } // namespace AtspiBus

@@ -3,6 +3,8 @@
 #include "hover/HoverClassifierSteps.h"
 #include "hover/PopupAdFilter.h"
 
+#include <QHash>
+
 namespace HoverClassifier {
 
 namespace {
@@ -17,50 +19,99 @@ constexpr int scanBudget = 40;
 constexpr int nearBudget = 160;
 constexpr qreal linkSlack = 2;
 
-struct Chain {
-    QList<AXElement> elements;
-    QList<AXNode> nodes;
-};
-
-Chain readChain(AXHelper &ax, const AXElement &element)
-{
-    Chain chain;
-    AXElement current = element;
-    while (current && chain.nodes.size() < chainLength) {
-        chain.elements.append(current);
-        chain.nodes.append(ax.node(current));
-        current = ax.parent(current);
-    }
-    return chain;
-}
-
 bool holdsVideoPageLink(const QList<AXNode> &nodes)
 {
     return std::any_of(nodes.cbegin(), nodes.cend(), isVideoPageLink);
 }
 
+// The walks below get the children of the element they start from and read
+// each level's roles, frames and child lists together, one round of requests
+// per level. The walks from neighbouring chain elements cover the same
+// subtrees again, so one classification remembers what it has read; what the
+// walks collect is the same as reading child by child.
+class TreeMemo {
+public:
+    explicit TreeMemo(AXHelper &helper) : ax(helper) {}
+
+    void remember(const AXHelper::ChainLink &link)
+    {
+        Known &k = known[key(link.element)];
+        k.role = link.node.role;
+        k.frame = link.node.frame;
+        k.children = link.children;
+    }
+
+    AXHelper::Survey survey(const QList<AXElement> &elements, bool roles, bool frames, bool children)
+    {
+        QList<AXElement> missing;
+        for (const AXElement &e : elements) {
+            const auto it = known.constFind(key(e));
+            if (it == known.constEnd() || (roles && !it->role) || (frames && !it->frame) || (children && !it->children))
+                missing.append(e);
+        }
+        if (!missing.isEmpty()) {
+            const auto fresh = ax.survey(missing, roles, frames, children);
+            for (qsizetype i = 0; i < missing.size(); ++i) {
+                Known &k = known[key(missing[i])];
+                if (roles)
+                    k.role = fresh.roles.value(i);
+                if (frames)
+                    k.frame = fresh.frames.value(i);
+                if (children)
+                    k.children = fresh.children.value(i);
+            }
+        }
+        AXHelper::Survey out;
+        for (const AXElement &e : elements) {
+            const Known &k = known[key(e)];
+            if (roles)
+                out.roles.append(k.role.value_or(QString()));
+            if (frames)
+                out.frames.append(k.frame.value_or(std::nullopt));
+            if (children)
+                out.children.append(k.children.value_or(QList<AXElement>()));
+        }
+        return out;
+    }
+
+    AXHelper &ax;
+
+private:
+    struct Known {
+        std::optional<QString> role;
+        std::optional<std::optional<QRectF>> frame;
+        std::optional<QList<AXElement>> children;
+    };
+    QHash<QByteArray, Known> known;
+
+    static QByteArray key(const AXElement &e) { return e ? e->key() : QByteArray(); }
+};
+
 // Video-page links below an element whose frame (with a little slack) holds
 // the point. Only links can qualify, so other children cost just their role.
-void collectLinks(AXHelper &ax, const AXElement &element, int depth, const QPointF &point, int &budget,
+void collectLinks(TreeMemo &memo, const QList<AXElement> &children, int depth, const QPointF &point, int &budget,
                   QList<AXNode> &out)
 {
     constexpr int depthLimit = 3;
     constexpr qsizetype childLimit = 16;
     if (depth > depthLimit || budget <= 0)
         return;
-    const QList<AXElement> children = ax.childList(element).mid(0, childLimit);
-    for (const AXElement &child : children) {
+    const QList<AXElement> kids = children.mid(0, childLimit);
+    const auto level = memo.survey(kids, true, false, depth + 1 <= depthLimit);
+    const QStringList &roles = level.roles;
+    const auto &grandchildren = level.children;
+    for (qsizetype i = 0; i < kids.size(); ++i) {
         if (--budget <= 0)
             return;
-        if (ax.role(child) == u"AXLink"_qs) {
-            const AXNode node = ax.node(child);
+        if (roles.value(i) == u"AXLink"_qs) {
+            const AXNode node = memo.ax.node(kids[i]);
             if (isVideoPageLink(node) && node.frame
                 && node.frame->adjusted(-linkSlack, -linkSlack, linkSlack, linkSlack).contains(point)) {
                 out.append(node);
                 return;
             }
         }
-        collectLinks(ax, child, depth + 1, point, budget, out);
+        collectLinks(memo, grandchildren.value(i), depth + 1, point, budget, out);
         if (holdsVideoPageLink(out))
             return;
     }
@@ -87,18 +138,31 @@ void scan(AXHelper &ax, const AXElement &element, int depth, int &budget, QList<
 }
 
 // Everything around the pointer, for the close-button test of the ad filter.
-void collectNear(AXHelper &ax, const AXElement &element, int depth, int &budget, QList<AXNode> &out)
+// That test looks at small frames in the target's close zone only, so other
+// nodes are kept with just their frame.
+void collectNear(TreeMemo &memo, const QList<AXElement> &children, int depth, const QRectF &zone, int &budget,
+                 QList<AXNode> &out)
 {
     constexpr int depthLimit = 3;
     constexpr qsizetype childLimit = 24;
     if (depth > depthLimit || budget <= 0)
         return;
-    const QList<AXElement> children = ax.childList(element).mid(0, childLimit);
-    for (const AXElement &child : children) {
+    const QList<AXElement> kids = children.mid(0, childLimit);
+    const auto level = memo.survey(kids, false, true, depth + 1 <= depthLimit);
+    const auto &frames = level.frames;
+    const auto &grandchildren = level.children;
+    for (qsizetype i = 0; i < kids.size(); ++i) {
         if (--budget <= 0)
             return;
-        out.append(ax.node(child));
-        collectNear(ax, child, depth + 1, budget, out);
+        const auto frame = frames.value(i);
+        if (frame && frame->width() <= maxCloseSide && frame->height() <= maxCloseSide && frame->intersects(zone)) {
+            out.append(memo.ax.node(kids[i]));
+        } else {
+            AXNode framed;
+            framed.frame = frame;
+            out.append(framed);
+        }
+        collectNear(memo, grandchildren.value(i), depth + 1, zone, budget, out);
     }
 }
 
@@ -109,27 +173,33 @@ std::optional<HoverTarget> classify(AXHelper &ax, const AXElement &element, cons
 {
     if (!element)
         return std::nullopt;
-    const Chain chain = readChain(ax, element);
+    const QList<AXHelper::ChainLink> chain = ax.chain(element, chainLength);
+    QList<AXNode> chainNodes;
+    TreeMemo memo(ax);
+    for (const auto &link : chain) {
+        chainNodes.append(link.node);
+        memo.remember(link);
+    }
 
     QList<AXNode> extraLinks;
     QList<AXNode> scanned;
-    if (!holdsVideoPageLink(chain.nodes)) {
+    if (!holdsVideoPageLink(chainNodes)) {
         if (point) {
             int budget = linkBudget;
-            for (const AXElement &el : chain.elements.mid(0, linkChainElements)) {
-                collectLinks(ax, el, 0, *point, budget, extraLinks);
+            for (const auto &link : chain.mid(0, linkChainElements)) {
+                collectLinks(memo, link.children, 0, *point, budget, extraLinks);
                 if (holdsVideoPageLink(extraLinks))
                     break;
             }
         }
-        const bool chainInteresting = std::any_of(chain.nodes.cbegin(), chain.nodes.cend(), isInteresting);
+        const bool chainInteresting = std::any_of(chainNodes.cbegin(), chainNodes.cend(), isInteresting);
         if (!holdsVideoPageLink(extraLinks) && !chainInteresting) {
             int budget = scanBudget;
             scan(ax, element, 0, budget, scanned);
         }
     }
 
-    auto target = pickTarget(chain.nodes, scanned, extraLinks, pageURL, screen);
+    auto target = pickTarget(chainNodes, scanned, extraLinks, pageURL, screen);
     if (!target)
         return std::nullopt;
     // The nearby nodes only matter to the close-button test, which looks at
@@ -137,13 +207,13 @@ std::optional<HoverTarget> classify(AXHelper &ax, const AXElement &element, cons
     QList<AXNode> near;
     if (target->intent == DownloadIntent::image) {
         int budget = nearBudget;
-        for (const AXElement &el : chain.elements.mid(0, nearChainElements)) {
+        for (const auto &link : chain.mid(0, nearChainElements)) {
             if (budget < 1)
                 break;
-            collectNear(ax, el, 0, budget, near);
+            collectNear(memo, link.children, 0, closeZone(target->frameAX), budget, near);
         }
     }
-    if (isPopupAd(chain.nodes, near, pageURL, *target))
+    if (isPopupAd(chainNodes, near, pageURL, *target))
         return std::nullopt;
     return target;
 }

@@ -23,8 +23,6 @@ const QSet<Site> socialSites{Site::instagram, Site::x, Site::facebook, Site::thr
 const QSet<QString> closeTitles{u"×"_qs, u"✕"_qs, u"✖"_qs, u"x"_qs, u"关闭"_qs, u"關閉"_qs, u"close"_qs};
 const QStringList closeWords{u"close"_qs, u"关闭"_qs, u"關閉"_qs, u"dismiss"_qs};
 
-constexpr qreal maxCloseSide = 64;
-
 bool containsAny(const QString &text, const QStringList &words)
 {
     for (const QString &w : words) {
@@ -58,14 +56,12 @@ bool isDialogLike(const AXNode &node)
         || containsAny(containerText(node), overlayWords);
 }
 
-// The rectangle, in y-down coordinates, where a box's close button sits: from
-// 70 points left of the right edge to 40 beyond it, from 40 above the top to 60 below.
-QRectF closeZone(const QRectF &frame)
-{
-    return QRectF(frame.right() - 70, frame.top() - 40, 110, 100);
-}
-
 } // namespace
+
+QRectF HoverClassifier::closeZone(const QRectF &targetFrame)
+{
+    return QRectF(targetFrame.right() - 70, targetFrame.top() - 40, 110, 100);
+}
 
 bool HoverClassifier::isPromo(const AXNode &node)
 {

@@ -25,6 +25,12 @@ bool isCloseControl(const AXNode &node);
 // chain: the element under the pointer and its ancestors, innermost first;
 // near: the nodes collected around the pointer; pageURL as the browser
 // reports it. True means: drop the target.
+// Where a box's close button sits, for a target frame in y-down coordinates:
+// from 70 points left of its right edge to 40 beyond it, from 40 above its top
+// to 60 below; and how large such a button may be.
+QRectF closeZone(const QRectF &targetFrame);
+constexpr qreal maxCloseSide = 64;
+
 bool isPopupAd(const QList<AXNode> &chain, const QList<AXNode> &near, const std::optional<QString> &pageURL,
                const HoverTarget &target);
 

@@ -134,6 +134,7 @@ public:
 private:
     struct Handle final : AXElementHandle {
         explicit Handle(int i) : id(i) {}
+        QByteArray key() const override { return QByteArray::number(id); }
         int id;
     };
     struct Item {
