@@ -85,6 +85,7 @@ struct Hop
     bool blocked = false;
     bool stoppedByCaller = false;
     bool aborted = false;
+    bool bodyStarted = false;
 
     bool final() const { return !(isRedirect(status) && headers.contains(u"location"_qs)); }
 };
@@ -128,6 +129,14 @@ size_t onWrite(char *data, size_t size, size_t count, void *userdata)
     const size_t length = size * count;
     if (!hop->final() || !hop->request->onData)
         return length;
+    if (!hop->bodyStarted) {
+        hop->bodyStarted = true;
+        if (hop->request->onBodyStart) {
+            curl_off_t expected = -1;
+            curl_easy_getinfo(hop->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+            hop->request->onBodyStart(qint64(expected));
+        }
+    }
     if (!hop->request->onData(QByteArrayView(data, qsizetype(length)))) {
         hop->stoppedByCaller = true;
         return 0;
@@ -216,6 +225,7 @@ Result perform(const Request &request)
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &hop);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 256L * 1024);
     if (connectTo)
         curl_easy_setopt(h, CURLOPT_CONNECT_TO, connectTo.get());
     if (resolve)
@@ -236,6 +246,7 @@ Result perform(const Request &request)
         hop.headers.clear();
         hop.status = 0;
         hop.blocked = false;
+        hop.bodyStarted = false;
         errors[0] = 0;
 
         const CURLcode code = curl_easy_perform(h);

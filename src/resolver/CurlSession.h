@@ -38,6 +38,9 @@ struct Request
     int noDataSeconds = 25; // fail after this long below 1 byte per second
     int totalSeconds = 40; // for the whole fetch, redirects included
     int maxRedirects = 16;
+    // Called once before the first body bytes of the final answer, with its
+    // announced length or -1.
+    std::function<void(qint64 expected)> onBodyStart;
     // Receives the body of the final answer; false stops the transfer without failing it.
     std::function<bool(QByteArrayView chunk)> onData;
     // Called while data moves (bytes so far, expected total or -1); false aborts the transfer.

@@ -54,6 +54,10 @@ Response get(const QString &url, const HeaderMap &headers)
     request.totalSeconds = session().totalSeconds;
 
     Response response;
+    request.onBodyStart = [&response](qint64 expected) {
+        if (expected > 0)
+            response.body.reserve(std::min(expected, maxBodyBytes));
+    };
     request.onData = [&response](QByteArrayView chunk) {
         const qsizetype room = maxBodyBytes - response.body.size();
         response.body.append(chunk.first(std::min(room, chunk.size())));

@@ -1,0 +1,216 @@
+// Full resolution of a 5 MB Instagram post page served from loopback: the
+// fetch through libcurl and TLS, the parse and the jobs. Beside it, in one
+// run, `yt-dlp --simulate` on the same page (Debian's yt-dlp, generic
+// extractor, through the server's proxy port), and the ratio of the two.
+
+#include "resolver/CurlSession.h"
+#include "resolver/HTTP.h"
+#include "resolver/Resolver.h"
+#include "sites/SiteParsers.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QString postLink = u"https://www.instagram.com/p/DB7hJ8kL9mN/"_qs;
+const QString plainPostLink = u"http://www.instagram.com/p/DB7hJ8kL9mN/"_qs;
+
+QByteArray fixture(const char *name)
+{
+    QFile file(QStringLiteral(VANDREL_FIXTURES_DIR "/parsers/") + QString::fromUtf8(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", name);
+    return file.readAll();
+}
+
+// The post fixture with app-like markup and configuration scripts in front
+// of the post data, just under the 5,000,000 bytes the fetcher keeps.
+QByteArray bigPostPage()
+{
+    const QByteArray post = fixture("instagram_carousel.html");
+    const QByteArray chunk =
+        R"(<div class="x9f619 x1n2onr6 x78zum5"><a class="x1i10hfl" href="/explore/tags/sunset/" role="link"><span dir="auto">#sunset</span></a>)"
+        R"(<img alt="Photo" class="xu96u03" src="https://scontent-tpe1-1.cdninstagram.com/v/t51.2885-15/469912345_n.jpg?stp=dst-jpg_e35_s640x640&amp;_nc_ht=x"></div>)"
+        "\n<script type=\"application/json\" data-sjs>{\"require\":[[\"ScheduledServerJS\",\"handle\",null,[{\"__bbox\":{\"define\":[[\"PolarisSiteData\",[],{\"country_code\":\"TW\",\"video_id\":88123},1239]]}}]]]}</script>\n";
+    const qsizetype at = post.indexOf("</head>");
+    QByteArray filler;
+    const qsizetype room = 4'999'000 - post.size();
+    while (filler.size() + chunk.size() <= room)
+        filler += chunk;
+    return post.left(at) + filler + post.mid(at);
+}
+
+// The local fixture server of the tests, driven over its stdin.
+class Server
+{
+public:
+    Server()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(u"/usr/bin/python3"_qs, {QStringLiteral(VANDREL_FIXTURES_DIR "/../support/fixture_server.py"),
+                                                 u"--dir"_qs, m_dir.path()});
+        const QJsonObject hello = QJsonDocument::fromJson(line()).object();
+        httpPort = quint16(hello.value(u"http"_qs).toInt());
+        httpsPort = quint16(hello.value(u"https"_qs).toInt());
+        caFile = hello.value(u"ca"_qs).toString();
+        if (!httpPort || !httpsPort)
+            qFatal("fixture server did not start");
+
+        const QString page = m_dir.filePath(u"post.html"_qs);
+        QFile out(page);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bigPostPage()) <= 0)
+            qFatal("cannot write the page");
+        out.close();
+        send(QJsonObject{{u"cmd"_qs, u"route"_qs},
+                         {u"host"_qs, u"www.instagram.com"_qs},
+                         {u"path"_qs, u"/p/DB7hJ8kL9mN/"_qs},
+                         {u"response"_qs, QJsonObject{{u"file"_qs, page}, {u"ranges"_qs, false}}}});
+
+        CurlSession::TestOverrides o;
+        o.caFile = caFile;
+        o.connectTo = {u":443:127.0.0.1:"_qs + QString::number(httpsPort),
+                       u":80:127.0.0.1:"_qs + QString::number(httpPort)};
+        o.loopbackPorts = {httpPort, httpsPort};
+        CurlSession::setTestOverrides(o);
+    }
+
+    ~Server()
+    {
+        CurlSession::setTestOverrides(std::nullopt);
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+
+    quint16 httpPort = 0;
+    quint16 httpsPort = 0;
+    QString caFile;
+
+private:
+    QByteArray line()
+    {
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(20000))
+                qFatal("fixture server is silent");
+        return m_process.readLine();
+    }
+    void send(const QJsonObject &command)
+    {
+        m_process.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+        m_process.waitForBytesWritten();
+        line();
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_process;
+};
+
+Server &server()
+{
+    static Server instance;
+    return instance;
+}
+
+qint64 resolveOnceNs(const QString &link = postLink)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const auto jobs = Resolver().resolve(link, std::nullopt, DownloadIntent::post);
+    const qint64 ns = timer.nsecsElapsed();
+    if (jobs.size() != 3)
+        qFatal("the post resolved to %d jobs", int(jobs.size()));
+    return ns;
+}
+
+// Argument 1: over TLS, as the sites serve it; 0: plain HTTP, which leaves out
+// the handshake and decryption that the Python test server makes slow.
+void BM_ResolvePostPage(benchmark::State &state)
+{
+    server();
+    const QString link = state.range(0) ? postLink : plainPostLink;
+    for (auto _ : state)
+        state.SetIterationTime(double(resolveOnceNs(link)) / 1e9);
+    state.SetBytesProcessed(state.iterations() * 4'999'000);
+}
+BENCHMARK(BM_ResolvePostPage)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
+
+// The fetch alone: libcurl, the size cap and the UTF-8 decode of HTTP::text.
+void BM_FetchPostPage(benchmark::State &state)
+{
+    server();
+    const QString link = state.range(0) ? postLink : plainPostLink;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(HTTP::text(link, {}));
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_FetchPostPage)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
+
+// The parts of one resolution without the network: decoding and parsing the page.
+void BM_ParsePostPage(benchmark::State &state)
+{
+    const QByteArray page = bigPostPage();
+    for (auto _ : state) {
+        const auto parsed = SiteParsers::parseMetaHTML(QString::fromUtf8(page), u"DB7hJ8kL9mN"_qs);
+        benchmark::DoNotOptimize(parsed);
+    }
+}
+BENCHMARK(BM_ParsePostPage)->Unit(benchmark::kMillisecond);
+
+// One yt-dlp run and one resolution per iteration, so the ratio comes from one run.
+void BM_YtDlpSimulateSamePage(benchmark::State &state)
+{
+    Server &s = server();
+    double ytdlpMs = 0, resolverMs = 0;
+    for (auto _ : state) {
+        QProcess ytdlp;
+        ytdlp.setStandardOutputFile(QProcess::nullDevice());
+        ytdlp.setStandardErrorFile(QProcess::nullDevice());
+        QElapsedTimer timer;
+        timer.start();
+        ytdlp.start(u"/usr/bin/yt-dlp"_qs, {u"--simulate"_qs, u"--ignore-config"_qs, u"--no-cache-dir"_qs,
+                                            u"--force-generic-extractor"_qs, u"--no-check-certificate"_qs,
+                                            u"--proxy"_qs, u"http://127.0.0.1:"_qs + QString::number(s.httpPort),
+                                            postLink});
+        if (!ytdlp.waitForStarted()) {
+            state.SkipWithError("yt-dlp is not installed");
+            return;
+        }
+        ytdlp.waitForFinished(120000);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        ytdlpMs += ms;
+        resolverMs += double(resolveOnceNs()) / 1e6;
+        state.SetIterationTime(ms / 1e3);
+    }
+    const double n = double(state.iterations());
+    state.counters["ytdlp_ms"] = ytdlpMs / n;
+    state.counters["resolver_ms"] = resolverMs / n;
+    state.counters["ytdlp_over_resolver"] = ytdlpMs / resolverMs;
+}
+BENCHMARK(BM_YtDlpSimulateSamePage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+BENCHMARK_MAIN();
