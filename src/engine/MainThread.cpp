@@ -5,14 +5,13 @@
 #include <QObject>
 #include <QThread>
 
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 
-// Work for the GUI thread waits in a queue of our own; the Qt event only
-// wakes the GUI thread to drain it. So every hand-over of a run's data is
-// ordered by a lock the engine owns (and that race checkers can see), and the
-// queue keeps the order in which work was posted.
+// Work for the GUI thread waits in a queue of our own; the Qt call (queued
+// for a post, blocking for a run) only makes the GUI thread drain it. So every
+// hand-over of a run's data is ordered by a lock the engine owns, which race
+// checkers can see, and the queue keeps the order in which work was handed in.
 namespace {
 
 class Dispatcher : public QObject
@@ -87,23 +86,35 @@ void MainThread::run(const std::function<void()> &work)
         work();
         return;
     }
-    if (!QCoreApplication::instance())
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
         return;
     struct Done
     {
-        std::mutex lock; // guards finished only
-        std::condition_variable signal;
+        std::mutex lock; // guards the two flags only
         bool finished = false;
+        bool abandoned = false;
     };
     const auto done = std::make_shared<Done>();
-    post([&work, done] {
-        work();
-        std::lock_guard guard(done->lock);
-        done->finished = true;
-        done->signal.notify_all();
-    });
-    std::unique_lock wait(done->lock);
-    done->signal.wait(wait, [&] { return done->finished; });
+    {
+        std::lock_guard guard(queue().lock);
+        queue().work.push_back([&work, done] {
+            {
+                std::lock_guard guard(done->lock);
+                if (done->abandoned)
+                    return;
+            }
+            work();
+            std::lock_guard guard(done->lock);
+            done->finished = true;
+        });
+    }
+    // Returns once the GUI thread has drained the queue up to and including
+    // this work, or once the application dropped the call unrun.
+    QMetaObject::invokeMethod(dispatcher(app), "drain", Qt::BlockingQueuedConnection);
+    std::lock_guard guard(done->lock);
+    if (!done->finished)
+        done->abandoned = true;
 }
 
 #include "MainThread.moc"

@@ -7,8 +7,9 @@ namespace MainThread {
 
 bool isCurrent();
 
-// Runs `work` on the GUI thread and waits for it; directly when already there.
-// Without an application it returns at once without running it.
+// Runs `work` on the GUI thread and waits for it (a blocking queued call);
+// directly when already there. Without an application, or when it drops the
+// call, returns without having run it.
 void run(const std::function<void()> &work);
 
 // Queues `work` for the GUI thread and returns at once. Work posted from one
