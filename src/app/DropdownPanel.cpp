@@ -1,0 +1,228 @@
+#include "app/DropdownPanel.h"
+
+#include "app/DropdownActions.h"
+#include "app/DropdownGlyphs.h"
+#include "app/DropdownPlacement.h"
+#include "app/DropdownThumbnails.h"
+#include "engine/DownloadManager.h"
+#include "engine/ToolInstaller.h"
+#include "hover/Coordinates.h"
+#include "settings/AppSettings.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QScreen>
+#include <QSurfaceFormat>
+
+namespace {
+
+// The same click that closed the panel from outside may reach the tray icon
+// this long afterwards.
+constexpr qint64 sameClickMs = 300;
+
+} // namespace
+
+DropdownPanel::DropdownPanel(DownloadManager *manager, AppSettings *settings, ToolInstaller *tools, QObject *parent)
+    : QObject(parent), m_manager(manager), m_settings(settings), m_tools(tools)
+{
+}
+
+DropdownPanel::~DropdownPanel()
+{
+    removeDismissMonitors();
+}
+
+void DropdownPanel::build()
+{
+    m_actions = new DropdownActions(m_manager, m_settings, m_tools, this);
+    // The callbacks are read at call time, so the owner may set them late.
+    m_actions->onQuit = [this] { if (onQuit) onQuit(); };
+    m_actions->onPickImages = [this] { if (onPickImages) onPickImages(); };
+    m_actions->onRecheckAccess = [this] { if (onRecheckAccess) onRecheckAccess(); };
+    m_actions->onAllowAutomation = [this] { if (onAllowAutomation) onAllowAutomation(); };
+
+    m_view = std::make_unique<QQuickView>();
+    QSurfaceFormat format = m_view->format();
+    format.setAlphaBufferSize(8);
+    m_view->setFormat(format);
+    m_view->setColor(Qt::transparent);
+    m_view->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    m_view->setTitle(u"Vandrel"_qs);
+    m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+    m_view->engine()->addImageProvider(u"glyph"_qs, new DropdownGlyphs);
+    m_view->engine()->addImageProvider(u"thumb"_qs, new DropdownThumbnails);
+    m_view->setInitialProperties({
+        {u"manager"_qs, QVariant::fromValue<QObject *>(m_manager)},
+        {u"settings"_qs, QVariant::fromValue<QObject *>(m_settings)},
+        {u"tools"_qs, QVariant::fromValue<QObject *>(m_tools)},
+        {u"actions"_qs, QVariant::fromValue<QObject *>(m_actions)},
+    });
+    m_view->setSource(QUrl(u"qrc:/vandrel/qml/DropdownFrame.qml"_qs));
+    for (const QQmlError &error : m_view->errors())
+        qWarning("dropdown view: %s", qPrintable(error.toString()));
+    m_frame = m_view->rootObject();
+    if (m_frame)
+        m_frame->setProperty("shadowMargin", shadowMargin);
+    m_view->resize(int(DropdownPlacement::width) + 2 * shadowMargin,
+                   int(DropdownPlacement::defaultHeight) + 2 * shadowMargin);
+
+    m_fade = new QPropertyAnimation(this);
+    m_fade->setTargetObject(m_frame);
+    m_fade->setPropertyName("opacity");
+    m_fade->setDuration(120);
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+
+    if (m_frame)
+        connect(m_frame, SIGNAL(contentHeightChanged()), this, SLOT(remeasure()));
+}
+
+void DropdownPanel::remeasure()
+{
+    if (isVisible())
+        place();
+}
+
+QQuickItem *DropdownPanel::dropdownView() const
+{
+    return m_frame ? m_frame->findChild<QQuickItem *>(u"queueDropdown"_qs) : nullptr;
+}
+
+QRect DropdownPanel::cardGeometry() const
+{
+    if (!m_view)
+        return {};
+    return m_view->geometry().adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
+}
+
+void DropdownPanel::place()
+{
+    QRect anchor = m_anchor;
+    if (anchor.isEmpty())
+        anchor = QRect(QCursor::pos(), QSize(0, 0));
+    QScreen *screen = QGuiApplication::screenAt(anchor.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    std::optional<QRectF> visible;
+    if (screen)
+        visible = QRectF(screen->availableGeometry());
+    const qreal fitting = m_frame ? m_frame->property("contentHeight").toReal() : 0;
+    const qreal height = DropdownPlacement::panelHeight(fitting);
+    const QRect card =
+        DropdownPlacement::place(QRectF(anchor), visible, height, Coordinates::primaryTop()).toRect();
+    m_view->setGeometry(card.adjusted(-shadowMargin, -shadowMargin, shadowMargin, shadowMargin));
+}
+
+void DropdownPanel::show(const QRect &anchor)
+{
+    if (!m_view)
+        build();
+    m_anchor = anchor;
+    place();
+    m_fade->stop();
+    if (m_frame)
+        m_frame->setOpacity(0);
+    m_view->show();
+    m_view->raise();
+    m_view->requestActivate();
+    m_fade->start();
+    removeDismissMonitors();
+    installDismissMonitors();
+}
+
+void DropdownPanel::toggle(const QRect &anchor)
+{
+    if (isVisible()) {
+        hide();
+        return;
+    }
+    if (m_outsideHide.isValid() && m_outsideHide.elapsed() < sameClickMs)
+        return;
+    show(anchor);
+}
+
+void DropdownPanel::hide()
+{
+    if (m_view) {
+        m_fade->stop();
+        m_view->hide();
+    }
+    removeDismissMonitors();
+}
+
+bool DropdownPanel::isVisible() const
+{
+    return m_view && m_view->isVisible();
+}
+
+void DropdownPanel::pickPageImages()
+{
+    DropdownPageImages::pick(m_manager, pageAddress);
+}
+
+void DropdownPanel::installDismissMonitors()
+{
+    // Clicks and Escape anywhere in this application pass through the filter;
+    // another application taking the focus makes this one inactive.
+    qApp->installEventFilter(this);
+    m_appState = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive && isVisible() && !onIcon(QCursor::pos()))
+            hideFromOutside();
+    });
+    m_monitoring = true;
+}
+
+void DropdownPanel::removeDismissMonitors()
+{
+    if (!m_monitoring)
+        return;
+    qApp->removeEventFilter(this);
+    disconnect(m_appState);
+    m_monitoring = false;
+}
+
+bool DropdownPanel::onIcon(const QPoint &global) const
+{
+    return !m_anchor.isEmpty() && m_anchor.contains(global);
+}
+
+void DropdownPanel::hideFromOutside()
+{
+    m_outsideHide.start();
+    hide();
+}
+
+bool DropdownPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!isVisible())
+        return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            hide();
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonPress: {
+        // Every press reaches a window first; only those of other windows count.
+        if (!watched->isWindowType() || watched == m_view.get())
+            break;
+        const auto *press = static_cast<QMouseEvent *>(event);
+        if (press->button() != Qt::LeftButton && press->button() != Qt::RightButton)
+            break;
+        // A click on the tray icon is left to the icon, whose action toggles the panel.
+        if (!onIcon(press->globalPosition().toPoint()))
+            hideFromOutside();
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}

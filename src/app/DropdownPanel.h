@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app/DropdownPageImages.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <functional>
+#include <memory>
+
+class AppSettings;
+class DownloadManager;
+class DropdownActions;
+class QPropertyAnimation;
+class QQuickItem;
+class QQuickView;
+class ToolInstaller;
+
+// The dropdown: a frameless, translucent, always-on-top window that takes the
+// keyboard for the paste field, built on the first show and kept for the whole
+// run. It opens under the tray icon and closes on a click outside it (not on
+// the icon), on another application taking the focus, and on Escape. Lives on
+// the GUI thread; the owner keeps the three objects alive longer than it.
+class DropdownPanel : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The shadow drawn around the card; the window is this much larger on every side.
+    static constexpr int shadowMargin = 14;
+
+    DropdownPanel(DownloadManager *manager, AppSettings *settings, ToolInstaller *tools, QObject *parent = nullptr);
+    ~DropdownPanel() override;
+
+    // The view's four ways back to the application; set before the first show.
+    std::function<void()> onQuit;
+    std::function<void()> onPickImages;
+    std::function<void()> onRecheckAccess;
+    std::function<void()> onAllowAutomation;
+    // Reads the front browser's page address for pickPageImages, on a pool thread.
+    DropdownPageImages::PageAddressReader pageAddress;
+
+    // anchor: the tray icon's rectangle in global coordinates; an empty one
+    // opens the panel at the pointer.
+    void show(const QRect &anchor = {});
+    void toggle(const QRect &anchor = {});
+    void hide();
+    bool isVisible() const;
+
+    // The page-image action behind the view's pick-images link.
+    void pickPageImages();
+
+    // The built window (none before the first show), its root item and the
+    // card's frame in global coordinates, for the shell and tests.
+    QQuickView *window() const { return m_view.get(); }
+    QQuickItem *dropdownView() const;
+    QRect cardGeometry() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private slots:
+    // The shown page grew or shrank: measured and placed again.
+    void remeasure();
+
+private:
+    void build();
+    void place();
+    void installDismissMonitors();
+    void removeDismissMonitors();
+    bool onIcon(const QPoint &global) const;
+    void hideFromOutside();
+
+    DownloadManager *m_manager;
+    AppSettings *m_settings;
+    ToolInstaller *m_tools;
+    DropdownActions *m_actions = nullptr;
+    std::unique_ptr<QQuickView> m_view;
+    QQuickItem *m_frame = nullptr;
+    QPropertyAnimation *m_fade = nullptr;
+    QRect m_anchor;
+    bool m_monitoring = false;
+    QMetaObject::Connection m_appState;
+    // When a click outside last closed the panel: the same click may reach
+    // the tray icon right after and must not reopen it.
+    QElapsedTimer m_outsideHide;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QRectF>
+
+#include <optional>
+
+// Where the dropdown opens: under the tray icon with the right edges aligned,
+// pushed inside the screen's available area, or above the icon when there is
+// no room below. The arithmetic runs in the y-up space of Coordinates; the
+// inputs and the result are Qt global coordinates (y down). Pure.
+namespace DropdownPlacement {
+
+inline constexpr qreal width = 340;
+inline constexpr qreal defaultHeight = 420;
+inline constexpr qreal maxHeight = 640;
+// Between the icon and the panel, and between the panel and the screen edges.
+inline constexpr qreal gap = 6;
+inline constexpr qreal margin = 8;
+
+// The panel's height for the content's natural height: 420 when that is 80
+// or less (the content has not been laid out), else at most 640.
+qreal panelHeight(qreal fittingHeight);
+
+// anchor: the icon's rectangle (or the pointer as an empty one); visible: the
+// available geometry of the anchor's screen, absent without a screen; top:
+// the y-up space's anchor (Coordinates::primaryTop()).
+QRectF place(const QRectF &anchor, const std::optional<QRectF> &visible, qreal height, qreal top);
+
+} // namespace DropdownPlacement

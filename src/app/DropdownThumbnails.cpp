@@ -1,0 +1,114 @@
+#include "app/DropdownThumbnails.h"
+
+#include "resolver/HTTP.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QQuickTextureFactory>
+#include <QRunnable>
+#include <QUrl>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// Fills itself on a pool thread; the view takes the image on its own thread
+// after finished(). A failed fetch ends with an error text, so the view keeps
+// its placeholder.
+class ThumbResponse : public QQuickImageResponse, public QRunnable
+{
+public:
+    ThumbResponse(DropdownThumbnails::Source source, QSize requested)
+        : m_address(std::move(source.address)), m_radius(source.cornerRadius), m_requested(requested)
+    {
+        setAutoDelete(false);
+    }
+
+    void run() override
+    {
+        try {
+            const HTTP::Response answer = HTTP::get(m_address, {});
+            QImage image = QImage::fromData(answer.body);
+            if (image.isNull()) {
+                m_error = u"not an image"_qs;
+            } else {
+                m_image = shaped(image);
+            }
+        } catch (const std::exception &failure) {
+            m_error = QString::fromUtf8(failure.what());
+        }
+        emit finished();
+    }
+
+    QQuickTextureFactory *textureFactory() const override
+    {
+        return QQuickTextureFactory::textureFactoryForImage(m_image);
+    }
+
+    QString errorString() const override { return m_error; }
+
+private:
+    // Scaled to fill the requested size, the overflow cut evenly, the corners rounded.
+    QImage shaped(const QImage &image) const
+    {
+        if (!m_requested.isValid() || m_requested.isEmpty())
+            return image;
+        const QImage filled = image.scaled(m_requested, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        const QRect middle((filled.width() - m_requested.width()) / 2, (filled.height() - m_requested.height()) / 2,
+                           m_requested.width(), m_requested.height());
+        QImage out(m_requested, QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        QPainter p(&out);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(m_requested)), m_radius, m_radius);
+        p.setClipPath(clip);
+        p.drawImage(QPoint(0, 0), filled, middle);
+        return out;
+    }
+
+    const QString m_address;
+    const int m_radius;
+    const QSize m_requested;
+    QImage m_image;
+    QString m_error;
+};
+
+} // namespace
+
+DropdownThumbnails::DropdownThumbnails()
+{
+    m_pool.setMaxThreadCount(4);
+}
+
+DropdownThumbnails::~DropdownThumbnails()
+{
+    m_pool.waitForDone();
+}
+
+QQuickImageResponse *DropdownThumbnails::requestImageResponse(const QString &id, const QSize &requestedSize)
+{
+    auto *response = new ThumbResponse(parse(id), requestedSize);
+    m_pool.start(response);
+    return response;
+}
+
+QString DropdownThumbnails::sourceFor(const QString &address, int cornerRadius)
+{
+    if (address.isEmpty() || !QUrl(address, QUrl::StrictMode).isValid())
+        return {};
+    // Base64 keeps the address whole through QML's URL handling.
+    return u"image://thumb/%1/"_qs.arg(std::max(cornerRadius, 0))
+        + QString::fromLatin1(address.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+DropdownThumbnails::Source DropdownThumbnails::parse(const QString &id)
+{
+    const qsizetype slash = id.indexOf(u'/');
+    if (slash < 0)
+        return {};
+    return {QString::fromUtf8(QByteArray::fromBase64(id.mid(slash + 1).toLatin1(), QByteArray::Base64UrlEncoding)),
+            id.left(slash).toInt()};
+}

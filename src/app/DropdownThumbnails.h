@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QQuickAsyncImageProvider>
+#include <QString>
+#include <QThreadPool>
+
+// Thumbnails of queue rows and page images, fetched through the system's own
+// page fetcher, so only public http(s) addresses are ever contacted, and
+// decoded at the size the view asks for. Served to QML as
+// "image://thumb/<source>", the address written by sourceFor. Each fetch runs
+// on the provider's own small pool and never blocks the GUI thread.
+class DropdownThumbnails : public QQuickAsyncImageProvider
+{
+public:
+    DropdownThumbnails();
+    ~DropdownThumbnails() override;
+
+    QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
+
+    // "image://thumb/…" for an address that parses as a URL, else empty. A
+    // corner radius (in the requested image's pixels) rounds the thumbnail.
+    static QString sourceFor(const QString &address, int cornerRadius = 0);
+
+    struct Source
+    {
+        QString address;
+        int cornerRadius = 0;
+    };
+    // What an id made by sourceFor asks for.
+    static Source parse(const QString &id);
+
+private:
+    QThreadPool m_pool;
+};

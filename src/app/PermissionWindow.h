@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class AppSettings;
+class QQuickView;
+
+// The window that explains the accessibility permission and waits for it:
+// built on the first show and kept, it polls the trust once a second, also
+// while hidden, until trust arrives; then it hides itself and starts the hover
+// monitor when the hover setting is on. Lives on the GUI thread.
+class PermissionWindow : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PermissionWindow(AppSettings *settings, QObject *parent = nullptr);
+    ~PermissionWindow() override;
+
+    // The platform steps, replaceable for tests: the trust query, the prompt
+    // that switches accessibility on, and opening the desktop's accessibility
+    // settings. Defaults: AXTrust and the first settings program installed.
+    std::function<bool()> trusted;
+    std::function<void()> prompt;
+    std::function<void()> openSettings;
+    // Starts the hover monitor; called after trust arrives while the setting is on.
+    std::function<void()> startHover;
+
+    // Builds the window when needed, brings it to the front (centred when it
+    // was hidden) and starts the trust timer afresh.
+    void show();
+    // Hides the window; the timer keeps running.
+    void hide();
+    bool isVisible() const;
+    bool isPolling() const { return m_timer && m_timer->isActive(); }
+
+    QQuickView *window() const { return m_view.get(); }
+    // The window's two buttons.
+    Q_INVOKABLE void openPrivacy();
+    Q_INVOKABLE void later();
+
+    // The settings programs tried in turn, each with its arguments.
+    static bool openAccessibilitySettings();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void build();
+    void tick();
+
+    AppSettings *m_settings;
+    std::unique_ptr<QQuickView> m_view;
+    std::unique_ptr<QTimer> m_timer;
+};

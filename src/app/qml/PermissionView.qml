@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls.Fusion
+
+// Why the accessibility permission is needed and how to grant it.
+Rectangle {
+    id: view
+    required property QtObject controller
+    required property var texts
+    required property color accent
+    required property color secondary
+    required property color background
+    required property font titleFont
+    required property font bodyFont
+    required property font captionFont
+    required property real padding
+    required property real spacing
+    required property real contentWidth
+
+    color: background
+    palette.highlight: accent
+
+    ColumnLayout {
+        x: view.padding
+        y: view.padding
+        width: Math.min(view.width, view.contentWidth) - 2 * view.padding
+        spacing: view.spacing
+
+        Text {
+            objectName: "permissionTitle"
+            Layout.fillWidth: true
+            text: view.texts.title
+            font: view.titleFont
+            color: view.palette.windowText
+            wrapMode: Text.Wrap
+        }
+        Text {
+            objectName: "permissionBody"
+            Layout.fillWidth: true
+            text: view.texts.body
+            font: view.bodyFont
+            color: view.palette.windowText
+            wrapMode: Text.Wrap
+        }
+        Text {
+            objectName: "permissionSteps"
+            Layout.fillWidth: true
+            text: view.texts.steps
+            font: view.bodyFont
+            color: view.palette.windowText
+            wrapMode: Text.Wrap
+        }
+        Text {
+            objectName: "permissionNote"
+            Layout.fillWidth: true
+            text: view.texts.note
+            font: view.captionFont
+            color: view.secondary
+            wrapMode: Text.Wrap
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Button {
+                objectName: "openPrivacyButton"
+                text: view.texts.openPrivacy
+                highlighted: true
+                onClicked: view.controller.openPrivacy()
+            }
+            Button {
+                objectName: "laterButton"
+                text: view.texts.later
+                onClicked: view.controller.later()
+            }
+            Item { Layout.fillWidth: true }
+        }
+    }
+}
