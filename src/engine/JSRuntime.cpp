@@ -6,7 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QMutex>
+
+#include <mutex>
 
 namespace JSRuntime {
 
@@ -28,20 +29,20 @@ std::optional<QString> argument()
 
 bool supported(const QString &ytDlpPath)
 {
-    static QMutex lock; // guards known only
+    static std::mutex lock; // guards known only
     static QHash<QString, bool> known;
     const QFileInfo info(ytDlpPath);
     // A replaced program (an update) is asked again.
     const QString key = info.canonicalFilePath() + u'|' + QString::number(info.size()) + u'|'
                         + QString::number(info.lastModified().toMSecsSinceEpoch());
     {
-        QMutexLocker locker(&lock);
+        std::lock_guard guard(lock);
         if (const auto it = known.constFind(key); it != known.cend())
             return *it;
     }
     const auto finished = ExternalTools::run({ytDlpPath, {u"--help"_qs}, /*keepOutput=*/true});
     const bool answer = finished && finished->output.contains("--js-runtimes");
-    QMutexLocker locker(&lock);
+    std::lock_guard guard(lock);
     known.insert(key, answer);
     return answer;
 }

@@ -4,7 +4,7 @@
 
 QStringList LineBuffer::append(QByteArrayView bytes)
 {
-    QMutexLocker locker(&lock);
+    std::lock_guard guard(lock);
     data.append(bytes);
     return drain();
 }

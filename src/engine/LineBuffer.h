@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QByteArray>
-#include <QMutex>
 #include <QStringList>
+
+#include <mutex>
 
 // Cuts a byte stream into lines: line feeds end lines, one carriage return
 // before the feed is dropped, and a line that is not valid UTF-8 is dropped.
@@ -17,5 +18,5 @@ public:
     QStringList drain();
 
     QByteArray data;
-    QMutex lock; // guards data
+    std::mutex lock; // guards data
 };

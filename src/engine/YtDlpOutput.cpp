@@ -46,7 +46,7 @@ void YtDlpOutput::handle(const QString &line)
     } else if (line.startsWith(titlePrefix)) {
         const QString title = line.mid(titlePrefix.size());
         {
-            QMutexLocker locker(&m_lock);
+            std::lock_guard guard(m_lock);
             m_values.title = title;
         }
         send(YtEvent::title(title));
@@ -55,7 +55,7 @@ void YtDlpOutput::handle(const QString &line)
         if (!thumb.startsWith(u"http"_qs))
             return;
         {
-            QMutexLocker locker(&m_lock);
+            std::lock_guard guard(m_lock);
             m_values.thumbnail = thumb;
         }
         send(YtEvent::thumbnail(thumb));
@@ -63,16 +63,16 @@ void YtDlpOutput::handle(const QString &line)
         const QStringList fields = line.split(u'|');
         bool ok = false;
         const int height = fields.size() > 2 ? fields[2].toInt(&ok) : 0;
-        QMutexLocker locker(&m_lock);
+        std::lock_guard guard(m_lock);
         m_values.codec = fields.size() > 1 ? fields[1].toLower() : QString();
         m_values.height = ok ? height : 0;
     } else if (line.startsWith(filePrefix)) {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard guard(m_lock);
         m_values.file = trimBlanks(line.mid(filePrefix.size()));
     } else if (line.contains(u"Merger"_qs) || line.contains(u"[VideoRemuxer]"_qs)) {
         send(YtEvent::merging());
     } else if (line.contains(u"error"_qs, Qt::CaseInsensitive)) {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard guard(m_lock);
         m_values.errors << line;
         while (m_values.errors.size() > 12)
             m_values.errors.removeFirst();
@@ -93,7 +93,7 @@ void YtDlpOutput::progress(const QString &line)
 
     double overall = 0;
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard guard(m_lock);
         if (fields[1] == u"finished"_qs)
             stream = 1;
         else if (stream < 0.05 && m_streamFraction > 0.85)
@@ -112,6 +112,6 @@ void YtDlpOutput::send(const YtEvent &event)
 
 YtDlpOutput::Values YtDlpOutput::values() const
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard guard(m_lock);
     return m_values;
 }

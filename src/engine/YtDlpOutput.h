@@ -3,11 +3,11 @@
 #include "engine/LineBuffer.h"
 #include "engine/YtEvent.h"
 
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 
 // Reads what one yt-dlp run prints (its progress-template and print lines,
@@ -44,7 +44,7 @@ private:
     EventFn m_onEvent;
     LineBuffer m_buffer;
 
-    mutable QMutex m_lock; // guards the members below
+    mutable std::mutex m_lock; // guards the members below
     Values m_values;
     double m_streamFraction = 0;
     int m_finishedStreams = 0;

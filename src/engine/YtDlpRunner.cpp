@@ -113,7 +113,7 @@ void YtDlpRunner::stop()
 {
     std::shared_ptr<ChildProcess> process;
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard guard(m_lock);
         process = m_process;
     }
     if (process)
@@ -144,7 +144,7 @@ YtOutcome YtDlpRunner::runStaged(const YtDlpRequest &request, const CancelFlag &
         request.ytDlpPath, request.arguments(), ChildProcess::environmentWith(changes), pipe.write});
     pipe.closeWrite();
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard guard(m_lock);
         m_process = process;
     }
     // A stop that came before the process was recorded found nothing to end.
@@ -153,7 +153,7 @@ YtOutcome YtDlpRunner::runStaged(const YtDlpRequest &request, const CancelFlag &
     readToEnd(pipe.read, *process, output);
     const int status = process->reap();
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard guard(m_lock);
         m_process.reset();
     }
 

@@ -5,10 +5,10 @@
 #include "engine/YtEvent.h"
 #include "sites/ExtractFailure.h"
 
-#include <QMutex>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class ChildProcess;
 
@@ -48,6 +48,6 @@ public:
 private:
     YtOutcome runStaged(const YtDlpRequest &request, const CancelFlag &cancel, const EventFn &onEvent);
 
-    QMutex m_lock; // guards m_process only
+    std::mutex m_lock; // guards m_process only
     std::shared_ptr<ChildProcess> m_process;
 };
