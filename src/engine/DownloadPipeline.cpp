@@ -189,7 +189,10 @@ void DownloadManager::perform(const Run &run)
         const std::optional<Snap> forFolder = snapshot(run.manager, run.id, run.generation);
         const QString directory = forFolder ? forFolder->directory : AppPaths::defaultDownloads();
         const std::optional<Snap> forFlag = snapshot(run.manager, run.id, run.generation);
-        const std::shared_ptr<CancelFlag> flag = forFlag ? forFlag->cancel : std::make_shared<CancelFlag>();
+        // Without a snapshot the run was cancelled or retried meanwhile: its own
+        // flag (set by then) stops the transfer, where a fresh one would let an
+        // abandoned download run to its end.
+        const std::shared_ptr<CancelFlag> flag = forFlag ? forFlag->cancel : withJob->cancel;
 
         const QString saved = run.parts.transfer(
             TransferContext{run.manager, run.live, run.tools, run.id, run.generation, job, directory, flag});
