@@ -1,0 +1,292 @@
+#include "hover/HoverMonitor.h"
+
+#include "hover/AXHelper.h"
+#include "hover/Coordinates.h"
+#include "hover/HoverButtonPanel.h"
+#include "hover/HoverClassifier.h"
+#include "hover/PageURLReader.h"
+#include "hover/SerialQueue.h"
+#include "hover/X11HoverPlatform.h"
+#include "settings/AppLog.h"
+#include "settings/AppSettings.h"
+#include "settings/CookieBrowser.h"
+#include "sites/LinkRules.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+HoverButtonPhase buttonPhase(DownloadStatus status)
+{
+    switch (status) {
+    case DownloadStatus::queued:
+    case DownloadStatus::running: return HoverButtonPhase::running;
+    case DownloadStatus::completed: return HoverButtonPhase::done;
+    case DownloadStatus::failed: return HoverButtonPhase::failed;
+    case DownloadStatus::cancelled: return HoverButtonPhase::idle;
+    }
+    return HoverButtonPhase::idle;
+}
+
+HoverMonitor::HoverMonitor(QObject *parent)
+    : HoverMonitor(std::make_shared<X11HoverPlatform>(), AXHelper::shared(), parent)
+{
+}
+
+HoverMonitor::HoverMonitor(std::shared_ptr<HoverPlatform> desktop, AXHelper &helper, QObject *parent)
+    : QObject(parent), platform(std::move(desktop)), ax(helper),
+      m_panel(std::make_unique<HoverButtonPanel>([p = platform] { return p->pointer(); })),
+      pages(std::make_unique<PageURLReader>(helper, [p = platform] { return p->now(); })),
+      queue(std::make_unique<SerialQueue>(u"app.vandrel.ax"_qs))
+{
+    QPointer<HoverMonitor> self(this);
+    m_panel->onClick = [self](bool option, bool shift) {
+        if (self)
+            self->click(option, shift);
+    };
+}
+
+HoverMonitor::~HoverMonitor()
+{
+    // A running hit test finishes first; what it posts back is dropped with us.
+    queue.reset();
+    platform->watchMotion({});
+}
+
+void HoverMonitor::bind(AppSettings *s)
+{
+    if (settings)
+        disconnect(settings, nullptr, this, nullptr);
+    settings = s;
+    automationSeen = s ? s->automation() : AutomationChoice::unknown;
+    if (!s)
+        return;
+    connect(s, &AppSettings::automationChanged, this, [this] { automationSeen = automation(); });
+    connect(s, &QObject::destroyed, this, [this] { automationSeen = AutomationChoice::unknown; });
+}
+
+AutomationChoice HoverMonitor::automation() const
+{
+    return settings ? settings->automation() : AutomationChoice::unknown;
+}
+
+void HoverMonitor::setEnabled(bool on)
+{
+    if (on)
+        start();
+    else
+        stop();
+}
+
+void HoverMonitor::start()
+{
+    if (m_enabled)
+        return;
+    const bool trusted = platform->trusted();
+    AppLog::write(u"AX trusted: "_qs + (trusted ? u"true"_qs : u"false"_qs) + u" (hover start)"_qs);
+    if (!trusted)
+        return;
+    m_enabled = true;
+    QPointer<HoverMonitor> self(this);
+    platform->watchMotion([self] {
+        if (self)
+            self->schedule();
+    });
+    globalMonitor = true;
+    timer = new QTimer(this);
+    timer->setInterval(tickMs);
+    connect(timer, &QTimer::timeout, this, &HoverMonitor::tick);
+    timer->start();
+}
+
+void HoverMonitor::stop()
+{
+    m_enabled = false;
+    if (globalMonitor) {
+        platform->watchMotion({});
+        globalMonitor = false;
+    }
+    delete timer;
+    timer = nullptr;
+    m_panel->hideImmediately();
+    m_current.reset();
+}
+
+void HoverMonitor::tick()
+{
+    schedule();
+    checkLeave();
+    if (!m_current)
+        return;
+    const auto state = lookup ? lookup(m_current->sourceURL) : std::nullopt;
+    if (state)
+        m_panel->apply(HoverButtonModel{buttonPhase(state->phase), state->progress, state->message});
+    else
+        m_panel->apply(HoverButtonModel{});
+}
+
+void HoverMonitor::schedule()
+{
+    if (!m_enabled || m_inFlight)
+        return;
+    if (!platform->trusted()) {
+        note(u"untrusted"_qs, u"AX trusted: false (permission was revoked or invalidated by a rebuild; remove and "
+                              u"re-add the app in Accessibility)"_qs);
+        return;
+    }
+    if (m_panel->isMouseInside())
+        return;
+    const QPointF pointer = platform->pointer();
+    const auto front = platform->frontmost();
+    const auto family = front ? Browsers::family(front->bundleID) : std::nullopt;
+    if (!front || front->pid == qint32(QCoreApplication::applicationPid()) || !family) {
+        m_panel->hideImmediately();
+        m_current.reset();
+        return;
+    }
+    m_inFlight = true;
+    CookieBrowsers::setLastUsed(CookieBrowsers::forBundle(front->bundleID));
+    const QString bundleID = front->bundleID.value_or(u"?"_qs);
+    if (*family == BrowserFamily::chromium && !manualAXPIDs.contains(front->pid)) {
+        manualAXPIDs.insert(front->pid);
+        askForWebTree(front->pid, bundleID);
+    }
+    const Request request{pointer, front->pid, front->name, *family, automation(), bundleID};
+    queue->post([this, request] { hitTest(request); });
+}
+
+// AT-SPI browsers build their web tree by themselves once accessibility is on;
+// what can be asked is whether the browser is on the accessibility bus.
+void HoverMonitor::askForWebTree(qint32 pid, const QString &bundleID)
+{
+    const AXElement app = ax.application(pid);
+    const qint32 manual = ax.setBoolAttribute(app, u"AXManualAccessibility"_qs, true);
+    const qint32 enhanced = ax.setBoolAttribute(app, u"AXEnhancedUserInterface"_qs, true);
+    AppLog::write(u"AX web tree request for "_qs + bundleID + u": manual="_qs + QString::number(manual) +
+                  u" enhanced="_qs + QString::number(enhanced));
+}
+
+// On the worker thread. The monitor outlives every hit test (its destructor
+// waits for the running one), and what is posted back is dropped once it is gone.
+void HoverMonitor::hitTest(const Request &request)
+{
+    const QPointF point = Coordinates::axPoint(request.pointer);
+    const AXElement app = ax.application(request.pid);
+    pages->refresh(request.pid, request.appName, request.family, request.automation,
+                   request.automation == AutomationChoice::allowed);
+    const auto pageURL = pages->cached(request.pid);
+    const AXElement element = ax.elementAt(point, app);
+
+    std::optional<HoverTarget> target;
+    std::optional<qint32> lookupError;
+    if (element) {
+        target = HoverClassifier::classify(ax, element, pageURL, point);
+    } else {
+        const qint32 code = ax.lastElementError();
+        if (code != AXError::success && code != AXError::noValue)
+            lookupError = code;
+    }
+    // One block, so the steps run on the GUI thread in this order.
+    QMetaObject::invokeMethod(
+        this,
+        [this, target, lookupError, bundleID = request.bundleID] {
+            if (target) {
+                show(*target);
+            } else {
+                if (lookupError)
+                    note(u"axerr-"_qs + bundleID, u"AX element lookup failed in "_qs + bundleID + u": error "_qs +
+                                                      QString::number(*lookupError) +
+                                                      u" (-25211 = accessibility not allowed)"_qs);
+                checkLeave();
+            }
+            m_inFlight = false;
+        },
+        Qt::QueuedConnection);
+}
+
+void HoverMonitor::show(const HoverTarget &target)
+{
+    if (!m_enabled)
+        return;
+    if (m_current && m_current->sourceURL == target.sourceURL && m_current->intent == target.intent &&
+        qAbs(m_current->frameAX.x() - target.frameAX.x()) < 3 && qAbs(m_current->frameAX.y() - target.frameAX.y()) < 3 &&
+        qAbs(m_current->frameAX.width() - target.frameAX.width()) < 3) {
+        outsideSince.reset();
+        return;
+    }
+    m_current = target;
+    outsideSince.reset();
+    const QString key = rawValue(target.intent) + u"|"_qs + target.sourceURL;
+    if (!loggedHits.contains(key) && loggedHits.size() < maxLoggedHits) {
+        loggedHits.insert(key);
+        AppLog::write(u"hover target: "_qs + rawValue(target.intent) + u" "_qs + target.sourceURL + u" frame="_qs +
+                      QString::number(qint64(target.frameAX.width())) + u"x"_qs +
+                      QString::number(qint64(target.frameAX.height())) + u" title="_qs + target.title.value_or(u"-"_qs));
+    }
+    m_panel->present(target.frameAX);
+}
+
+void HoverMonitor::checkLeave()
+{
+    if (!m_current)
+        return;
+    const QRectF zone =
+        Coordinates::appKitRect(m_current->frameAX).adjusted(-leaveZone, -leaveZone, leaveZone, leaveZone);
+    if (zone.contains(platform->pointer()) || m_panel->isMouseInside()) {
+        outsideSince.reset();
+        return;
+    }
+    const auto now = platform->now();
+    if (!outsideSince) {
+        outsideSince = now;
+        return;
+    }
+    if (now - *outsideSince > leaveDelay) {
+        m_panel->fadeOut();
+        m_current.reset();
+        outsideSince.reset();
+    }
+}
+
+void HoverMonitor::note(const QString &key, const QString &line)
+{
+    const auto now = platform->now();
+    const auto it = lastLog.constFind(key);
+    if (it != lastLog.constEnd() && now - *it < noteInterval)
+        return;
+    lastLog.insert(key, now);
+    AppLog::write(line);
+}
+
+void HoverMonitor::click(bool option, bool shift)
+{
+    if (!m_current)
+        return;
+    const HoverTarget target = *m_current;
+    if (shift && target.intent == DownloadIntent::video && SiteLogic::isVideoPageURL(target.sourceURL)) {
+        HoverTarget cover = target;
+        cover.intent = DownloadIntent::image;
+        if (onTargetClick)
+            onTargetClick(cover);
+        return;
+    }
+    const auto state = lookup ? lookup(target.sourceURL) : std::nullopt;
+    if (state && !option && state->phase == DownloadStatus::completed && state->filePath) {
+        if (onReveal)
+            onReveal(*state->filePath);
+        return;
+    }
+    if (onTargetClick)
+        onTargetClick(target);
+}
+
+std::optional<QString> HoverMonitor::currentPageURL()
+{
+    const auto front = platform->frontmost();
+    const auto family = front ? Browsers::family(front->bundleID) : std::nullopt;
+    if (!front || !family)
+        return std::nullopt;
+    CookieBrowsers::setLastUsed(CookieBrowsers::forBundle(front->bundleID));
+    const AutomationChoice answer = automationSeen.load();
+    pages->refresh(front->pid, front->name, *family, answer, answer == AutomationChoice::allowed);
+    return pages->cached(front->pid);
+}

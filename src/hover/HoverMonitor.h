@@ -1,0 +1,120 @@
+#pragma once
+
+#include "engine/DownloadManager.h"
+#include "engine/DownloadStatus.h"
+#include "hover/Browsers.h"
+#include "hover/HoverButtonModel.h"
+#include "hover/HoverPlatform.h"
+#include "hover/HoverTarget.h"
+#include "settings/AutomationChoice.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QPointF>
+#include <QSet>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppSettings;
+class AXHelper;
+class HoverButtonPanel;
+class PageURLReader;
+class QTimer;
+class SerialQueue;
+
+// The button's phase for the state of a queue item.
+HoverButtonPhase buttonPhase(DownloadStatus status);
+
+// The hover loop: while on, pointer movement and a 0.2 s tick ask the frontmost
+// browser (on the worker thread "app.vandrel.ax") what lies under the pointer,
+// float the button over a downloadable target, keep its look in step with the
+// queue, hide it when the pointer leaves, and turn a click into a download or
+// a reveal of the finished file.
+//
+// Lives on the GUI thread: every member but currentPageURL is called there,
+// and the callbacks run there. Browsers on Linux are never asked for their
+// address by automation, so onNeedAutomation is never called.
+class HoverMonitor : public QObject {
+    Q_OBJECT
+public:
+    using QueueState = DownloadManager::LinkState;
+    using Clock = HoverPlatform::Clock;
+
+    // On the X11 desktop and the AT-SPI accessibility layer.
+    explicit HoverMonitor(QObject *parent = nullptr);
+    HoverMonitor(std::shared_ptr<HoverPlatform> platform, AXHelper &ax, QObject *parent = nullptr);
+    ~HoverMonitor() override;
+
+    std::function<void(const HoverTarget &)> onTargetClick;
+    std::function<void(const QString &filePath)> onReveal;
+    std::function<void()> onNeedAutomation;
+    // The newest queue item's state for a source address.
+    std::function<std::optional<QueueState>(const QString &sourceURL)> lookup;
+
+    // Keeps the settings weakly, for their automation answer.
+    void bind(AppSettings *settings);
+    void setEnabled(bool on);
+    void start();
+    void stop();
+
+    // The frontmost browser's page address. Any thread; reads the
+    // accessibility tree on the caller's thread.
+    std::optional<QString> currentPageURL();
+
+    bool enabled() const { return m_enabled; }
+    bool inFlight() const { return m_inFlight; }
+    const std::optional<HoverTarget> &current() const { return m_current; }
+    HoverButtonPanel &panel() const { return *m_panel; }
+
+    // The loop's steps, public so that tests can drive them in order.
+    void schedule();
+    void checkLeave();
+    void tick();
+    void click(bool option, bool shift);
+
+    static constexpr int tickMs = 200;
+    static constexpr qreal leaveZone = 14;
+    static constexpr auto leaveDelay = std::chrono::milliseconds(180);
+    static constexpr auto noteInterval = std::chrono::seconds(30);
+    static constexpr int maxLoggedHits = 200;
+
+private:
+    struct Request {
+        QPointF pointer;
+        qint32 pid = 0;
+        QString appName;
+        BrowserFamily family = BrowserFamily::axOnly;
+        AutomationChoice automation = AutomationChoice::unknown;
+        QString bundleID;
+    };
+
+    void hitTest(const Request &request);
+    void show(const HoverTarget &target);
+    void note(const QString &key, const QString &line);
+    void askForWebTree(qint32 pid, const QString &bundleID);
+    AutomationChoice automation() const;
+
+    std::shared_ptr<HoverPlatform> platform;
+    AXHelper &ax;
+    std::unique_ptr<HoverButtonPanel> m_panel;
+    std::unique_ptr<PageURLReader> pages;
+    QTimer *timer = nullptr;
+    bool globalMonitor = false;
+    bool m_inFlight = false;
+    bool m_enabled = false;
+    std::optional<Clock::time_point> outsideSince;
+    std::optional<HoverTarget> m_current;
+    QPointer<AppSettings> settings;
+    // The settings' answer as last seen on the GUI thread, for currentPageURL.
+    std::atomic<AutomationChoice> automationSeen{AutomationChoice::unknown};
+    QHash<QString, Clock::time_point> lastLog;
+    QSet<qint32> manualAXPIDs;
+    QSet<QString> loggedHits;
+    // Last, so that it is destroyed first: no hit test outlives the fields.
+    std::unique_ptr<SerialQueue> queue;
+};

@@ -1,0 +1,3 @@
+#include "hover/HoverPlatform.h"
+
+HoverPlatform::~HoverPlatform() = default;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "hover/HoverButtonModel.h"
+
+#include <QRectF>
+#include <QWidget>
+
+#include <functional>
+
+class QPainter;
+
+// The round download button: a disc in the theme's colours with the arrow,
+// the progress ring with its percentage, the check mark or an exclamation
+// mark. Only the disc (the view inset by pad) reacts to the pointer; a click
+// is a release inside the disc. GUI thread.
+class TuftButtonView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int pad = 12;
+
+    explicit TuftButtonView(QWidget *parent = nullptr);
+
+    // Called with (Alt held, Shift held).
+    std::function<void(bool option, bool shift)> onClick;
+    std::function<void(bool inside)> onHover;
+
+    HoverButtonModel model;
+    bool hovering = false;
+
+    QRectF disc() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void setHovering(bool inside);
+    void drawMark(QPainter &p) const;
+};

@@ -1,0 +1,27 @@
+#include "hover/X11HoverPlatform.h"
+
+#include "hover/AXTrust.h"
+#include "hover/Coordinates.h"
+#include "hover/X11MotionWatch.h"
+
+#include <QCursor>
+
+X11HoverPlatform::X11HoverPlatform() = default;
+X11HoverPlatform::~X11HoverPlatform() = default;
+
+QPointF X11HoverPlatform::pointer()
+{
+    const auto position = pointerSource.position();
+    return Coordinates::appKitPoint(position ? *position : QPointF(QCursor::pos()));
+}
+
+std::optional<FrontApp> X11HoverPlatform::frontmost() { return activeWindow.frontmost(); }
+
+bool X11HoverPlatform::trusted() { return AXTrust::trusted(); }
+
+void X11HoverPlatform::watchMotion(std::function<void()> onMotion)
+{
+    motion.reset();
+    if (onMotion)
+        motion = std::make_unique<X11MotionWatch>(std::move(onMotion));
+}
