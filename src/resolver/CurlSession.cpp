@@ -41,6 +41,20 @@ Slist makeList(const QStringList &items)
     return Slist(list);
 }
 
+// "Name: value" lines; an empty value is sent as "Name;" so libcurl keeps it.
+Slist headerLines(const HeaderMap &headers, bool withCredentials)
+{
+    QStringList lines;
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+        const bool credential = it.key().compare(u"Cookie"_qs, Qt::CaseInsensitive) == 0
+            || it.key().compare(u"Authorization"_qs, Qt::CaseInsensitive) == 0;
+        if (credential && !withCredentials)
+            continue;
+        lines << (it.value().isEmpty() ? it.key() + u';' : it.key() + u": "_qs + it.value());
+    }
+    return makeList(lines);
+}
+
 // The text form the public-address rule reads: IPv4-mapped IPv6 addresses
 // are written as the IPv4 address they stand for.
 std::optional<QString> addressText(const sockaddr *addr, quint16 *port)
@@ -192,10 +206,7 @@ Result perform(const Request &request)
         throw CurlError(CURLE_FAILED_INIT, "libcurl could not start a transfer");
     CURL *h = easy.get();
 
-    QStringList headerLines;
-    for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it)
-        headerLines << (it.value().isEmpty() ? it.key() + u';' : it.key() + u": "_qs + it.value());
-    const Slist headerList = makeList(headerLines);
+    Slist headerList = headerLines(request.headers, true);
     const Slist connectTo = makeList(overrides ? overrides->connectTo : QStringList());
     const Slist resolve = makeList(overrides ? overrides->resolve : QStringList());
     const QByteArray caFile = overrides ? overrides->caFile.toUtf8() : QByteArray();
@@ -234,9 +245,17 @@ Result perform(const Request &request)
         curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
 
     QString url = request.url;
+    const std::optional<QString> firstHost = SiteLogic::hostOf(url);
+    bool credentialsSent = true;
     for (int redirects = 0;; ++redirects) {
         if (!SiteLogic::isPublicHTTPURL(url))
             blocked();
+        if (credentialsSent && SiteLogic::hostOf(url) != firstHost) {
+            // A cookie given for one site never follows a redirect to another host.
+            headerList = headerLines(request.headers, false);
+            curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+            credentialsSent = false;
+        }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             throw CurlError(CURLE_OPERATION_TIMEDOUT, "Operation timed out");

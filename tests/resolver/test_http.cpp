@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -106,6 +109,34 @@ TEST_F(HttpTest, NoCookieIsKeptBetweenFetches)
     ASSERT_EQ(seen.size(), 3);
     EXPECT_EQ(seen[1].header(u"Cookie"_qs), std::nullopt);
     EXPECT_EQ(seen[2].header(u"Cookie"_qs), u"given=2"_qs);
+}
+
+TEST_F(HttpTest, GivenCookieStaysWithItsHost)
+{
+    server->redirect(u"www.example.com"_qs, u"/a"_qs, u"/b"_qs);
+    server->redirect(u"www.example.com"_qs, u"/b"_qs, u"https://other.example.net/c"_qs);
+    server->routeText(u"other.example.net"_qs, u"/c"_qs, "ok");
+    HTTP::get(u"https://www.example.com/a"_qs, {{u"Cookie"_qs, u"sid=secret"_qs}, {u"Referer"_qs, u"https://r/"_qs}});
+    const auto seen = server->requests();
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[1].header(u"Cookie"_qs), u"sid=secret"_qs);
+    EXPECT_EQ(seen[2].host, u"other.example.net"_qs);
+    EXPECT_EQ(seen[2].header(u"Cookie"_qs), std::nullopt);
+    EXPECT_EQ(seen[2].header(u"Referer"_qs), u"https://r/"_qs);
+}
+
+TEST_F(HttpTest, ConcurrentFetches)
+{
+    server->routeText(u"www.example.com"_qs, u"/page"_qs, "same for everyone");
+    std::atomic<int> good = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&good] {
+            good += HTTP::text(u"https://www.example.com/page"_qs, {}) == u"same for everyone"_qs;
+        });
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(good, 8);
 }
 
 TEST_F(HttpTest, TextRepairsInvalidUtf8)
