@@ -2,7 +2,7 @@
 // page (private X server and accessibility bus). The target is a median below
 // 30 ms for a hit test with its classification. The second benchmark reports
 // the CPU that 100 hit tests in a row cost this process and the browser.
-#include "hover/ChromiumSession.h"
+#include "hover/BrowserSession.h"
 
 #include "hover/HoverClassifier.h"
 
@@ -15,9 +15,8 @@
 
 namespace {
 
-ChromiumSession *session = nullptr;
+BrowserSession *session = nullptr;
 const QSizeF screen{1280, 800};
-const QString page = QString::fromLatin1(ChromiumSession::pageURL);
 
 AXHelper &ax() { return AXHelper::shared(); }
 
@@ -39,7 +38,7 @@ std::optional<QPointF> centreOf(const QString &id)
     if (windows.isEmpty())
         return std::nullopt;
     AXElement e;
-    ChromiumSession::waitFor([&] { return (e = findByID(windows.first(), id)) != nullptr; }, 30000);
+    BrowserSession::waitFor([&] { return (e = findByID(windows.first(), id)) != nullptr; }, 30000);
     const auto frame = ax().frame(e);
     if (!frame)
         return std::nullopt;
@@ -100,7 +99,7 @@ void hitAndClassify(benchmark::State &state, const QString &id)
     bool found = true;
     for (auto _ : state) {
         const AXElement hit = ax().elementAt(*point, app);
-        const auto target = HoverClassifier::classify(ax(), hit, page, *point, screen);
+        const auto target = HoverClassifier::classify(ax(), hit, session->pageURL(), *point, screen);
         found = found && target.has_value();
         benchmark::DoNotOptimize(target);
     }
@@ -144,12 +143,12 @@ BENCHMARK(BM_HundredHitTests)->Iterations(5)->Unit(benchmark::kMillisecond)->Use
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    if (!ChromiumSession::chromiumInstalled()) {
+    if (!BrowserSession::installed(BrowserSession::Browser::chromium)) {
         fprintf(stderr, "chromium is not installed\n");
         return 0;
     }
     // The session first: it points this process at its own buses and display.
-    ChromiumSession chromium;
+    BrowserSession chromium(BrowserSession::Browser::chromium);
     if (!chromium.ok) {
         fprintf(stderr, "session: %s\n", qPrintable(chromium.error));
         return 1;

@@ -86,6 +86,21 @@ std::optional<QString> nonEmpty(const QString &text)
     return text;
 }
 
+// The table's names, except that a page's video or audio element is media
+// whatever role the browser gives it (Firefox: a panel with the tag "video").
+AtspiRoles::Names roleNames(const Facts &f)
+{
+    if (!f.role)
+        return {};
+    AtspiRoles::Names names = AtspiRoles::of(*f.role);
+    const QString tag = f.attrs ? f.attrs->value(u"tag"_qs) : QString();
+    if (tag == u"video"_qs)
+        names.role = u"AXVideo"_qs;
+    else if (tag == u"audio"_qs)
+        names.role = u"AXMedia"_qs;
+    return names;
+}
+
 std::optional<QString> titleOf(const Facts &f)
 {
     return nonEmpty(f.props.value(u"Name"_qs));
@@ -223,11 +238,9 @@ AXNode compose(DBusConnection *c, const Ref &ref, const Facts &f)
 {
     AXNode n;
     n.domID = pageAttribute(f, u"id"_qs).value_or(QString());
-    if (f.role) {
-        const auto names = AtspiRoles::of(*f.role);
-        n.role = names.role;
-        n.sub = names.sub;
-    }
+    const auto names = roleNames(f);
+    n.role = names.role;
+    n.sub = names.sub;
     n.roleDesc = roleDescriptionOf(f).value_or(QString());
     n.dom = pageAttribute(f, u"class"_qs).value_or(QString());
     n.url = urlOf(c, ref, f);
@@ -372,10 +385,10 @@ std::optional<QString> AtspiAXHelper::string(const AXElement &element, const QSt
     if (!c || ref.isNull())
         return std::nullopt;
     if (attribute == u"AXRole"_qs || attribute == u"AXSubrole"_qs) {
-        const Facts f = fetch(c.get(), ref, needRole);
+        const Facts f = fetch(c.get(), ref, needRole | needAttrs);
         if (!f.role)
             return std::nullopt;
-        const auto names = AtspiRoles::of(*f.role);
+        const auto names = roleNames(f);
         return attribute == u"AXRole"_qs ? names.role : nonEmpty(names.sub);
     }
     if (attribute == u"AXTitle"_qs)

@@ -13,7 +13,8 @@
 // limit of 0.25 s, and the calls one record needs are sent together.
 //
 // How the hover logic's attributes are read here:
-//   AXRole, AXSubrole    the role, through the table in AtspiRoles
+//   AXRole, AXSubrole    the role, through the table in AtspiRoles; a page's
+//                        video or audio element (tag) is "AXVideo" or "AXMedia"
 //   AXTitle              the name (an empty name counts as none)
 //   AXDescription        the description, else the name
 //   AXRoleDescription    the page's "roledescription", else the localized role name

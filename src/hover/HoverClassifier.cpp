@@ -97,7 +97,8 @@ void collectLinks(TreeMemo &memo, const QList<AXElement> &children, int depth, c
     if (depth > depthLimit || budget <= 0)
         return;
     const QList<AXElement> kids = children.mid(0, childLimit);
-    const auto level = memo.survey(kids, true, false, depth + 1 <= depthLimit);
+    // Frames too, which the nearby-node walk asks for the same elements.
+    const auto level = memo.survey(kids, true, true, depth + 1 <= depthLimit);
     const QStringList &roles = level.roles;
     const auto &grandchildren = level.children;
     for (qsizetype i = 0; i < kids.size(); ++i) {
@@ -148,7 +149,7 @@ void collectNear(TreeMemo &memo, const QList<AXElement> &children, int depth, co
     if (depth > depthLimit || budget <= 0)
         return;
     const QList<AXElement> kids = children.mid(0, childLimit);
-    const auto level = memo.survey(kids, false, true, depth + 1 <= depthLimit);
+    const auto level = memo.survey(kids, true, true, depth + 1 <= depthLimit);
     const auto &frames = level.frames;
     const auto &grandchildren = level.children;
     for (qsizetype i = 0; i < kids.size(); ++i) {

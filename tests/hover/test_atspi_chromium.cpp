@@ -1,7 +1,7 @@
 // The accessibility layer against a real Chromium on a private X server and
 // accessibility bus, with the fixture page served under a public-looking name.
 
-#include "ChromiumSession.h"
+#include "BrowserSession.h"
 
 #include "hover/AtspiAXHelper.h"
 #include "hover/HoverClassifier.h"
@@ -21,7 +21,7 @@ void PrintTo(const HoverTarget &t, std::ostream *os)
 
 namespace {
 
-std::unique_ptr<ChromiumSession> session;
+std::unique_ptr<BrowserSession> session;
 std::unique_ptr<QCoreApplication> app;
 const QSizeF screen{1280, 800};
 
@@ -52,7 +52,7 @@ AXElement hitAt(const QPointF &point)
 {
     const AXElement app = ax().application(session->browserPid);
     AXElement hit;
-    ChromiumSession::waitFor([&] {
+    BrowserSession::waitFor([&] {
         hit = ax().elementAt(point, app);
         return hit && ax().role(hit) != u"AXWindow"_qs;
     }, 5000);
@@ -63,9 +63,9 @@ class AtspiChromium : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!ChromiumSession::chromiumInstalled())
+        if (!BrowserSession::installed(BrowserSession::Browser::chromium))
             return;
-        session = std::make_unique<ChromiumSession>();
+        session = std::make_unique<BrowserSession>(BrowserSession::Browser::chromium);
         static int argc = 1;
         static char name[] = "test_atspi_chromium";
         static char *argv[] = {name, nullptr};
@@ -82,7 +82,7 @@ protected:
             GTEST_SKIP() << "chromium is not installed";
         ASSERT_TRUE(session->ok) << session->error.toStdString();
         // Wait until the page itself is in the tree.
-        ASSERT_TRUE(ChromiumSession::waitFor([] { return findByID(window(), u"photo"_qs) != nullptr; }, 30000));
+        ASSERT_TRUE(BrowserSession::waitFor([] { return findByID(window(), u"photo"_qs) != nullptr; }, 30000));
     }
 };
 
@@ -144,7 +144,7 @@ TEST_F(AtspiChromium, ImageInsideALinkAndItsChain)
     // The browser's own views carry class names, which are no page classes.
     EXPECT_FALSE(roles.contains(u"AXUnknown"_qs));
 
-    const auto target = HoverClassifier::classify(ax(), hit, QString::fromLatin1(ChromiumSession::pageURL),
+    const auto target = HoverClassifier::classify(ax(), hit, session->pageURL(),
                                                   thumbFrame->center(), screen);
     EXPECT_EQ(target, (HoverTarget{DownloadIntent::video, u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs,
                                    u"http://news.example.org/hover/thumb.png"_qs, *thumbFrame,
@@ -153,7 +153,7 @@ TEST_F(AtspiChromium, ImageInsideALinkAndItsChain)
 
 TEST_F(AtspiChromium, VideoAndPlainImage)
 {
-    const QString page = QString::fromLatin1(ChromiumSession::pageURL);
+    const QString page = session->pageURL();
     const auto clipFrame = ax().frame(findByID(window(), u"clip"_qs));
     ASSERT_TRUE(clipFrame);
     const AXElement videoHit = hitAt(clipFrame->center());
@@ -177,7 +177,7 @@ TEST_F(AtspiChromium, VideoAndPlainImage)
 TEST_F(AtspiChromium, PageAddress)
 {
     PageURLReader reader;
-    const QString page = QString::fromLatin1(ChromiumSession::pageURL);
+    const QString page = session->pageURL();
     // The web area answers with the document's address.
     AXElement web = findByID(window(), u"card1"_qs);
     while (web && ax().role(web) != u"AXWebArea"_qs)

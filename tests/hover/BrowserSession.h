@@ -1,11 +1,13 @@
 #pragma once
 
-// A private desktop session with a real Chromium for the accessibility tests
-// and the hover benchmark: its own X server (Xvfb), session bus, accessibility
-// bus (switched on before the browser starts, as browsers require) and a
-// local HTTP server for the fixture page, which the browser reaches under a
-// public-looking name through --host-resolver-rules. Everything started here
-// is stopped by its process id when the session ends.
+// A private desktop session with a real browser (Chromium or Firefox ESR) for
+// the accessibility tests and the hover benchmark: its own X server (Xvfb),
+// session bus, accessibility bus (switched on before the browser starts, as
+// browsers require) and a local HTTP server for the fixture page, which the
+// browser reaches under a public-looking name (Chromium through
+// --host-resolver-rules; Firefox by forcing every name to the loopback
+// address, so its page address keeps the server's port). Everything started
+// here is stopped by its process id when the session ends.
 //
 // The environment of this process (DISPLAY, DBUS_SESSION_BUS_ADDRESS) is
 // pointed at the private session before anything reads it, so make the
@@ -36,12 +38,12 @@
 #error "VANDREL_FIXTURES_DIR must name tests/fixtures"
 #endif
 
-class ChromiumSession {
+class BrowserSession {
 public:
-    static constexpr const char *pageURL = "http://news.example.org/hover/page.html";
+    enum class Browser { chromium, firefox };
 
-    ChromiumSession() { ok = start(); }
-    ~ChromiumSession()
+    explicit BrowserSession(Browser which = Browser::chromium) : browser(which) { ok = start(); }
+    ~BrowserSession()
     {
         // The browser first, so that it does not see its buses vanish.
         for (auto it = processes.rbegin(); it != processes.rend(); ++it) {
@@ -56,8 +58,14 @@ public:
         }
     }
 
-    static bool chromiumInstalled() { return !QStandardPaths::findExecutable(u"chromium"_qs).isEmpty(); }
+    static QString program(Browser which) { return which == Browser::chromium ? u"chromium"_qs : u"firefox-esr"_qs; }
+    static bool installed(Browser which) { return !QStandardPaths::findExecutable(program(which)).isEmpty(); }
 
+    // Where the fixture page is, as the browser shows it.
+    QString pageURL() const { return origin + u"/hover/page.html"_qs; }
+    QString origin;  // scheme, host and, for Firefox, port
+
+    const Browser browser;
     bool ok = false;
     QString error;
     qint32 browserPid = 0;
@@ -157,22 +165,44 @@ private:
         if (port.isEmpty())
             return fail(u"the fixture server did not start"_qs);
 
-        QStringList args{u"--force-renderer-accessibility"_qs, u"--disable-gpu"_qs, u"--no-first-run"_qs,
-                         u"--disable-background-networking"_qs, u"--disable-component-update"_qs,
-                         u"--disable-sync"_qs, u"--no-default-browser-check"_qs, u"--password-store=basic"_qs,
-                         u"--force-device-scale-factor=1"_qs, u"--user-data-dir="_qs + dir.path() + u"/profile"_qs,
-                         u"--window-position=0,0"_qs, u"--window-size=1200,780"_qs,
-                         u"--host-resolver-rules=MAP * 127.0.0.1:"_qs + port, QString::fromLatin1(pageURL)};
-        // The sandbox cannot run as root; tests only ever switch it off there.
-        if (geteuid() == 0)
-            args.prepend(u"--no-sandbox"_qs);
-        QProcess &browser = spawn(u"chromium"_qs, args);
-        if (!browser.waitForStarted(10000))
-            return fail(u"chromium did not start"_qs);
-        browserPid = qint32(browser.processId());
-        // The wrapper script execs the browser, so the process id stays.
+        QProcess *started = nullptr;
+        if (browser == Browser::chromium) {
+            origin = u"http://news.example.org"_qs;
+            QStringList args{u"--force-renderer-accessibility"_qs, u"--disable-gpu"_qs, u"--no-first-run"_qs,
+                             u"--disable-background-networking"_qs, u"--disable-component-update"_qs,
+                             u"--disable-sync"_qs, u"--no-default-browser-check"_qs, u"--password-store=basic"_qs,
+                             u"--force-device-scale-factor=1"_qs, u"--user-data-dir="_qs + dir.path() + u"/profile"_qs,
+                             u"--window-position=0,0"_qs, u"--window-size=1200,780"_qs,
+                             u"--host-resolver-rules=MAP * 127.0.0.1:"_qs + port, pageURL()};
+            // The sandbox cannot run as root; tests only ever switch it off there.
+            if (geteuid() == 0)
+                args.prepend(u"--no-sandbox"_qs);
+            started = &spawn(program(browser), args);
+        } else {
+            origin = u"http://news.example.org:"_qs + port;
+            const QString profile = dir.path() + u"/profile"_qs;
+            QDir().mkpath(profile);
+            QFile prefs(profile + u"/user.js"_qs);
+            if (!prefs.open(QIODevice::WriteOnly))
+                return fail(u"no Firefox profile"_qs);
+            prefs.write("user_pref(\"network.dns.forceResolve\", \"127.0.0.1\");\n"
+                        "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+                        "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
+                        "user_pref(\"startup.homepage_welcome_url\", \"\");\n"
+                        "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
+                        "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+                        "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n");
+            prefs.close();
+            started = &spawn(program(browser), {u"--no-remote"_qs, u"--new-instance"_qs, u"--profile"_qs, profile,
+                                                u"-width"_qs, u"1200"_qs, u"-height"_qs, u"780"_qs, pageURL()});
+        }
+        QProcess &browserProcess = *started;
+        if (!browserProcess.waitForStarted(10000))
+            return fail(program(browser) + u" did not start"_qs);
+        browserPid = qint32(browserProcess.processId());
+        // The wrapper scripts exec the browser, so the process id stays.
         if (!waitFor([this] { return AXHelper::shared().application(browserPid) != nullptr; }, 30000))
-            return fail(u"chromium did not appear on the accessibility bus"_qs);
+            return fail(program(browser) + u" did not appear on the accessibility bus"_qs);
         return true;
     }
 

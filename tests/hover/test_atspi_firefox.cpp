@@ -1,0 +1,135 @@
+// The accessibility layer against a real Firefox ESR, whose tree differs from
+// Chromium's: image sources as written in the page, the page address only on
+// the document node, a video as a panel with its poster image inside.
+
+#include "BrowserSession.h"
+
+#include "hover/HoverClassifier.h"
+#include "hover/PageURLReader.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+void PrintTo(const HoverTarget &t, std::ostream *os)
+{
+    *os << "{" << rawValue(t.intent).toStdString() << " " << t.sourceURL.toStdString() << " hint="
+        << t.hintImageURL.value_or(u"-"_qs).toStdString() << " frame=" << t.frameAX.x() << "," << t.frameAX.y() << " "
+        << t.frameAX.width() << "x" << t.frameAX.height() << " title=" << t.title.value_or(u"-"_qs).toStdString()
+        << "}";
+}
+
+namespace {
+
+using Browser = BrowserSession::Browser;
+
+std::unique_ptr<BrowserSession> session;
+std::unique_ptr<QCoreApplication> app;
+const QSizeF screen{1280, 800};
+
+AXHelper &ax() { return AXHelper::shared(); }
+
+AXElement window()
+{
+    const auto windows = ax().elementList(ax().application(session->browserPid), u"AXWindows"_qs);
+    return windows.isEmpty() ? AXElement() : windows.first();
+}
+
+AXElement findByID(const AXElement &root, const QString &id)
+{
+    QList<AXElement> queue{root};
+    for (int seen = 0; !queue.isEmpty() && seen < 1500; ++seen) {
+        const AXElement e = queue.takeFirst();
+        if (ax().node(e).domID == id)
+            return e;
+        queue.append(ax().childList(e));
+    }
+    return {};
+}
+
+AXElement hitAt(const QPointF &point, const QString &role)
+{
+    const AXElement browser = ax().application(session->browserPid);
+    AXElement hit;
+    BrowserSession::waitFor([&] {
+        hit = ax().elementAt(point, browser);
+        return hit && ax().role(hit) == role;
+    }, 5000);
+    return hit;
+}
+
+class AtspiFirefox : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!BrowserSession::installed(Browser::firefox))
+            return;
+        session = std::make_unique<BrowserSession>(Browser::firefox);
+        static int argc = 1;
+        static char name[] = "test_atspi_firefox";
+        static char *argv[] = {name, nullptr};
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    static void TearDownTestSuite()
+    {
+        app.reset();
+        session.reset();
+    }
+    void SetUp() override
+    {
+        if (!session)
+            GTEST_SKIP() << "firefox-esr is not installed";
+        ASSERT_TRUE(session->ok) << session->error.toStdString();
+        ASSERT_TRUE(BrowserSession::waitFor([] { return findByID(window(), u"photo"_qs) != nullptr; }, 30000));
+    }
+};
+
+} // namespace
+
+TEST_F(AtspiFirefox, RelativeSourcesAreResolvedAgainstThePage)
+{
+    const QString origin = session->origin;
+    const auto photoFrame = ax().frame(findByID(window(), u"photo"_qs));
+    ASSERT_TRUE(photoFrame);
+    const AXElement hit = hitAt(photoFrame->center(), u"AXImage"_qs);
+    ASSERT_TRUE(hit);
+    const AXNode photo = ax().node(hit);
+    EXPECT_EQ(photo.url, origin + u"/hover/photo.png"_qs);
+    EXPECT_EQ(photo.title, u"Mountain photo"_qs);
+    EXPECT_EQ(HoverClassifier::classify(ax(), hit, session->pageURL(), photoFrame->center(), screen),
+              (HoverTarget{DownloadIntent::image, *photo.url, photo.url, *photoFrame, u"Mountain photo"_qs}));
+
+    const auto thumbFrame = ax().frame(findByID(window(), u"thumb"_qs));
+    ASSERT_TRUE(thumbFrame);
+    const AXElement thumb = hitAt(thumbFrame->center(), u"AXImage"_qs);
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(ax().node(thumb).url, origin + u"/hover/thumb.png"_qs);
+    EXPECT_EQ(ax().node(ax().parent(thumb)).url, u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs);
+    EXPECT_EQ(HoverClassifier::classify(ax(), thumb, session->pageURL(), thumbFrame->center(), screen),
+              (HoverTarget{DownloadIntent::video, u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs,
+                           origin + u"/hover/thumb.png"_qs, *thumbFrame, u"Cat video thumbnail"_qs}));
+}
+
+TEST_F(AtspiFirefox, VideoPanelWithItsPoster)
+{
+    const auto clipFrame = ax().frame(findByID(window(), u"clip"_qs));
+    ASSERT_TRUE(clipFrame);
+    const AXElement poster = hitAt(clipFrame->center(), u"AXImage"_qs);
+    ASSERT_TRUE(poster);
+    EXPECT_EQ(ax().role(ax().parent(poster)), u"AXVideo"_qs);
+    EXPECT_EQ(HoverClassifier::classify(ax(), poster, session->pageURL(), clipFrame->center(), screen),
+              (HoverTarget{DownloadIntent::video, session->pageURL(), session->origin + u"/hover/thumb.png"_qs,
+                           *clipFrame, u"Demo clip"_qs}));
+}
+
+TEST_F(AtspiFirefox, PageAddressFromTheDocument)
+{
+    AXElement web = findByID(window(), u"card1"_qs);
+    while (web && ax().role(web) != u"AXWebArea"_qs)
+        web = ax().parent(web);
+    ASSERT_TRUE(web);
+    PageURLReader reader;
+    EXPECT_EQ(reader.search(web), session->pageURL());
+    reader.refresh(session->browserPid, u"Firefox"_qs, BrowserFamily::axOnly, AutomationChoice::allowed, true);
+    EXPECT_TRUE(reader.cached(session->browserPid).has_value());
+}
