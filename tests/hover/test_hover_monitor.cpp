@@ -1,0 +1,494 @@
+// The hover loop's state machine against a made-up desktop (pointer, window in
+// front, trust, time) and a made-up accessibility tree, with the real button
+// on the test's X server.
+
+#include "FakeAXTree.h"
+#include "settings/TempHome.h"
+
+#include "hover/Coordinates.h"
+#include "hover/HoverButtonPanel.h"
+#include "hover/HoverMonitor.h"
+#include "hover/HoverPanel.h"
+#include "hover/TuftButtonView.h"
+#include "settings/AppPaths.h"
+#include "settings/AppSettings.h"
+#include "settings/CookieBrowser.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QTest>
+
+#include <thread>
+
+using namespace std::chrono_literals;
+using Entry = FakeAXTree::Entry;
+
+namespace {
+
+QApplication &app()
+{
+    static int argc = 1;
+    static char name[] = "test_hover_monitor";
+    static char *argv[] = {name, nullptr};
+    static QApplication instance(argc, argv);
+    return instance;
+}
+
+struct FakeDesktop final : HoverPlatform {
+    QPointF at;  // y-up
+    std::optional<FrontApp> front;
+    bool trust = true;
+    Clock::time_point t = Clock::time_point() + 1000s;
+    std::function<void()> motion;
+
+    QPointF pointer() override { return at; }
+    std::optional<FrontApp> frontmost() override { return front; }
+    bool trusted() override { return trust; }
+    void watchMotion(std::function<void()> onMotion) override { motion = std::move(onMotion); }
+    Clock::time_point now() override { return t; }
+};
+
+constexpr qint32 chromePid = 4242;
+const QString chromeID = u"com.google.Chrome"_qs;
+const QString pageURL = u"https://news.example.org/story"_qs;
+const QString photoURL = u"https://news.example.org/photo.jpg"_qs;
+const QString watchURL = u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs;
+const QRectF photoFrame{100, 100, 400, 300};  // accessibility (y-down)
+
+class HoverMonitorTest : public TempHome {
+protected:
+    void SetUp() override
+    {
+        TempHome::SetUp();
+        app();
+        const int appNode = tree.add(-1, Entry{u"AXApplication"_qs});
+        const int window = tree.add(appNode, Entry{u"AXWindow"_qs});
+        web = tree.add(window, Entry{u"AXWebArea"_qs, pageURL});
+        body = tree.add(web, Entry{u"AXGroup"_qs, {}, {}, {}, u"content"_qs});
+        photo = addImage(photoFrame);
+        tree.apps.insert(chromePid, appNode);
+        tree.focusedWindow.insert(appNode, window);
+        tree.hit = photo;
+
+        desktop = std::make_shared<FakeDesktop>();
+        desktop->front = FrontApp{chromePid, chromeID, u"Chromium"_qs};
+        pointAtAX(photoFrame.center());
+        monitor = std::make_unique<HoverMonitor>(desktop, tree);
+        monitor->onTargetClick = [this](const HoverTarget &t) { clicked.append(t); };
+        monitor->onReveal = [this](const QString &path) { revealed.append(path); };
+        monitor->onNeedAutomation = [this] { ++automationAsks; };
+    }
+    void TearDown() override
+    {
+        monitor.reset();
+        TempHome::TearDown();
+    }
+
+    int addImage(const QRectF &frame, const QString &url = photoURL)
+    {
+        return tree.add(body, Entry{u"AXImage"_qs, url, frame, u"Photo"_qs});
+    }
+    void pointAtAX(const QPointF &p) { desktop->at = Coordinates::appKitPoint(p); }
+    void startTrusted()
+    {
+        monitor->start();
+        ASSERT_TRUE(monitor->enabled());
+    }
+    // One scheduling and the hit test it queued, up to its answer.
+    void pass()
+    {
+        monitor->schedule();
+        QTRY_VERIFY(!monitor->inFlight());
+    }
+    QStringList log() const
+    {
+        QFile f(AppPaths::logFile());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines;
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (!line.isEmpty())
+                lines.append(QString::fromUtf8(line).section(u' ', 1));
+        return lines;
+    }
+    QStringList logWith(const QString &start) const { return log().filter(QRegularExpression(u"^"_qs + QRegularExpression::escape(start))); }
+    bool buttonShown() const { return monitor->panel().panel()->isVisible(); }
+
+    FakeAXTree tree;
+    int web = -1, body = -1, photo = -1;
+    std::shared_ptr<FakeDesktop> desktop;
+    std::unique_ptr<HoverMonitor> monitor;
+    QList<HoverTarget> clicked;
+    QStringList revealed;
+    int automationAsks = 0;
+};
+
+const HoverTarget photoTarget{DownloadIntent::image, photoURL, photoURL, photoFrame, u"Photo"_qs};
+
+} // namespace
+
+TEST(HoverMonitorPhase, FromQueueStates)
+{
+    EXPECT_EQ(buttonPhase(DownloadStatus::queued), HoverButtonPhase::running);
+    EXPECT_EQ(buttonPhase(DownloadStatus::running), HoverButtonPhase::running);
+    EXPECT_EQ(buttonPhase(DownloadStatus::completed), HoverButtonPhase::done);
+    EXPECT_EQ(buttonPhase(DownloadStatus::failed), HoverButtonPhase::failed);
+    EXPECT_EQ(buttonPhase(DownloadStatus::cancelled), HoverButtonPhase::idle);
+}
+
+TEST_F(HoverMonitorTest, StartsOnlyWhenTrustedAndRunsOnItsOwnThread)
+{
+    desktop->trust = false;
+    monitor->start();
+    EXPECT_FALSE(monitor->enabled());
+    EXPECT_FALSE(desktop->motion);
+    pass();
+    EXPECT_FALSE(monitor->current());
+
+    desktop->trust = true;
+    monitor->setEnabled(true);
+    EXPECT_TRUE(monitor->enabled());
+    EXPECT_TRUE(desktop->motion);
+    EXPECT_EQ(log().mid(0, 2), (QStringList{u"AX trusted: false (hover start)"_qs, u"AX trusted: true (hover start)"_qs}));
+    monitor->start();  // already on: no second line
+    EXPECT_EQ(logWith(u"AX trusted"_qs).size(), 2);
+
+    // The tick finds the target by itself.
+    QTRY_COMPARE(monitor->current(), photoTarget);
+    EXPECT_TRUE(buttonShown());
+    EXPECT_EQ(CookieBrowsers::lastUsed(), CookieBrowser::chrome);
+
+    bool named = false;
+    QDirIterator tasks(u"/proc/self/task"_qs);
+    while (tasks.hasNext()) {
+        QFile comm(tasks.next() + u"/comm"_qs);
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "app.vandrel.ax")
+            named = true;
+    }
+    EXPECT_TRUE(named);
+
+    monitor->setEnabled(false);
+    EXPECT_FALSE(monitor->enabled());
+    EXPECT_FALSE(monitor->current());
+    EXPECT_FALSE(buttonShown());
+    EXPECT_FALSE(desktop->motion);
+}
+
+TEST_F(HoverMonitorTest, SameTargetWithinThreePointsKeepsTheButton)
+{
+    startTrusted();
+    desktop->motion();  // pointer movement schedules as the tick does
+    QTRY_COMPARE(monitor->current(), photoTarget);
+    const QRectF anchor = monitor->panel().anchor();
+
+    struct Case {
+        const char *what;
+        QRectF frame;
+        bool moves;
+    } cases[] = {
+        {"2 points right and down", photoFrame.translated(2, 2), false},
+        {"2 points wider, much taller", photoFrame.adjusted(0, 0, 2, 80), false},
+        {"3 points wider", photoFrame.adjusted(0, 0, 3, 0), true},
+        {"3 points left", photoFrame.translated(-3, 0), true},
+        {"3 points up", photoFrame.translated(0, -3), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Back to the first frame, then the changed one.
+        tree.hit = photo;
+        pass();
+        tree.hit = addImage(c.frame);
+        pass();
+        EXPECT_EQ(monitor->current()->frameAX, c.moves ? c.frame : photoFrame);
+        EXPECT_EQ(monitor->panel().anchor() != anchor, c.moves);
+    }
+    // Another address at the same place is another target.
+    tree.hit = addImage(photoFrame, u"https://news.example.org/other.jpg"_qs);
+    pass();
+    EXPECT_EQ(monitor->current()->sourceURL, u"https://news.example.org/other.jpg"_qs);
+
+    // Each target is logged once, however often it is shown.
+    EXPECT_EQ(logWith(u"hover target:"_qs),
+              (QStringList{u"hover target: image https://news.example.org/photo.jpg frame=400x300 title=Photo"_qs,
+                           u"hover target: image https://news.example.org/other.jpg frame=400x300 title=Photo"_qs}));
+}
+
+TEST_F(HoverMonitorTest, LeavingAndComingBack)
+{
+    startTrusted();
+    pass();
+    ASSERT_TRUE(monitor->current());
+    tree.hit = -1;  // off the media the browser answers "no value"
+
+    // 13 points beyond the right edge is still within the zone.
+    pointAtAX(QPointF(photoFrame.right() + 13, photoFrame.center().y()));
+    pass();
+    desktop->t += 1s;
+    monitor->checkLeave();
+    EXPECT_TRUE(monitor->current());
+
+    // Out and back within 0.18 s: the button stays.
+    pointAtAX(QPointF(photoFrame.right() + 30, photoFrame.center().y()));
+    pass();
+    desktop->t += 100ms;
+    monitor->checkLeave();
+    pointAtAX(photoFrame.center());
+    monitor->checkLeave();
+    desktop->t += 150ms;
+    pointAtAX(QPointF(photoFrame.right() + 30, photoFrame.center().y()));
+    monitor->checkLeave();
+    EXPECT_TRUE(monitor->current());
+    EXPECT_TRUE(buttonShown());
+
+    // Out for longer than 0.18 s: it fades and the target is dropped.
+    desktop->t += 181ms;
+    monitor->checkLeave();
+    EXPECT_FALSE(monitor->current());
+    EXPECT_TRUE(monitor->panel().hiding());
+    QTRY_VERIFY(!buttonShown());
+}
+
+TEST_F(HoverMonitorTest, TheButtonItselfCountsAsInside)
+{
+    // A failure's tip reaches far beyond a small target's leave zone.
+    const QRectF small{500, 300, 200, 150};
+    tree.hit = addImage(small);
+    pointAtAX(small.center());
+    monitor->lookup = [](const QString &) {
+        return HoverMonitor::QueueState{DownloadStatus::failed, 0, u"下載失敗，請稍後再試一次。"_qs, {}};
+    };
+    startTrusted();
+    pass();
+    ASSERT_TRUE(monitor->current());
+    monitor->tick();
+    QTRY_VERIFY(!monitor->inFlight());
+    tree.hit = -1;
+
+    // On the tip, left of the target and outside its zone.
+    const QRectF window = monitor->panel().frame();
+    desktop->at = QPointF(window.left() + 5, window.center().y());
+    ASSERT_FALSE(Coordinates::appKitRect(small).adjusted(-14, -14, 14, 14).contains(desktop->at));
+    monitor->schedule();
+    EXPECT_FALSE(monitor->inFlight());  // no hit test while on the button
+    for (int i = 0; i < 3; ++i) {
+        desktop->t += 200ms;
+        monitor->checkLeave();
+    }
+    EXPECT_TRUE(monitor->current());
+    EXPECT_TRUE(buttonShown());
+
+    // Off the window as well: it goes.
+    desktop->at.rx() -= 10;
+    for (int i = 0; i < 2; ++i) {
+        desktop->t += 200ms;
+        monitor->checkLeave();
+    }
+    EXPECT_FALSE(monitor->current());
+}
+
+TEST_F(HoverMonitorTest, ANonBrowserInFrontHidesAtOnce)
+{
+    startTrusted();
+    const std::optional<FrontApp> others[] = {
+        FrontApp{777, std::nullopt, u"Gedit"_qs},
+        FrontApp{qint32(QCoreApplication::applicationPid()), chromeID, u"Us"_qs},
+        std::nullopt,
+    };
+    for (const auto &front : others) {
+        desktop->front = FrontApp{chromePid, chromeID, u"Chromium"_qs};
+        pass();
+        ASSERT_TRUE(monitor->current());
+        desktop->front = front;
+        monitor->schedule();
+        EXPECT_FALSE(monitor->inFlight());
+        EXPECT_FALSE(monitor->current());
+        EXPECT_FALSE(buttonShown());
+    }
+}
+
+TEST_F(HoverMonitorTest, TheAutomationQuestionIsNeverAsked)
+{
+    AppSettings settings(path(u"settings.conf"_qs));
+    settings.setAutomation(AutomationChoice::unknown);
+    monitor->bind(&settings);
+    // No page address anywhere and nothing under the pointer that gives a target.
+    tree.focusedWindow.clear();
+    tree.apps.insert(chromePid, tree.add(-1, Entry{u"AXApplication"_qs}));
+    tree.hit = tree.add(-1, Entry{u"AXGroup"_qs});
+    startTrusted();
+    for (int i = 0; i < 3; ++i)
+        pass();
+    EXPECT_FALSE(monitor->current());
+    EXPECT_EQ(automationAsks, 0);
+}
+
+TEST_F(HoverMonitorTest, RepeatedLogLinesAreRateLimited)
+{
+    startTrusted();
+    tree.hit = -1;
+    tree.hitError = AXError::apiDisabled;
+    pass();
+    pass();
+    desktop->t += 29s;
+    pass();
+    const QString failed =
+        u"AX element lookup failed in com.google.Chrome: error -25211 (-25211 = accessibility not allowed)"_qs;
+    EXPECT_EQ(logWith(u"AX element lookup failed"_qs), QStringList{failed});
+    desktop->t += 2s;
+    pass();
+    EXPECT_EQ(logWith(u"AX element lookup failed"_qs), (QStringList{failed, failed}));
+
+    // "No value" is the pointer over nothing: never logged.
+    tree.hitError = AXError::noValue;
+    desktop->t += 60s;
+    pass();
+    EXPECT_EQ(logWith(u"AX element lookup failed"_qs).size(), 2);
+
+    // A browser without an identifier of its own is named "?".
+    desktop->front = FrontApp{chromePid, u"com.example.chromebased"_qs, {}};
+    tree.hitError = AXError::cannotComplete;
+    pass();
+    EXPECT_EQ(logWith(u"AX element lookup failed in com.example.chromebased"_qs).size(), 1);
+
+    // Trust lost while running: one line per 30 seconds, nothing else.
+    desktop->trust = false;
+    monitor->schedule();
+    monitor->schedule();
+    EXPECT_FALSE(monitor->inFlight());
+    desktop->t += 31s;
+    monitor->schedule();
+    EXPECT_EQ(logWith(u"AX trusted: false (permission"_qs),
+              QStringList(2, u"AX trusted: false (permission was revoked or invalidated by a rebuild; remove and "
+                             u"re-add the app in Accessibility)"_qs));
+}
+
+TEST_F(HoverMonitorTest, WebTreeRequestOncePerChromiumProcess)
+{
+    startTrusted();
+    pass();
+    pass();
+    // A restarted browser (a new process id), not on the bus yet.
+    desktop->front = FrontApp{chromePid + 1, chromeID, u"Chromium"_qs};
+    pass();
+    pass();
+    // Firefox is read through accessibility only: no request.
+    desktop->front = FrontApp{chromePid + 2, u"org.mozilla.firefox"_qs, u"Firefox"_qs};
+    pass();
+    EXPECT_EQ(logWith(u"AX web tree request"_qs),
+              (QStringList{u"AX web tree request for com.google.Chrome: manual=0 enhanced=0"_qs,
+                           u"AX web tree request for com.google.Chrome: manual=-25204 enhanced=-25204"_qs}));
+    EXPECT_EQ(CookieBrowsers::lastUsed(), CookieBrowser::firefox);
+}
+
+TEST_F(HoverMonitorTest, ClicksByModifierAndQueueState)
+{
+    // Apart from each other and from the photo, so each hit has one reading.
+    const QRectF thumbFrame{600, 420, 320, 180};
+    const QRectF playerFrame{100, 450, 480, 270};
+    const int link = tree.add(body, Entry{u"AXLink"_qs, watchURL, thumbFrame, u"Cat video"_qs});
+    const int thumb = tree.add(link, Entry{u"AXImage"_qs, u"https://i.ytimg.com/vi/x/hq.jpg"_qs, thumbFrame});
+    const int player = tree.add(body, Entry{u"AXVideo"_qs, {}, playerFrame});
+    const int inner = tree.add(player, Entry{u"AXGroup"_qs});
+    std::optional<HoverMonitor::QueueState> state;
+    monitor->lookup = [&](const QString &) { return state; };
+    const auto done = HoverMonitor::QueueState{DownloadStatus::completed, 1, {}, u"/tmp/cat.mp4"_qs};
+
+    struct Case {
+        const char *what;
+        int hit;
+        std::optional<HoverMonitor::QueueState> state;
+        bool option, shift;
+        std::optional<DownloadIntent> download;  // intent of the download started
+        bool reveal;
+    } cases[] = {
+        {"plain click", thumb, std::nullopt, false, false, DownloadIntent::video, false},
+        {"shift on a video page link: its cover", thumb, std::nullopt, false, true, DownloadIntent::image, false},
+        {"shift on a video of an ordinary page: the video", inner, std::nullopt, false, true, DownloadIntent::video,
+         false},
+        {"shift on an image: the image", photo, std::nullopt, false, true, DownloadIntent::image, false},
+        {"finished: reveal", thumb, done, false, false, std::nullopt, true},
+        {"finished with option: download again", thumb, done, true, false, DownloadIntent::video, false},
+        {"finished without a file", thumb, HoverMonitor::QueueState{DownloadStatus::completed, 1, {}, {}}, false,
+         false, DownloadIntent::video, false},
+        {"failed: retry", thumb, HoverMonitor::QueueState{DownloadStatus::failed, 0, u"x"_qs, {}}, false, false,
+         DownloadIntent::video, false},
+    };
+    startTrusted();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.hit = c.hit;
+        pointAtAX(c.hit == thumb ? thumbFrame.center() : c.hit == inner ? playerFrame.center() : photoFrame.center());
+        pass();
+        ASSERT_TRUE(monitor->current());
+        state = c.state;
+        clicked.clear();
+        revealed.clear();
+        // Through the button itself, with the modifiers on the mouse event.
+        Qt::KeyboardModifiers mods;
+        mods.setFlag(Qt::AltModifier, c.option);
+        mods.setFlag(Qt::ShiftModifier, c.shift);
+        TuftButtonView *b = monitor->panel().button();
+        QTRY_VERIFY(b->isVisible());
+        QTest::mouseClick(b, Qt::LeftButton, mods, b->rect().center());
+        EXPECT_EQ(revealed, c.reveal ? QStringList{u"/tmp/cat.mp4"_qs} : QStringList());
+        ASSERT_EQ(clicked.size(), c.download ? 1 : 0);
+        if (c.download) {
+            HoverTarget want = *monitor->current();
+            want.intent = *c.download;
+            EXPECT_EQ(clicked.first(), want);
+        }
+    }
+
+    // Without a target a click does nothing.
+    monitor->stop();
+    clicked.clear();
+    monitor->click(false, false);
+    EXPECT_TRUE(clicked.isEmpty());
+}
+
+TEST_F(HoverMonitorTest, TheTickFollowsTheQueue)
+{
+    std::optional<HoverMonitor::QueueState> state;
+    QStringList asked;
+    monitor->lookup = [&](const QString &url) {
+        asked.append(url);
+        return state;
+    };
+    startTrusted();
+    pass();
+    struct Case {
+        std::optional<HoverMonitor::QueueState> state;
+        HoverButtonModel model;
+    } cases[] = {
+        {HoverMonitor::QueueState{DownloadStatus::queued, 0, {}, {}}, {HoverButtonPhase::running, 0, {}}},
+        {HoverMonitor::QueueState{DownloadStatus::running, 0.5, {}, {}}, {HoverButtonPhase::running, 0.5, {}}},
+        {HoverMonitor::QueueState{DownloadStatus::failed, 0.2, u"壞了"_qs, {}}, {HoverButtonPhase::failed, 0.2, u"壞了"_qs}},
+        {HoverMonitor::QueueState{DownloadStatus::cancelled, 0.3, {}, {}}, {HoverButtonPhase::idle, 0.3, {}}},
+        {std::nullopt, {}},
+    };
+    for (const auto &c : cases) {
+        state = c.state;
+        monitor->tick();
+        QTRY_VERIFY(!monitor->inFlight());
+        EXPECT_EQ(monitor->panel().button()->model, c.model);
+    }
+    EXPECT_EQ(asked.first(), photoURL);
+    monitor->lookup = nullptr;
+    state = HoverMonitor::QueueState{DownloadStatus::running, 0.5, {}, {}};
+    monitor->tick();
+    EXPECT_EQ(monitor->panel().button()->model, HoverButtonModel{});
+}
+
+TEST_F(HoverMonitorTest, CurrentPageAddressFromAnotherThread)
+{
+    std::optional<QString> answer;
+    CookieBrowsers::setLastUsed(CookieBrowser::none);
+    std::thread([&] { answer = monitor->currentPageURL(); }).join();
+    EXPECT_EQ(answer, pageURL);
+    EXPECT_EQ(CookieBrowsers::lastUsed(), CookieBrowser::chrome);
+
+    desktop->front = FrontApp{777, std::nullopt, u"Gedit"_qs};
+    std::thread([&] { answer = monitor->currentPageURL(); }).join();
+    EXPECT_EQ(answer, std::nullopt);
+}
