@@ -16,7 +16,7 @@ AbstractButton {
         Glyph {
             id: glyph
             anchors.centerIn: parent
-            opacity: button.enabled ? 1 : 0.35
+            dim: button.enabled ? 1 : 0.35
         }
     }
 }

@@ -488,32 +488,35 @@ Item {
                     font.weight: Font.Medium
                     checked: root.selected.indexOf(imageId) >= 0
                     onToggled: root.tick(imageId, checked)
-                    contentItem: RowLayout {
-                        anchors.left: box.indicator.right
-                        anchors.leftMargin: 6
-                        anchors.right: box.right
-                        anchors.verticalCenter: box.verticalCenter
-                        Rectangle {
-                            visible: box.thumb !== ""
-                            Layout.preferredWidth: 36
-                            Layout.preferredHeight: 28
-                            color: root.colors.primaryAt(0.08)
-                            Image {
-                                anchors.fill: parent
-                                asynchronous: true
-                                sourceSize: Qt.size(72, 56)
-                                source: box.thumb
-                                visible: status === Image.Ready
+                    text: modelData.alt !== "" ? modelData.alt : modelData.url
+                    contentItem: Item {
+                        implicitHeight: 28
+                        RowLayout {
+                            x: box.indicator.width + box.spacing
+                            width: parent.width - x
+                            anchors.verticalCenter: parent.verticalCenter
+                            Rectangle {
+                                visible: box.thumb !== ""
+                                Layout.preferredWidth: 36
+                                Layout.preferredHeight: 28
+                                color: root.colors.primaryAt(0.08)
+                                Image {
+                                    anchors.fill: parent
+                                    asynchronous: true
+                                    sourceSize: Qt.size(72, 56)
+                                    source: box.thumb
+                                    visible: status === Image.Ready
+                                }
                             }
-                        }
-                        Text {
-                            objectName: "imageLabel"
-                            Layout.fillWidth: true
-                            text: box.modelData.alt !== "" ? box.modelData.alt : box.modelData.url
-                            font: box.font
-                            color: root.colors.primary
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
+                            Text {
+                                objectName: "imageLabel"
+                                Layout.fillWidth: true
+                                text: box.text
+                                font: box.font
+                                color: root.colors.primary
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                            }
                         }
                     }
                 }

@@ -5,6 +5,7 @@ import QtQuick.Layouts
 // while running or finished, the progress bar. Re-renders from its item's roles.
 Item {
     id: row
+    objectName: "queueRow"
     required property var colors
     required property var actions
     required property QtObject item

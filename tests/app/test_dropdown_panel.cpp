@@ -1,0 +1,206 @@
+// The dropdown window driven as a person would: typing, Return, Escape and
+// clicks, and the pick-images action against a local page server.
+#include "test_views_harness.h"
+
+#include "app/DropdownPageImages.h"
+#include "support/FixtureServer.h"
+
+#include <QRasterWindow>
+
+namespace {
+
+// Another window of this application, such as the tray icon's.
+QRasterWindow *otherWindow(const QRect &geometry)
+{
+    auto *window = new QRasterWindow;
+    window->setFlags(Qt::FramelessWindowHint);
+    window->setGeometry(geometry);
+    window->show();
+    return window;
+}
+
+// QTest types strings into widgets only.
+void typeText(QWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+} // namespace
+
+TEST_F(ViewsTest, TypedLinkAndReturnPutsTheItemOnTop)
+{
+    manager->enqueuePaste(u"https://www.youtube.com/watch?v=aaaaaaaaaaa"_qs);
+    showPanel();
+    QQuickItem *field = find(u"pasteField"_qs);
+    QTest::mouseClick(panel->window(), Qt::LeftButton, {}, field->mapToScene(QPointF(20, field->height() / 2)).toPoint());
+    ASSERT_TRUE(field->hasActiveFocus());
+
+    // Blanks only: the arrow stays off, but Return still hands them over; the
+    // manager refuses and its text shows, the blanks stay.
+    typeText(panel->window(), u"   "_qs);
+    EXPECT_FALSE(find(u"submitButton"_qs)->isEnabled());
+    QTest::keyClick(panel->window(), Qt::Key_Return);
+    QTest::qWait(30);
+    EXPECT_EQ(manager->items().size(), 1);
+    EXPECT_TRUE(find(u"pasteError"_qs)->isVisible());
+    EXPECT_EQ(field->property("text").toString(), u"   "_qs);
+
+    // Blanks around a link: enabled, handed over as typed, the field empties.
+    typeText(panel->window(), u"https://x.com/someone/status/1234567890 "_qs);
+    EXPECT_TRUE(find(u"submitButton"_qs)->isEnabled());
+    QTest::keyClick(panel->window(), Qt::Key_Return);
+    QTest::qWait(50);
+    ASSERT_EQ(manager->items().size(), 2);
+    EXPECT_TRUE(manager->items().first()->sourceURL().contains(u"1234567890"_qs));
+    EXPECT_EQ(field->property("text").toString(), QString());
+    EXPECT_FALSE(find(u"pasteError"_qs)->isVisible());
+    EXPECT_TRUE(panel->isVisible());
+
+    // The typed text and the page survive hiding and showing again.
+    typeText(panel->window(), u"half"_qs);
+    panel->hide();
+    showPanel();
+    EXPECT_EQ(find(u"pasteField"_qs)->property("text").toString(), u"half"_qs);
+}
+
+TEST_F(ViewsTest, EscapeHidesOnlyWhileShown)
+{
+    showPanel();
+    QTest::keyClick(panel->window(), Qt::Key_Escape);
+    QTest::qWait(20);
+    EXPECT_FALSE(panel->isVisible());
+
+    // Hidden: Escape reaches another window unchanged.
+    std::unique_ptr<QRasterWindow> other(otherWindow(QRect(50, 500, 100, 100)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(other.get()));
+    struct Seen : QObject
+    {
+        int escapes = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+                ++escapes;
+            return false;
+        }
+    } seen;
+    other->installEventFilter(&seen);
+    QTest::keyClick(other.get(), Qt::Key_Escape);
+    EXPECT_EQ(seen.escapes, 1);
+}
+
+TEST_F(ViewsTest, ClickOutsideHidesButNotInsideNorOnTheIcon)
+{
+    const QRect icon(900, 0, 24, 24);
+    std::unique_ptr<QRasterWindow> tray(otherWindow(icon));
+    std::unique_ptr<QRasterWindow> elsewhere(otherWindow(QRect(50, 500, 100, 100)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tray.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(elsewhere.get()));
+
+    showPanel(icon);
+    const QRect card = panel->cardGeometry();
+    EXPECT_EQ(card, QRect(584, 30, 340, card.height()));
+    QTest::mouseClick(panel->window(), Qt::LeftButton, {}, QPoint(60, 60));
+    EXPECT_TRUE(panel->isVisible()) << "a click inside";
+
+    // A click on the icon is the icon's: its action hides the panel once.
+    QTest::mouseClick(tray.get(), Qt::LeftButton, {}, QPoint(12, 12));
+    EXPECT_TRUE(panel->isVisible());
+    panel->toggle(icon);
+    EXPECT_FALSE(panel->isVisible());
+    panel->toggle(icon);
+    EXPECT_TRUE(panel->isVisible());
+    QTest::qWait(200);
+
+    QTest::mouseClick(elsewhere.get(), Qt::RightButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(panel->isVisible()) << "a click outside";
+    // The same click reaching the tray icon right after does not reopen it.
+    panel->toggle(icon);
+    EXPECT_FALSE(panel->isVisible());
+
+    // Hidden: no monitors left, clicks elsewhere change nothing.
+    QTest::qWait(350);
+    QTest::mouseClick(elsewhere.get(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(ViewsTest, HeightFollowsTheShownPage)
+{
+    showPanel();
+    const int mainHeight = panel->cardGeometry().height();
+    const qreal fitting = panel->window()->rootObject()->property("contentHeight").toReal();
+    EXPECT_EQ(mainHeight, int(std::min<qreal>(fitting, 640)));
+    for (int i = 0; i < 30; ++i)
+        manager->enqueuePaste(u"https://www.youtube.com/watch?v=aaaaaaaa%1"_qs.arg(i, 3, 10, QLatin1Char('0')));
+    QTest::qWait(100);
+    // The list stops growing at 280 points.
+    EXPECT_LE(panel->cardGeometry().height(), mainHeight + 280);
+    EXPECT_EQ(panel->cardGeometry().top(), 30) << "still 6 below the icon";
+}
+
+class PickImagesTest : public ViewsTest
+{
+public:
+    void SetUp() override
+    {
+        ViewsTest::SetUp();
+        server = std::make_unique<FixtureServer>(QStringList{u"www.gallery-test.com"_qs, u"img.gallery-test.com"_qs});
+        server->mapHostsToLoopback();
+        server->routeFixture(u"www.gallery-test.com"_qs, u"/album"_qs, u"app/gallery.html"_qs);
+        server->routeFixture(u"www.gallery-test.com"_qs, u"/text"_qs, u"app/plain.html"_qs);
+        server->routeText(u"www.gallery-test.com"_qs, u"/gone"_qs, "missing", 404);
+    }
+
+    void pick(std::optional<QString> address)
+    {
+        panel->pageAddress = [address] { return address; };
+        manager->setPageImageNote(std::nullopt);
+        bool changed = false;
+        const auto connection =
+            QObject::connect(manager.get(), &DownloadManager::pageImageNoteChanged, [&] { changed = true; });
+        panel->pickPageImages();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return changed; }, 10000));
+        QObject::disconnect(connection);
+    }
+
+    std::unique_ptr<FixtureServer> server;
+};
+
+TEST_F(PickImagesTest, ThePageListOrANote)
+{
+    showPanel();
+    pick(u"https://www.gallery-test.com/album"_qs);
+    ASSERT_EQ(manager->pageImages().size(), 2) << "the icon is too small to list";
+    EXPECT_EQ(manager->pageImages()[0].alt, u"港口的清晨"_qs);
+    EXPECT_EQ(manager->pageImageNote(), std::nullopt);
+    QTest::qWait(50);
+    EXPECT_TRUE(find(u"imagePage"_qs)->isVisible());
+    EXPECT_EQ(findAll(u"imageCheck"_qs).size(), 2);
+    const auto page = server->requestsTo(u"www.gallery-test.com"_qs, u"/album"_qs);
+    ASSERT_EQ(page.size(), 1);
+    EXPECT_EQ(page[0].header(u"Referer"_qs), std::nullopt);
+    EXPECT_EQ(page[0].header(u"Cookie"_qs), std::nullopt);
+
+    const QList<PageImage> before = manager->pageImages();
+    const struct { const char *what; std::optional<QString> address; const QString &note; } cases[] = {
+        {"no address", std::nullopt, DropdownPageImages::noAddressNote},
+        {"not public", u"http://127.0.0.1/album"_qs, DropdownPageImages::noAddressNote},
+        {"not a web address", u"file:///etc/passwd"_qs, DropdownPageImages::noAddressNote},
+        {"page without images", u"https://www.gallery-test.com/text"_qs, DropdownPageImages::noImagesNote},
+        {"failed fetch", u"https://www.gallery-test.com/gone"_qs, DropdownPageImages::noImagesNote},
+    };
+    for (const auto &c : cases) {
+        manager->setPageImages(before);
+        pick(c.address);
+        EXPECT_EQ(manager->pageImageNote(), c.note) << c.what;
+        // Only a fetched page replaces the list.
+        if (&c.note == &DropdownPageImages::noAddressNote) {
+            EXPECT_EQ(manager->pageImages(), before) << c.what;
+        } else {
+            EXPECT_TRUE(manager->pageImages().isEmpty()) << c.what;
+        }
+    }
+    QTest::qWait(30);
+    EXPECT_TRUE(find(u"imageNote"_qs)->isVisible());
+    EXPECT_EQ(find(u"imageNote"_qs)->property("text").toString(), DropdownPageImages::noImagesNote);
+}

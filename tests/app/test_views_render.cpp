@@ -1,0 +1,282 @@
+// The dropdown drawn on a real window and grabbed, checked for what a person
+// would see. The pictures are kept in the test's folder under views-png/.
+#include "test_views_harness.h"
+
+#include "support/FixtureServer.h"
+#include "settings/Copy.h"
+
+#include <QBuffer>
+#include <QFile>
+
+namespace {
+
+struct RowCase
+{
+    const char *link;
+    DownloadStatus status;
+    double progress;
+    const char *speed;
+    bool withFile;
+};
+
+QQuickItem *inside(QQuickItem *row, const char *name)
+{
+    return ViewsTest::findIn(row, QString::fromLatin1(name));
+}
+
+QByteArray pngOf(const QColor &colour)
+{
+    QImage image(120, 90, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(ViewsTest, EmptyQueueShowsItsTextAndNoList)
+{
+    showPanel();
+    grab(u"empty-queue.png"_qs);
+    EXPECT_TRUE(find(u"mainPage"_qs)->isVisible());
+    EXPECT_TRUE(find(u"emptyQueueText"_qs)->isVisible());
+    EXPECT_EQ(find(u"emptyQueueText"_qs)->property("text").toString(), Copy::emptyQueue);
+    EXPECT_FALSE(find(u"queueList"_qs)->isVisible());
+    EXPECT_EQ(find(u"folderPath"_qs)->property("text").toString(), u"~/Downloads/飛梭"_qs);
+
+    // The first item replaces the text by the list.
+    addItem(u"https://www.youtube.com/watch?v=aaaaaaaaaaa"_qs);
+    QTest::qWait(50);
+    EXPECT_FALSE(find(u"emptyQueueText"_qs)->isVisible());
+    EXPECT_TRUE(find(u"queueList"_qs)->isVisible());
+}
+
+TEST_F(ViewsTest, OneRowPerStatusWithItsColoursButtonsAndBar)
+{
+    FixtureServer server({u"thumbs.example-cdn.com"_qs});
+    server.mapHostsToLoopback();
+    server.routeText(u"thumbs.example-cdn.com"_qs, u"/t.png"_qs, pngOf(QColor(200, 30, 160)));
+
+    const QString file = home.filePath(u"clip.mp4"_qs);
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(5'300'000, 'x'));
+    }
+    // Added oldest first, so the list shows them in the reverse order.
+    const RowCase cases[] = {
+        {"https://www.youtube.com/watch?v=ccccccccccc", DownloadStatus::cancelled, 0, "", false},
+        {"https://www.youtube.com/watch?v=fffffffffff", DownloadStatus::failed, 0.3, "", false},
+        {"https://www.youtube.com/watch?v=ddddddddddd", DownloadStatus::completed, 1.7, "3 MB/s", true},
+        {"https://www.youtube.com/watch?v=rrrrrrrrrrr", DownloadStatus::running, 0.5, "2.1 MB/s", false},
+        {"https://www.youtube.com/watch?v=zzzzzzzzzzz", DownloadStatus::running, 0, "", false},
+        {"https://www.youtube.com/watch?v=qqqqqqqqqqq", DownloadStatus::queued, 0, "", false},
+    };
+    for (const RowCase &c : cases) {
+        DownloadItem *item = addItem(QString::fromLatin1(c.link));
+        item->setStatus(c.status);
+        item->setProgress(c.progress);
+        item->setSpeedText(QString::fromLatin1(c.speed));
+        if (c.withFile) {
+            item->setFilePath(file);
+            item->setFilename(u"一段很長很長的影片名稱_開頭在這裡_中間還有很多字_結尾在這裡.mp4"_qs);
+            item->setThumbnailURL(u"https://thumbs.example-cdn.com/t.png"_qs);
+        }
+    }
+    showPanel();
+    QTest::qWait(500); // the thumbnail
+    const QImage shot = grab(u"queue-rows.png"_qs);
+
+    const QList<QQuickItem *> rows = findAll(u"queueRow"_qs);
+    ASSERT_EQ(rows.size(), 6);
+    const QColor accent = viewColour("accent"), green = viewColour("green"), red = viewColour("red");
+    int checked = 0;
+    for (QQuickItem *row : rows) {
+        const auto status = DownloadStatus(row->property("status").toInt());
+        const double progress = row->property("progress").toDouble();
+        SCOPED_TRACE(label(status).toStdString() + " at " + std::to_string(progress));
+        QQuickItem *word = inside(row, "rowStatus");
+        EXPECT_EQ(word->property("text").toString(), label(status));
+        const char *expected = status == DownloadStatus::completed ? "green"
+            : status == DownloadStatus::failed                     ? "red"
+            : status == DownloadStatus::cancelled                  ? "secondary"
+                                                                   : "accent";
+        // Drawn over the tile, the secondary colour's alpha reads as a grey.
+        const QColor grey = QColor::fromRgbF(0.5f, 0.5f, 0.5f);
+        EXPECT_EQ(nearest(inkColour(shot, rectIn(shot, word)),
+                          {{u"accent"_qs, accent}, {u"green"_qs, green}, {u"red"_qs, red}, {u"secondary"_qs, grey}}),
+                  QString::fromLatin1(expected))
+            << "status word colour";
+
+        const QString detail = inside(row, "rowDetail")->property("text").toString();
+        EXPECT_TRUE(detail.startsWith(u" · YouTube"_qs)) << detail.toStdString();
+        if (status == DownloadStatus::running && progress == 0.5) {
+            EXPECT_EQ(detail, u" · YouTube · 2.1 MB/s"_qs);
+        }
+        if (status == DownloadStatus::completed) {
+            EXPECT_EQ(detail, u" · YouTube · 5.3 MB"_qs);
+            const QString name = inside(row, "rowName")->property("text").toString();
+            EXPECT_TRUE(name.endsWith(u".mp4"_qs));
+            EXPECT_EQ(inside(row, "rowThumbImage")->property("status").toInt(), 1) << "thumbnail loaded";
+            EXPECT_GT(pixelsNear(shot, rectIn(shot, inside(row, "rowThumb")), QColor(200, 30, 160)), 200);
+        }
+
+        const bool active = status == DownloadStatus::queued || status == DownloadStatus::running;
+        const bool stopped = status == DownloadStatus::failed || status == DownloadStatus::cancelled;
+        EXPECT_EQ(inside(row, "cancelButton")->isEnabled(), active);
+        EXPECT_EQ(inside(row, "retryButton")->isEnabled(), stopped);
+        EXPECT_EQ(inside(row, "revealButton")->isEnabled(), status == DownloadStatus::completed);
+
+        QQuickItem *bar = inside(row, "bar");
+        const bool barShown = status == DownloadStatus::running || status == DownloadStatus::completed
+            || status == DownloadStatus::failed;
+        EXPECT_EQ(bar->isVisible(), barShown);
+        if (!barShown)
+            continue;
+        const qreal track = bar->width();
+        const qreal fill = inside(row, "barFill")->width();
+        const qreal want = progress >= 1 ? track : std::max(progress * track, 2.0);
+        EXPECT_NEAR(fill, want, 0.5);
+        // The fill as drawn: its coloured pixels along the bar's middle line.
+        const QRect barRect = rectIn(shot, bar);
+        const QColor tint = status == DownloadStatus::completed ? green
+            : status == DownloadStatus::failed                  ? red
+                                                                : accent;
+        const int drawn = pixelsNear(shot, QRect(barRect.left(), barRect.center().y(), barRect.width(), 1), tint, 60);
+        const qreal scale = shot.width() / qreal(panel->window()->width());
+        EXPECT_NEAR(drawn, want * scale, 3 * scale) << "drawn fill";
+        ++checked;
+    }
+    EXPECT_EQ(checked, 4);
+}
+
+TEST_F(ViewsTest, SettingsPageFollowsTheSettings)
+{
+    settings->setStatusNote(Copy::loginItemFailed);
+    showPanel();
+    QTest::mouseClick(panel->window(), Qt::LeftButton, {},
+                      find(u"settingsButton"_qs)->mapToScene(QPointF(6, 6)).toPoint());
+    QTest::qWait(100);
+    ASSERT_TRUE(find(u"settingsPage"_qs)->isVisible());
+    EXPECT_FALSE(find(u"mainPage"_qs)->isVisible());
+    grab(u"settings.png"_qs);
+
+    EXPECT_EQ(find(u"concurrentLabel"_qs)->property("text").toString(), Copy::concurrent + u"：3"_qs);
+    settings->setMaxConcurrent(6);
+    EXPECT_EQ(find(u"concurrentLabel"_qs)->property("text").toString(), Copy::concurrent + u"：6"_qs);
+    EXPECT_FALSE(find(u"concurrentUp"_qs)->isEnabled());
+    EXPECT_TRUE(find(u"concurrentDown"_qs)->isEnabled());
+    settings->setMaxConcurrent(1);
+    EXPECT_FALSE(find(u"concurrentDown"_qs)->isEnabled());
+
+    QQuickItem *picker = find(u"cookiePicker"_qs);
+    ASSERT_EQ(picker->property("count").toInt(), 3);
+    QStringList titles;
+    for (int i = 0; i < 3; ++i) {
+        QString title;
+        QMetaObject::invokeMethod(picker, "textAt", Q_RETURN_ARG(QString, title), Q_ARG(int, i));
+        titles << title;
+    }
+    EXPECT_EQ(titles, (QStringList{u"不使用"_qs, u"Chrome"_qs, u"Safari"_qs}));
+    settings->setCookieBrowserRaw(u"safari"_qs);
+    EXPECT_EQ(picker->property("currentIndex").toInt(), 2);
+
+    EXPECT_EQ(find(u"settingsFolderPath"_qs)->property("text").toString(), u"~/Downloads/飛梭"_qs);
+    EXPECT_TRUE(find(u"statusNote"_qs)->isVisible());
+    settings->setStatusNote(QString());
+    EXPECT_FALSE(find(u"statusNote"_qs)->isVisible());
+    EXPECT_EQ(find(u"toolsMessage"_qs)->isVisible(), !tools->message().isEmpty());
+    EXPECT_EQ(find(u"installButton"_qs)->isEnabled(), !tools->busy());
+    EXPECT_TRUE(find(u"ytDlpStatus"_qs)->property("text").toString().startsWith(u"yt-dlp："_qs));
+
+    // Page images arriving meanwhile wait behind the settings page.
+    manager->setPageImageNote(u"note"_qs);
+    QTest::qWait(20);
+    EXPECT_TRUE(find(u"settingsPage"_qs)->isVisible());
+    QTest::mouseClick(panel->window(), Qt::LeftButton, {},
+                      find(u"settingsBack"_qs)->mapToScene(QPointF(6, 6)).toPoint());
+    QTest::qWait(50);
+    EXPECT_TRUE(find(u"imagePage"_qs)->isVisible());
+}
+
+TEST_F(ViewsTest, ImagePageTicksAndDownloadsInListOrder)
+{
+    FixtureServer server({u"img.gallery-test.com"_qs});
+    server.mapHostsToLoopback();
+    server.routeText(u"img.gallery-test.com"_qs, u"/a.png"_qs, pngOf(QColor(20, 160, 220)));
+    const PageImage first{u"https://img.gallery-test.com/a.png"_qs, {u"https://img.gallery-test.com/a.png"_qs}, 800,
+                          u"港口的清晨"_qs};
+    const PageImage second{u"https://img.gallery-test.com/b.png"_qs, {u"https://img.gallery-test.com/b.png"_qs}, 640,
+                           QString()};
+    manager->setPageImages({first, second});
+    showPanel();
+    QTest::qWait(400);
+    ASSERT_TRUE(find(u"imagePage"_qs)->isVisible());
+    grab(u"image-page.png"_qs);
+
+    QList<QQuickItem *> boxes = findAll(u"imageCheck"_qs);
+    ASSERT_EQ(boxes.size(), 2);
+    std::sort(boxes.begin(), boxes.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+    const auto labelOf = [](QQuickItem *box) {
+        return ViewsTest::findIn(box, u"imageLabel"_qs)->property("text").toString();
+    };
+    EXPECT_EQ(labelOf(boxes[0]), u"港口的清晨"_qs);
+    EXPECT_EQ(labelOf(boxes[1]), second.url) << "an empty alternative text shows the address";
+
+    QQuickItem *selected = find(u"downloadSelected"_qs);
+    EXPECT_EQ(selected->property("text").toString(), Copy::downloadSelected + u" 0"_qs);
+    EXPECT_FALSE(selected->isEnabled());
+    EXPECT_TRUE(find(u"downloadAll"_qs)->isEnabled());
+
+    // Ticked second first; the queue still gets them in list order.
+    for (QQuickItem *box : {boxes[1], boxes[0]}) {
+        QTest::mouseClick(panel->window(), Qt::LeftButton, {}, box->mapToScene(QPointF(8, box->height() / 2)).toPoint());
+        QTest::qWait(30);
+    }
+    EXPECT_EQ(selected->property("text").toString(), Copy::downloadSelected + u" 2"_qs);
+    QTest::mouseClick(panel->window(), Qt::LeftButton, {}, selected->mapToScene(QPointF(10, 10)).toPoint());
+    QTest::qWait(50);
+    ASSERT_EQ(manager->items().size(), 2);
+    // Newest first: the second image was queued last.
+    EXPECT_EQ(manager->items()[1]->sourceURL(), first.url);
+    EXPECT_EQ(manager->items()[0]->sourceURL(), second.url);
+    EXPECT_TRUE(manager->pageImages().isEmpty());
+    EXPECT_TRUE(find(u"mainPage"_qs)->isVisible()) << "no note: back to the main page";
+
+    // With a note the page stays, with an empty list and both buttons off.
+    manager->setPageImages({first});
+    manager->setPageImageNote(u"note"_qs);
+    QTest::qWait(30);
+    QTest::mouseClick(panel->window(), Qt::LeftButton, {}, find(u"downloadAll"_qs)->mapToScene(QPointF(10, 10)).toPoint());
+    QTest::qWait(50);
+    EXPECT_EQ(manager->items().size(), 3);
+    EXPECT_TRUE(find(u"imagePage"_qs)->isVisible());
+    EXPECT_FALSE(find(u"downloadAll"_qs)->isEnabled());
+    EXPECT_FALSE(find(u"downloadSelected"_qs)->isEnabled());
+    EXPECT_TRUE(find(u"imageNote"_qs)->isVisible());
+
+    // Back clears the note too.
+    QTest::mouseClick(panel->window(), Qt::LeftButton, {}, find(u"imagesBack"_qs)->mapToScene(QPointF(6, 6)).toPoint());
+    QTest::qWait(50);
+    EXPECT_EQ(manager->pageImageNote(), std::nullopt);
+    EXPECT_TRUE(find(u"mainPage"_qs)->isVisible());
+}
+
+TEST_F(ViewsTest, HoverSwitchWritesTheSettingAndFollowsIt)
+{
+    showPanel();
+    QQuickItem *glyph = find(u"hoverGlyph"_qs);
+    EXPECT_EQ(glyph->property("name").toString(), u"cursorarrow"_qs);
+    QQuickItem *toggle = find(u"hoverSwitch"_qs);
+    QTest::mouseClick(panel->window(), Qt::LeftButton, {},
+                      toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
+    QTest::qWait(50);
+    EXPECT_FALSE(settings->hoverEnabled());
+    EXPECT_EQ(glyph->property("name").toString(), u"pause.circle"_qs);
+    settings->setHoverEnabled(true);
+    EXPECT_TRUE(toggle->property("checked").toBool());
+    EXPECT_EQ(glyph->property("name").toString(), u"cursorarrow"_qs);
+}
