@@ -1,0 +1,132 @@
+// The permission window on a real window with the trust query stubbed.
+#include "test_views_harness.h"
+
+#include "app/PermissionWindow.h"
+#include "settings/AppPaths.h"
+#include "settings/Copy.h"
+
+#include <QFile>
+
+namespace {
+
+class PermissionTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        viewsApp();
+        ASSERT_TRUE(home.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(u"data"_qs)));
+        settings = std::make_unique<AppSettings>(home.filePath(u"store.conf"_qs));
+        window = std::make_unique<PermissionWindow>(settings.get());
+        window->trusted = [this] {
+            ++queries;
+            return trust;
+        };
+        window->prompt = [this] { calls << u"prompt"_qs; };
+        window->openSettings = [this] { calls << u"open"_qs; };
+        window->startHover = [this] { ++hoverStarts; };
+    }
+
+    QString log() const
+    {
+        QFile file(AppPaths::logFile());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QQuickItem *item(const char *name) const
+    {
+        return ViewsTest::findIn(window->window()->rootObject(), QString::fromLatin1(name));
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<PermissionWindow> window;
+    bool trust = false;
+    int queries = 0;
+    int hoverStarts = 0;
+    QStringList calls;
+};
+
+} // namespace
+
+TEST_F(PermissionTest, ShowsTheTextsAndPromptsBeforeOpeningSettings)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
+    EXPECT_EQ(window->window()->title(), Copy::permissionTitle);
+    EXPECT_EQ(window->window()->size(), QSize(460, 420));
+    EXPECT_EQ(window->window()->minimumSize(), QSize(460, 320));
+    const QImage shot = window->window()->grabWindow();
+    QDir().mkpath(u"views-png"_qs);
+    shot.save(u"views-png/permission.png"_qs);
+    const struct { const char *name; const QString &text; } texts[] = {
+        {"permissionTitle", Copy::permissionTitle}, {"permissionBody", Copy::permissionBody},
+        {"permissionSteps", Copy::permissionSteps}, {"permissionNote", Copy::autoBody},
+        {"openPrivacyButton", Copy::openPrivacy},   {"laterButton", Copy::later},
+    };
+    for (const auto &t : texts)
+        EXPECT_EQ(item(t.name)->property("text").toString(), t.text) << t.name;
+    // Wrapped texts are never cut: each is as tall as its lines need.
+    QQuickItem *body = item("permissionBody");
+    EXPECT_GE(body->height(), body->property("implicitHeight").toReal());
+    EXPECT_GT(body->property("lineCount").toInt(), 1);
+
+    QQuickItem *open = item("openPrivacyButton");
+    QTest::mouseClick(window->window(), Qt::LeftButton, {}, open->mapToScene(QPointF(10, 10)).toPoint());
+    EXPECT_EQ(calls, (QStringList{u"prompt"_qs, u"open"_qs}));
+}
+
+TEST_F(PermissionTest, TimerKeepsPollingWhileHiddenUntilTrustArrives)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
+    QQuickItem *later = item("laterButton");
+    QTest::mouseClick(window->window(), Qt::LeftButton, {}, later->mapToScene(QPointF(10, 10)).toPoint());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->isPolling());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return queries >= 2; }, 3000)) << "polls while hidden";
+    EXPECT_FALSE(log().contains(u"permission granted"_qs));
+
+    trust = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isPolling(); }, 2000));
+    EXPECT_TRUE(log().contains(u"Z AX trusted: true (permission granted)\n"_qs)) << log().toStdString();
+    EXPECT_EQ(hoverStarts, 1);
+    EXPECT_FALSE(window->isVisible());
+    const int after = queries;
+    QTest::qWait(1200);
+    EXPECT_EQ(queries, after) << "no polling after trust";
+}
+
+TEST_F(PermissionTest, TrustWithHoverOffLeavesTheMonitorStopped)
+{
+    settings->setHoverEnabled(false);
+    window->show();
+    trust = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isPolling(); }, 2000));
+    EXPECT_EQ(hoverStarts, 0);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(PermissionTest, SecondShowKeepsThePlaceAndOneTimer)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
+    window->window()->setPosition(40, 50);
+    QTest::qWait(50);
+    const QPoint placed = window->window()->position();
+    window->show();
+    QTest::qWait(50);
+    EXPECT_EQ(window->window()->position(), placed);
+    // One running timer: one query a second.
+    QTest::qWait(2300);
+    EXPECT_GE(queries, 2);
+    EXPECT_LE(queries, 3);
+
+    // The close box only hides; the window comes back on the next show.
+    window->window()->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->isPolling());
+    window->show();
+    EXPECT_TRUE(window->isVisible());
+}
