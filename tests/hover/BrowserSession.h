@@ -76,15 +76,31 @@ private:
     QTemporaryDir dir;
     std::vector<std::unique_ptr<QProcess>> processes;
 
-    QProcess &spawn(const QString &program, const QStringList &args)
+    // Standard error goes to a file of its own, so that a chatty child never
+    // blocks on a full pipe; so does standard output unless it is read.
+    QProcess &spawn(const QString &program, const QStringList &args, bool readOutput = true)
     {
         processes.push_back(std::make_unique<QProcess>());
         QProcess &p = *processes.back();
+        const QString log = dir.path() + u"/"_qs + QString::number(processes.size());
         p.setProgram(program);
         p.setArguments(args);
-        p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.setStandardErrorFile(log + u".err"_qs);
+        if (!readOutput)
+            p.setStandardOutputFile(log + u".out"_qs);
         p.start();
         return p;
+    }
+
+    QString errorLog(const QProcess &p) const
+    {
+        for (size_t i = 0; i < processes.size(); ++i) {
+            if (processes[i].get() == &p) {
+                QFile f(dir.path() + u"/"_qs + QString::number(i + 1) + u".err"_qs);
+                return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll().right(2000)) : QString();
+            }
+        }
+        return {};
     }
 
     // The first line a child prints that matches, within the time limit.
@@ -149,7 +165,7 @@ private:
         qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
         qunsetenv("AT_SPI_BUS_ADDRESS");
 
-        spawn(u"/usr/libexec/at-spi-bus-launcher"_qs, {u"--launch-immediately"_qs});
+        spawn(u"/usr/libexec/at-spi-bus-launcher"_qs, {u"--launch-immediately"_qs}, false);
         if (!waitFor([] { return busHasOwner(u"org.a11y.Bus"_qs); }, 10000))
             return fail(u"the accessibility bus did not start"_qs);
         trustedBeforePrompt = AXTrust::trusted();
@@ -165,6 +181,9 @@ private:
         if (port.isEmpty())
             return fail(u"the fixture server did not start"_qs);
 
+        // Both browsers also take these as a standing order to expose their tree.
+        qputenv("ACCESSIBILITY_ENABLED", "1");
+        qputenv("GNOME_ACCESSIBILITY", "1");
         QProcess *started = nullptr;
         if (browser == Browser::chromium) {
             origin = u"http://news.example.org"_qs;
@@ -177,7 +196,7 @@ private:
             // The sandbox cannot run as root; tests only ever switch it off there.
             if (geteuid() == 0)
                 args.prepend(u"--no-sandbox"_qs);
-            started = &spawn(program(browser), args);
+            started = &spawn(program(browser), args, false);
         } else {
             origin = u"http://news.example.org:"_qs + port;
             const QString profile = dir.path() + u"/profile"_qs;
@@ -194,15 +213,17 @@ private:
                         "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n");
             prefs.close();
             started = &spawn(program(browser), {u"--no-remote"_qs, u"--new-instance"_qs, u"--profile"_qs, profile,
-                                                u"-width"_qs, u"1200"_qs, u"-height"_qs, u"780"_qs, pageURL()});
+                                                u"-width"_qs, u"1200"_qs, u"-height"_qs, u"780"_qs, pageURL()},
+                             false);
         }
         QProcess &browserProcess = *started;
         if (!browserProcess.waitForStarted(10000))
             return fail(program(browser) + u" did not start"_qs);
         browserPid = qint32(browserProcess.processId());
         // The wrapper scripts exec the browser, so the process id stays.
-        if (!waitFor([this] { return AXHelper::shared().application(browserPid) != nullptr; }, 30000))
-            return fail(program(browser) + u" did not appear on the accessibility bus"_qs);
+        if (!waitFor([this] { return AXHelper::shared().application(browserPid) != nullptr; }, 60000)) {
+            return fail(program(browser) + u" did not appear on the accessibility bus: "_qs + errorLog(browserProcess));
+        }
         return true;
     }
 
