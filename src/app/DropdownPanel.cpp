@@ -17,8 +17,11 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSGRendererInterface>
 #include <QScreen>
 #include <QSurfaceFormat>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +34,11 @@ constexpr qint64 sameClickMs = 300;
 DropdownPanel::DropdownPanel(DownloadManager *manager, AppSettings *settings, ToolInstaller *tools, QObject *parent)
     : QObject(parent), m_manager(manager), m_settings(settings), m_tools(tools)
 {
+    const QWindowList windows = QGuiApplication::allWindows();
+    const bool quickShown = std::any_of(windows.begin(), windows.end(),
+                                        [](QWindow *w) { return qobject_cast<QQuickWindow *>(w) != nullptr; });
+    if (!quickShown && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
 DropdownPanel::~DropdownPanel()
