@@ -14,6 +14,8 @@ struct FrontApp {
     // absent for applications that are no known browser.
     std::optional<QString> bundleID;
     QString name;  // shown to people; may be empty
+
+    bool operator==(const FrontApp &) const = default;
 };
 
 // What the hover monitor asks of the desktop, so that its state machine runs

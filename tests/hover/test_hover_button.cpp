@@ -18,6 +18,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include "test_hover_wait.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -95,14 +97,14 @@ TEST_F(HoverButton, SitsInsideTheTargetsTopRightCorner)
     };
     for (const auto &c : cases) {
         panel->present(c.target);
-        QTRY_VERIFY(panel->panel()->isVisible());
-        QTRY_COMPARE(discOnScreen(), c.disc);
+        ASSERT_TRUE(eventually([&] { return panel->panel()->isVisible(); }));
+        ASSERT_TRUE(eventually([&] { return discOnScreen() == c.disc; }));
         EXPECT_EQ(panel->anchor(), Coordinates::appKitRect(QRectF(c.disc)));
         EXPECT_FALSE(panel->tip()->isVisible());
     }
 
     // On the screen itself the disc shows once the fade-in is over.
-    QTRY_COMPARE(panel->panel()->windowOpacity(), 1.0);
+    ASSERT_TRUE(eventually([&] { return panel->panel()->windowOpacity() == 1.0; }));
     QTest::qWait(50);
     const QRect disc = discOnScreen();
     const QImage shot =
@@ -159,9 +161,9 @@ TEST_F(HoverButton, HoverGrowsTheDiscAndShowsTheTip)
 {
     panel->present({100, 100, 640, 360});
     TuftButtonView *b = panel->button();
-    QTRY_VERIFY(b->isVisible());
+    ASSERT_TRUE(eventually([&] { return b->isVisible(); }));
     QTest::mouseMove(b, QPoint(30, 30));
-    QTRY_VERIFY(b->hovering);
+    ASSERT_TRUE(eventually([&] { return b->hovering; }));
     EXPECT_TRUE(panel->tip()->isVisible());
     EXPECT_EQ(panel->tip()->label->text(), Copy::tipDownload);
     const QImage image = grab(panel->button(), u"idle-hover"_qs);
@@ -175,7 +177,7 @@ TEST_F(HoverButton, HoverGrowsTheDiscAndShowsTheTip)
     EXPECT_LE(qAbs(tip.center().y() - discOnScreen().center().y()), 1);
 
     QTest::mouseMove(b, QPoint(2, 2));  // off the disc, still on the view
-    QTRY_VERIFY(!b->hovering);
+    ASSERT_TRUE(eventually([&] { return !b->hovering; }));
     EXPECT_FALSE(panel->tip()->isVisible());
 }
 
@@ -217,12 +219,12 @@ TEST_F(HoverButton, FadesInAndOut)
     panel->present({100, 100, 640, 360});
     EXPECT_TRUE(panel->panel()->isVisible());
     EXPECT_LT(panel->panel()->windowOpacity(), 1.0);
-    QTRY_COMPARE(panel->panel()->windowOpacity(), 1.0);
+    ASSERT_TRUE(eventually([&] { return panel->panel()->windowOpacity() == 1.0; }));
 
     panel->fadeOut();
     EXPECT_TRUE(panel->hiding());
     EXPECT_TRUE(panel->panel()->isVisible());
-    QTRY_VERIFY(!panel->panel()->isVisible());
+    ASSERT_TRUE(eventually([&] { return !panel->panel()->isVisible(); }));
     EXPECT_FALSE(panel->hiding());
     EXPECT_EQ(panel->panel()->windowOpacity(), 1.0);
     panel->fadeOut();  // hidden: nothing to fade
@@ -230,7 +232,7 @@ TEST_F(HoverButton, FadesInAndOut)
 
     // A present during the fade-out keeps the panel, at full opacity.
     panel->present({100, 100, 640, 360});
-    QTRY_COMPARE(panel->panel()->windowOpacity(), 1.0);
+    ASSERT_TRUE(eventually([&] { return panel->panel()->windowOpacity() == 1.0; }));
     panel->fadeOut();
     QTest::qWait(40);
     panel->present({100, 100, 640, 360});
@@ -248,7 +250,7 @@ TEST_F(HoverButton, ClicksAndThePointerInside)
 {
     panel->present({100, 100, 640, 360});
     TuftButtonView *b = panel->button();
-    QTRY_VERIFY(b->isVisible());
+    ASSERT_TRUE(eventually([&] { return b->isVisible(); }));
     QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
     QTest::mouseClick(b, Qt::LeftButton, Qt::AltModifier, QPoint(30, 30));
     QTest::mouseClick(b, Qt::LeftButton, Qt::ShiftModifier, QPoint(30, 30));

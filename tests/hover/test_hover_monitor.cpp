@@ -3,6 +3,7 @@
 // on the test's X server.
 
 #include "FakeAXTree.h"
+#include "test_hover_wait.h"
 #include "settings/TempHome.h"
 
 #include "hover/Coordinates.h"
@@ -99,7 +100,7 @@ protected:
     void pass()
     {
         monitor->schedule();
-        QTRY_VERIFY(!monitor->inFlight());
+        ASSERT_TRUE(eventually([&] { return !monitor->inFlight(); }));
     }
     QStringList log() const
     {
@@ -155,7 +156,7 @@ TEST_F(HoverMonitorTest, StartsOnlyWhenTrustedAndRunsOnItsOwnThread)
     EXPECT_EQ(logWith(u"AX trusted"_qs).size(), 2);
 
     // The tick finds the target by itself.
-    QTRY_COMPARE(monitor->current(), photoTarget);
+    ASSERT_TRUE(eventually([&] { return monitor->current() == photoTarget; }));
     EXPECT_TRUE(buttonShown());
     EXPECT_EQ(CookieBrowsers::lastUsed(), CookieBrowser::chrome);
 
@@ -179,7 +180,7 @@ TEST_F(HoverMonitorTest, SameTargetWithinThreePointsKeepsTheButton)
 {
     startTrusted();
     desktop->motion();  // pointer movement schedules as the tick does
-    QTRY_COMPARE(monitor->current(), photoTarget);
+    ASSERT_TRUE(eventually([&] { return monitor->current() == photoTarget; }));
     const QRectF anchor = monitor->panel().anchor();
 
     struct Case {
@@ -246,7 +247,7 @@ TEST_F(HoverMonitorTest, LeavingAndComingBack)
     monitor->checkLeave();
     EXPECT_FALSE(monitor->current());
     EXPECT_TRUE(monitor->panel().hiding());
-    QTRY_VERIFY(!buttonShown());
+    ASSERT_TRUE(eventually([&] { return !buttonShown(); }));
 }
 
 TEST_F(HoverMonitorTest, TheButtonItselfCountsAsInside)
@@ -262,7 +263,7 @@ TEST_F(HoverMonitorTest, TheButtonItselfCountsAsInside)
     pass();
     ASSERT_TRUE(monitor->current());
     monitor->tick();
-    QTRY_VERIFY(!monitor->inFlight());
+    ASSERT_TRUE(eventually([&] { return !monitor->inFlight(); }));
     tree.hit = -1;
 
     // On the tip, left of the target and outside its zone.
@@ -429,7 +430,7 @@ TEST_F(HoverMonitorTest, ClicksByModifierAndQueueState)
         mods.setFlag(Qt::AltModifier, c.option);
         mods.setFlag(Qt::ShiftModifier, c.shift);
         TuftButtonView *b = monitor->panel().button();
-        QTRY_VERIFY(b->isVisible());
+        ASSERT_TRUE(eventually([&] { return b->isVisible(); }));
         QTest::mouseClick(b, Qt::LeftButton, mods, b->rect().center());
         EXPECT_EQ(revealed, c.reveal ? QStringList{u"/tmp/cat.mp4"_qs} : QStringList());
         ASSERT_EQ(clicked.size(), c.download ? 1 : 0);
@@ -470,7 +471,7 @@ TEST_F(HoverMonitorTest, TheTickFollowsTheQueue)
     for (const auto &c : cases) {
         state = c.state;
         monitor->tick();
-        QTRY_VERIFY(!monitor->inFlight());
+        ASSERT_TRUE(eventually([&] { return !monitor->inFlight(); }));
         EXPECT_EQ(monitor->panel().button()->model, c.model);
     }
     EXPECT_EQ(asked.first(), photoURL);

@@ -1,0 +1,203 @@
+// The hover monitor's X11 pieces on a private X server: the pointer and its
+// raw motion as XTest moves it, and the frontmost application as EWMH names it.
+
+#include "hover/Browsers.h"
+#include "hover/X11ActiveWindow.h"
+#include "hover/X11Connection.h"
+#include "hover/X11HoverPlatform.h"
+#include "hover/X11MotionWatch.h"
+#include "hover/X11Pointer.h"
+#include "settings/CookieBrowser.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "test_hover_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <xcb/xtest.h>
+
+#include <memory>
+
+namespace {
+
+// Xvfb on a display of its own, so that moving the pointer disturbs no other test.
+class PrivateDisplay {
+public:
+    PrivateDisplay()
+    {
+        xvfb.start(u"Xvfb"_qs, {u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs, u"1280x800x24"_qs, u"-nolisten"_qs,
+                                u"tcp"_qs});
+        if (!xvfb.waitForReadyRead(10000))
+            return;
+        const QString number = QString::fromLatin1(xvfb.readLine()).trimmed();
+        if (QRegularExpression(u"^\\d+$"_qs).match(number).hasMatch()) {
+            qputenv("DISPLAY", (u":"_qs + number).toUtf8());
+            ok = true;
+        }
+    }
+    ~PrivateDisplay()
+    {
+        xvfb.terminate();
+        xvfb.waitForFinished(5000);
+    }
+    bool ok = false;
+
+private:
+    QProcess xvfb;
+};
+
+std::unique_ptr<PrivateDisplay> display;
+std::unique_ptr<QGuiApplication> app;
+
+// Moves the pointer as a device would, through XTest (a warp, which is how
+// xdotool moves it, is no device input and gives no raw motion).
+void fakeMotion(X11Connection &x, int px, int py)
+{
+    xcb_test_fake_input(x.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x.root(), int16_t(px), int16_t(py), 0);
+    XcbReply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
+}
+
+void fakeButton(X11Connection &x, bool down)
+{
+    xcb_test_fake_input(x.get(), down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0,
+                        0);
+    XcbReply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
+}
+
+class X11Pieces : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        display = std::make_unique<PrivateDisplay>();
+        static int argc = 1;
+        static char name[] = "test_hover_monitor_x11";
+        static char *argv[] = {name, nullptr};
+        if (display->ok)
+            app = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    static void TearDownTestSuite()
+    {
+        app.reset();
+        display.reset();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(display->ok);
+        x = X11Connection::shared();
+        ASSERT_TRUE(x);
+    }
+
+    // A window with the given class and process id, made active as a window
+    // manager would.
+    xcb_window_t activeWindow(const QByteArray &wmClass, std::optional<uint32_t> pid)
+    {
+        xcb_connection_t *c = x->get();
+        const xcb_window_t w = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, x->root(), 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        if (!wmClass.isEmpty())
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                                uint32_t(wmClass.size()), wmClass.constData());
+        if (pid)
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &*pid);
+        setActive(w);
+        return w;
+    }
+    void setActive(xcb_window_t w)
+    {
+        xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, x->root(), x->atom("_NET_ACTIVE_WINDOW"),
+                            XCB_ATOM_WINDOW, 32, 1, &w);
+        xcb_flush(x->get());
+    }
+
+    std::shared_ptr<X11Connection> x;
+};
+
+} // namespace
+
+TEST(X11WindowClasses, BrowsersByTheirLinuxNames)
+{
+    struct Case {
+        QString instance, windowClass;
+        std::optional<QString> id;
+        std::optional<BrowserFamily> family;
+        CookieBrowser cookies;
+    } cases[] = {
+        {u"google-chrome"_qs, u"Google-chrome"_qs, u"com.google.Chrome"_qs, BrowserFamily::chromium,
+         CookieBrowser::chrome},
+        {u"chromium"_qs, u"Chromium"_qs, u"org.chromium.Chromium"_qs, BrowserFamily::chromium, CookieBrowser::none},
+        {u"Navigator"_qs, u"firefox"_qs, u"org.mozilla.firefox"_qs, BrowserFamily::axOnly, CookieBrowser::firefox},
+        {u"Navigator"_qs, u"firefox-esr"_qs, u"org.mozilla.firefox"_qs, BrowserFamily::axOnly, CookieBrowser::firefox},
+        {u"brave-browser"_qs, u"Brave-browser"_qs, u"com.brave.Browser"_qs, BrowserFamily::chromium,
+         CookieBrowser::brave},
+        {u"microsoft-edge"_qs, u"Microsoft-edge"_qs, u"com.microsoft.edgemac"_qs, BrowserFamily::chromium,
+         CookieBrowser::edge},
+        {u"vivaldi-stable"_qs, u"Vivaldi-stable"_qs, u"com.vivaldi.Vivaldi"_qs, BrowserFamily::chromium,
+         CookieBrowser::vivaldi},
+        {u"opera"_qs, u"Opera"_qs, u"com.operasoftware.Opera"_qs, BrowserFamily::chromium, CookieBrowser::opera},
+        {u"gedit"_qs, u"Gedit"_qs, std::nullopt, std::nullopt, CookieBrowser::none},
+        {{}, {}, std::nullopt, std::nullopt, CookieBrowser::none},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.windowClass.toStdString());
+        const auto id = X11ActiveWindow::bundleIDForClass(c.instance, c.windowClass);
+        EXPECT_EQ(id, c.id);
+        EXPECT_EQ(Browsers::family(id), c.family);
+        EXPECT_EQ(CookieBrowsers::forBundle(id), c.cookies);
+    }
+}
+
+TEST_F(X11Pieces, FrontmostApplicationFromEWMH)
+{
+    const X11ActiveWindow reader(x);
+    EXPECT_EQ(reader.frontmost(), std::nullopt);  // no window manager has said anything yet
+
+    activeWindow(QByteArray("Navigator\0firefox-esr\0", 22), 1234);
+    const auto front = reader.frontmost();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->pid, 1234);
+    EXPECT_EQ(front->bundleID, u"org.mozilla.firefox"_qs);
+    EXPECT_EQ(front->name, u"firefox-esr"_qs);
+
+    activeWindow(QByteArray("gedit\0Gedit\0", 12), 99);
+    EXPECT_EQ(reader.frontmost()->bundleID, std::nullopt);
+    EXPECT_EQ(reader.frontmost()->pid, 99);
+
+    // No process id: nothing to ask; no active window: nothing in front.
+    activeWindow(QByteArray("chromium\0Chromium\0", 18), std::nullopt);
+    EXPECT_EQ(reader.frontmost(), std::nullopt);
+    setActive(XCB_WINDOW_NONE);
+    EXPECT_EQ(reader.frontmost(), std::nullopt);
+}
+
+TEST_F(X11Pieces, PointerAndItsMotion)
+{
+    int moves = 0;
+    X11MotionWatch watch([&] { ++moves; });
+    ASSERT_TRUE(watch.active());
+
+    fakeMotion(*x, 321, 123);
+    EXPECT_EQ(X11Pointer(x).position(), QPointF(321, 123));
+    // In the y-up space of an 800-point-tall screen.
+    X11HoverPlatform platform;
+    EXPECT_EQ(platform.pointer(), QPointF(321, 800 - 123));
+    ASSERT_TRUE(eventually([&] { return moves > 0; }));
+
+    // Dragging counts as well.
+    fakeButton(*x, true);
+    QTest::qWait(100);
+    moves = 0;
+    fakeMotion(*x, 400, 300);
+    ASSERT_TRUE(eventually([&] { return moves > 0; }));
+    fakeButton(*x, false);
+
+    // Nothing moves, nothing is reported.
+    QTest::qWait(100);
+    moves = 0;
+    QTest::qWait(300);
+    EXPECT_EQ(moves, 0);
+}
