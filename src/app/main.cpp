@@ -1,9 +1,19 @@
-#include "BuildConfig.h"
+#include "app/AppDelegate.h"
 
-#include <cstdio>
+#include <QApplication>
 
-int main()
+int main(int argc, char **argv)
 {
-    std::printf("Vandrel %s: the core is built; the desktop shell is not part of this build yet.\n", VANDREL_VERSION);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"Vandrel"_qs);
+    QApplication::setOrganizationName(u"Vandrel"_qs);
+    QApplication::setApplicationDisplayName(u"飛梭"_qs);
+
+    AppDelegate delegate;
+    AppDelegate::shared = &delegate;
+    if (!delegate.applicationDidFinishLaunching())
+        return 0;
+    app.exec();
+    AppDelegate::shared = nullptr;
     return 0;
 }

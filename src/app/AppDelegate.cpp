@@ -1,0 +1,274 @@
+#include "app/AppDelegate.h"
+
+#include "BuildConfig.h"
+#include "app/DropdownPanel.h"
+#include "app/PermissionWindow.h"
+#include "app/QuitPolicy.h"
+#include "app/ShowQueueSignal.h"
+#include "app/SingleInstance.h"
+#include "app/StatusItem.h"
+#include "app/XdgAutostart.h"
+#include "engine/DownloadItem.h"
+#include "engine/DownloadManager.h"
+#include "engine/FileReveal.h"
+#include "engine/Notifier.h"
+#include "engine/ToolInstaller.h"
+#include "hover/AXTrust.h"
+#include "hover/HoverMonitor.h"
+#include "settings/AppLog.h"
+#include "settings/AppSettings.h"
+#include "settings/Copy.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <stdexcept>
+
+AppDelegate *AppDelegate::shared = nullptr;
+
+namespace {
+
+// A modal question whose first button is the positive answer.
+bool askModal(const QString &title, const QString &text, const QString &first, const QString &second)
+{
+    QMessageBox box;
+    box.setWindowTitle(Copy::appName);
+    box.setText(title);
+    box.setInformativeText(text);
+    QPushButton *yes = box.addButton(first, QMessageBox::AcceptRole);
+    box.addButton(second, QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.raise();
+    box.activateWindow();
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
+{
+    m_settings = std::make_unique<AppSettings>();
+    m_tools = std::make_unique<ToolInstaller>();
+    m_hover = std::make_unique<HoverMonitor>();
+    trusted = [] { return AXTrust::trusted(); };
+    askQuitAnyway = [] {
+        return askModal(Copy::quitConfirmTitle, Copy::quitConfirmBody, Copy::quit, Copy::keepDownloading);
+    };
+    askAutomation = [] { return askModal(Copy::autoTitle, Copy::autoBody, Copy::autoContinue, Copy::notNow); };
+    executable = QCoreApplication::applicationFilePath();
+}
+
+AppDelegate::~AppDelegate()
+{
+    // The views and the monitor go before the services they watch.
+    m_dropdown.reset();
+    m_permissionWindow.reset();
+    m_hover.reset();
+    m_statusItem.reset();
+    m_manager.reset();
+}
+
+DownloadManager *AppDelegate::manager()
+{
+    if (!m_manager)
+        m_manager = std::make_unique<DownloadManager>(m_settings.get(), m_tools.get());
+    return m_manager.get();
+}
+
+bool AppDelegate::applicationDidFinishLaunching()
+{
+    // 1. A tray application: no main window, and closing a window never quits.
+    qApp->setQuitOnLastWindowClosed(false);
+
+    // 2. One instance: a second launch asks the first to show its queue.
+    if (!SingleInstance::acquire()) {
+        ShowQueueSignal::post();
+        return false;
+    }
+
+    m_quit = new QuitGate(this);
+    m_quit->beforeQuit = [this] { stopAllWork(); };
+
+    // 3. Before the tray icon exists, so an early request still opens the dropdown.
+    QPointer<AppDelegate> self(this);
+    ShowQueueSignal::observe(this, [self] {
+        if (self)
+            self->showDropdown();
+    });
+
+    // 4. The tray icon.
+    m_statusItem = std::make_unique<StatusItem>();
+    m_statusItem->onActivate = [self] {
+        if (self)
+            self->toggleDropdown();
+    };
+    m_statusItem->show();
+
+    // 5.
+    m_settings->onHoverChanged = [self](bool on) {
+        if (!self)
+            return;
+        self->m_hover->setEnabled(on);
+        self->refreshStatusIcon();
+    };
+    refreshStatusIcon();
+
+    // 6.
+    m_settings->onLaunchChanged = [self](bool on) {
+        if (self)
+            self->applyLogin(on);
+    };
+
+    // 7. The hover monitor's callbacks, in this order.
+    m_hover->bind(m_settings.get());
+    m_hover->onTargetClick = [self](const HoverTarget &target) {
+        if (self)
+            self->manager()->enqueueHover(target.sourceURL, target.hintImageURL, target.intent, target.title);
+    };
+    m_hover->onReveal = [](const QString &path) { FileReveal::showFile(path); };
+    m_hover->lookup = [self](const QString &address) -> std::optional<DownloadManager::LinkState> {
+        if (!self)
+            return std::nullopt;
+        return self->manager()->hoverState(address);
+    };
+    m_hover->onNeedAutomation = [self] {
+        if (self)
+            self->explainAutomation();
+    };
+
+    // 8. Every enqueue opens the dropdown.
+    manager()->onActivity = [self] {
+        if (self)
+            self->showDropdown();
+    };
+
+    // 9.-11.
+    applyLogin(m_settings->launchAtLogin());
+    Notifier::prepare();
+    m_tools->startInstallIfNeeded();
+
+    // 12.
+    const bool isTrusted = trusted ? trusted() : false;
+    AppLog::write(u"Vandrel started. AX trusted: "_qs + (isTrusted ? u"true"_qs : u"false"_qs)
+                  + u"; hover enabled: "_qs + (m_settings->hoverEnabled() ? u"true"_qs : u"false"_qs) + u"; build "_qs
+                  + (QStringLiteral(VANDREL_VERSION).isEmpty() ? u"?"_qs : QStringLiteral(VANDREL_VERSION)));
+
+    // 13.
+    if (!isTrusted)
+        showPermission();
+    else if (m_settings->hoverEnabled())
+        m_hover->start();
+    return true;
+}
+
+void AppDelegate::showDropdown()
+{
+    if (!m_dropdown) {
+        m_dropdown = std::make_unique<DropdownPanel>(manager(), m_settings.get(), m_tools.get());
+        QPointer<AppDelegate> self(this);
+        m_dropdown->onQuit = [self] {
+            if (self)
+                self->quitFromMenu();
+        };
+        m_dropdown->onPickImages = [self] {
+            if (self && self->m_dropdown)
+                self->m_dropdown->pickPageImages();
+        };
+        m_dropdown->onRecheckAccess = [self] {
+            if (!self)
+                return;
+            if (self->trusted && self->trusted()) {
+                if (self->m_settings->hoverEnabled())
+                    self->m_hover->start();
+                if (self->m_permissionWindow)
+                    self->m_permissionWindow->hide();
+            } else {
+                self->showPermission();
+            }
+        };
+        m_dropdown->onAllowAutomation = [self] {
+            if (self)
+                self->explainAutomation();
+        };
+        // The monitor lives as long as the delegate, which outlives every
+        // page-image read it starts.
+        HoverMonitor *hover = m_hover.get();
+        m_dropdown->pageAddress = [hover] { return hover->currentPageURL(); };
+    }
+    m_dropdown->show(m_statusItem ? m_statusItem->geometry() : QRect());
+}
+
+void AppDelegate::toggleDropdown()
+{
+    if (m_dropdown && m_dropdown->isVisible())
+        m_dropdown->hide();
+    else
+        showDropdown();
+}
+
+void AppDelegate::showPermission()
+{
+    if (!m_permissionWindow) {
+        m_permissionWindow = std::make_unique<PermissionWindow>(m_settings.get());
+        if (trusted)
+            m_permissionWindow->trusted = trusted;
+        HoverMonitor *hover = m_hover.get();
+        m_permissionWindow->startHover = [hover] { hover->start(); };
+    }
+    m_permissionWindow->show();
+}
+
+void AppDelegate::quitFromMenu()
+{
+    if (manager()->hasActive() && !(askQuitAnyway && askQuitAnyway()))
+        return;
+    if (m_quit)
+        m_quit->quitRequested = true;
+    QCoreApplication::quit();
+}
+
+void AppDelegate::explainAutomation()
+{
+    const bool allowed = askAutomation && askAutomation();
+    m_settings->setAutomation(allowed ? AutomationChoice::allowed : AutomationChoice::declined);
+}
+
+void AppDelegate::applyLogin(bool on)
+{
+    try {
+        const auto status = XdgAutostart::status();
+        if (on) {
+            if (status != XdgAutostart::Status::enabled)
+                XdgAutostart::registerApp(executable);
+            // Desktop entries need no approval, so the approval note never applies.
+        } else if (status == XdgAutostart::Status::enabled) {
+            XdgAutostart::unregisterApp();
+        }
+    } catch (const std::exception &error) {
+        m_settings->setStatusNote(Copy::loginItemFailed);
+        AppLog::write(u"login item: "_qs + QString::fromUtf8(error.what()));
+    }
+}
+
+void AppDelegate::refreshStatusIcon()
+{
+    if (m_statusItem)
+        m_statusItem->refresh(m_settings->hoverEnabled());
+}
+
+void AppDelegate::stopAllWork()
+{
+    // No yt-dlp or ffmpeg child may outlive the application.
+    if (m_hover)
+        m_hover->stop();
+    if (!m_manager)
+        return;
+    for (DownloadItem *item : m_manager->items()) {
+        const auto status = item->status();
+        if (status == DownloadStatus::queued || status == DownloadStatus::running)
+            m_manager->cancel(item);
+    }
+}

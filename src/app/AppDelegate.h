@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class AppSettings;
+class DownloadManager;
+class DropdownPanel;
+class HoverMonitor;
+class PermissionWindow;
+class QuitGate;
+class StatusItem;
+class ToolInstaller;
+
+// The application itself: owns the long-lived services for the whole run,
+// guards the single instance, shows the tray icon and wires the services'
+// callbacks together. Lives on the GUI thread.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Creates the settings, then the tool installer, then the hover monitor.
+    explicit AppDelegate(QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // The one delegate of the run.
+    static AppDelegate *shared;
+
+    // Made on first use from the settings and the tool installer, then kept.
+    DownloadManager *manager();
+
+    // The start-up sequence; answers false when another instance runs (it has
+    // been asked to show its queue, and this process should exit with 0).
+    bool applicationDidFinishLaunching();
+
+    void showDropdown();
+    void toggleDropdown();
+    void showPermission();
+    void quitFromMenu();
+    void explainAutomation();
+    void applyLogin(bool on);
+    void refreshStatusIcon();
+
+    // Replaceable for tests: the trust query, the two modal questions
+    // (true = the first button), and the executable the login item starts.
+    std::function<bool()> trusted;
+    std::function<bool()> askQuitAnyway;
+    std::function<bool()> askAutomation;
+    QString executable;
+
+    AppSettings *settings() const { return m_settings.get(); }
+    ToolInstaller *tools() const { return m_tools.get(); }
+    HoverMonitor *hover() const { return m_hover.get(); }
+    StatusItem *statusItem() const { return m_statusItem.get(); }
+    DropdownPanel *dropdown() const { return m_dropdown.get(); }
+    PermissionWindow *permissionWindow() const { return m_permissionWindow.get(); }
+    QuitGate *quitGate() const { return m_quit; }
+
+private:
+    void stopAllWork();
+
+    std::unique_ptr<StatusItem> m_statusItem;
+    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<ToolInstaller> m_tools;
+    std::unique_ptr<DownloadManager> m_manager;
+    std::unique_ptr<HoverMonitor> m_hover;
+    std::unique_ptr<DropdownPanel> m_dropdown;
+    std::unique_ptr<PermissionWindow> m_permissionWindow;
+    QuitGate *m_quit = nullptr;
+};

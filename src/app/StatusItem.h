@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QRect>
+
+#include <functional>
+
+class QSystemTrayIcon;
+
+// The tray icon: the system's only permanent surface. Its icon comes from the
+// icon theme or, when the theme has none, from MenuGlyph; it is drawn dimmed
+// while the hover button is off. Lives on the GUI thread.
+class StatusItem : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit StatusItem(QObject *parent = nullptr);
+    ~StatusItem() override;
+
+    // A click (or activation from the keyboard) on the icon.
+    std::function<void()> onActivate;
+
+    void show();
+    // Alpha 1.0 with the product name as tooltip while the hover button is on;
+    // 0.4 with the name and "懸停下載按鈕已關閉" while it is off.
+    void refresh(bool hoverEnabled);
+
+    // The icon's rectangle in global coordinates; empty when the tray does not say.
+    QRect geometry() const;
+    QString toolTip() const;
+    qreal alpha() const { return m_alpha; }
+    bool usesFallbackGlyph() const { return m_fallback; }
+    QSystemTrayIcon *tray() const { return m_tray; }
+
+    // The tooltip text for a hover setting.
+    static QString toolTipFor(bool hoverEnabled);
+    // The icon at an alpha, both sizes.
+    static QIcon dimmed(const QIcon &icon, qreal alpha);
+
+private:
+    QSystemTrayIcon *m_tray = nullptr;
+    QIcon m_base;
+    bool m_fallback = false;
+    qreal m_alpha = 1.0;
+};
