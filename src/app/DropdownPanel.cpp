@@ -34,6 +34,10 @@ constexpr qint64 sameClickMs = 300;
 DropdownPanel::DropdownPanel(DownloadManager *manager, AppSettings *settings, ToolInstaller *tools, QObject *parent)
     : QObject(parent), m_manager(manager), m_settings(settings), m_tools(tools)
 {
+    static bool chosen = false;
+    if (chosen)
+        return;
+    chosen = true;
     const QWindowList windows = QGuiApplication::allWindows();
     const bool quickShown = std::any_of(windows.begin(), windows.end(),
                                         [](QWindow *w) { return qobject_cast<QQuickWindow *>(w) != nullptr; });

@@ -7,6 +7,9 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTimer>
 
 namespace {
 
@@ -279,4 +282,43 @@ TEST_F(ViewsTest, HoverSwitchWritesTheSettingAndFollowsIt)
     settings->setHoverEnabled(true);
     EXPECT_TRUE(toggle->property("checked").toBool());
     EXPECT_EQ(glyph->property("name").toString(), u"cursorarrow"_qs);
+}
+
+TEST_F(ViewsTest, FolderChooserSetsTheDownloadFolderOrNothing)
+{
+    QTemporaryDir chosen;
+    showPanel();
+    QTest::mouseClick(panel->window(), Qt::LeftButton, {}, find(u"settingsButton"_qs)->mapToScene(QPointF(6, 6)).toPoint());
+    QTest::qWait(50);
+    QQuickItem *button = find(u"chooseFolderButton"_qs);
+    const QPoint at = button->mapToScene(QPointF(10, 10)).toPoint();
+
+    // The dialog runs modally inside the click; the test answers it from a timer.
+    const auto answer = [&](bool accept) {
+        QTimer::singleShot(300, [&, accept] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), Copy::chooseFolderMessage);
+            EXPECT_EQ(dialog->labelText(QFileDialog::Accept), Copy::choose);
+            EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+            if (accept) {
+                // With nothing typed, a folder chooser answers the folder it shows.
+                dialog->setDirectory(chosen.path());
+                static_cast<QDialog *>(dialog)->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+    };
+    const QString before = settings->downloadDirectory();
+    answer(false);
+    QTest::mouseClick(panel->window(), Qt::LeftButton, {}, at);
+    QTest::qWait(100);
+    EXPECT_EQ(settings->downloadDirectory(), before) << "cancelled";
+
+    showPanel();
+    answer(true);
+    QTest::mouseClick(panel->window(), Qt::LeftButton, {}, find(u"chooseFolderButton"_qs)->mapToScene(QPointF(10, 10)).toPoint());
+    QTest::qWait(100);
+    EXPECT_EQ(QFileInfo(settings->downloadDirectory()).canonicalFilePath(), QFileInfo(chosen.path()).canonicalFilePath());
 }
