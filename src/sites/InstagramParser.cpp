@@ -7,6 +7,7 @@
 #include "sites/JSONRead.h"
 #include "sites/RE.h"
 #include "sites/SiteLogic.h"
+#include "sites/TextScan.h"
 
 #include <QJsonArray>
 
@@ -15,12 +16,34 @@
 
 namespace {
 
+bool isQuote(QChar c)
+{
+    return c == u'"' || c == u'\'';
+}
+
+// Whether <script[^>]*type=["']application/json["'][^>]*> (letter case
+// ignored) matches the start tag: it holds type=, a quote, application/json
+// and a quote.
+bool isJSONScriptTag(QStringView tag)
+{
+    const QStringView type = u"type=";
+    const QStringView json = u"application/json";
+    for (qsizetype at = tag.indexOf(type, 0, Qt::CaseInsensitive); at >= 0;
+         at = tag.indexOf(type, at + 1, Qt::CaseInsensitive)) {
+        const QStringView rest = tag.sliced(at + type.size());
+        if (rest.size() > json.size() + 1 && isQuote(rest[0])
+            && rest.sliced(1, json.size()).compare(json, Qt::CaseInsensitive) == 0 && isQuote(rest[json.size() + 1]))
+            return true;
+    }
+    return false;
+}
+
+// The texts of the page's script blocks of type application/json, in page order.
 QStringList jsonScriptBlocks(const QString &html)
 {
     QStringList texts;
-    const auto matches = RE::all(u"<script[^>]*type=[\"']application/json[\"'][^>]*>(.*?)</script>"_qs, html,
-                                 RE::caseInsensitive | RE::dotAll);
-    for (const QStringList &m : matches)
+    for (const QStringList &m : TextScan(html).elements(u"<script"_qs, Qt::CaseInsensitive, isJSONScriptTag,
+                                                        u"</script>"_qs))
         texts.append(m[1]);
     return texts;
 }

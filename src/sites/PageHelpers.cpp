@@ -1,6 +1,7 @@
 #include "sites/PageHelpers.h"
 
 #include "sites/RE.h"
+#include "sites/TextScan.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
@@ -88,7 +89,7 @@ std::optional<QString> SiteParsers::metaContent(const QString &html, const QStri
     const QRegularExpression content = compiled(u"content="_qs + quote + u"([^\"']*)"_qs + quote, ci);
     if (!named.isValid() || !content.isValid())
         return std::nullopt;
-    for (const QStringList &tag : RE::all(u"<meta\\s+[^>]*>"_qs, html, RE::caseInsensitive)) {
+    for (const QStringList &tag : TextScan(html).all(u"<meta\\s+[^>]*>"_qs, RE::caseInsensitive, u"<meta"_qs)) {
         if (!named.match(tag[0]).hasMatch())
             continue;
         const auto m = content.match(tag[0]);

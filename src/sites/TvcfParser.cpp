@@ -47,7 +47,7 @@ QString unescaped(const QString &page)
     return out;
 }
 
-// The pattern for a JSON key as the page writes it: "key":
+// A JSON key as the page writes it: "key": (also the anchor of the key's searches).
 QString key(const char *name)
 {
     return u"\""_qs + QString::fromLatin1(name) + u"\":"_qs;
@@ -65,7 +65,7 @@ std::optional<QString> firstGroup(const std::optional<QStringList> &match)
 QMap<QString, QString> streamTable(const TextScan &page)
 {
     QMap<QString, QString> table;
-    if (const auto block = firstGroup(page.first(key("streams") + u"\\{([^{}]*)\\}"_qs))) {
+    if (const auto block = firstGroup(page.first(key("streams") + u"\\{([^{}]*)\\}"_qs, {}, key("streams")))) {
         for (const QStringList &m : RE::all(u"\"("_qs + notQuote + u")\":\"("_qs + notQuote + u")\""_qs, *block)) {
             if (m[2].startsWith(u"http"_qs))
                 table.insert(m[1], m[2]);
@@ -112,12 +112,15 @@ TvcfPage SiteParsers::parseTvcf(const QString &html)
     const TextScan page(unescaped(html));
     TvcfPage result;
     result.streams = rankedStreams(streamTable(page));
-    result.mediaType = firstGroup(page.first(key("mediaType") + u"\"?(\\d)\"?"_qs));
-    if (!result.mediaType && firstGroup(page.first(key("contentType") + u"\"(\\w+)\""_qs)) == u"PRINT"_qs)
+    result.mediaType = firstGroup(page.first(key("mediaType") + u"\"?(\\d)\"?"_qs, {}, key("mediaType")));
+    if (!result.mediaType
+        && firstGroup(page.first(key("contentType") + u"\"(\\w+)\""_qs, {}, key("contentType"))) == u"PRINT"_qs)
         result.mediaType = u"2"_qs;
-    result.youtubeID = firstGroup(page.first(key("youtubeVideoId") + u"\"([\\w-]{11})\""_qs));
+    result.youtubeID =
+        firstGroup(page.first(key("youtubeVideoId") + u"\"([\\w-]{11})\""_qs, {}, key("youtubeVideoId")));
     result.imageURL = firstGroup(page.first(key("url") + u"\"(https://"_qs + Hosts::pattern(Hosts::tvcfMedia)
-                                            + u"/media/print/"_qs + notQuote + u")\""_qs));
+                                                + u"/media/print/"_qs + notQuote + u")\""_qs,
+                                            {}, key("url")));
     if (rawTitle) {
         QString t = *rawTitle;
         t.replace(QRegularExpression(u"\\s*\\|\\s*TVCF\\s*$"_qs, QRegularExpression::UseUnicodePropertiesOption),
@@ -133,9 +136,12 @@ QStringList SiteParsers::tvcfCoverCandidates(const QString &html)
     const TextScan page(unescaped(html));
     const QString media = u"\"(https://"_qs + Hosts::pattern(Hosts::tvcfMedia);
     QStringList out;
-    for (const QString &pattern : {key("cut") + media + u"/"_qs + notQuote + u")\""_qs,
-                                   key("image") + media + u"/media/print/"_qs + notQuote + u")\""_qs}) {
-        for (const QStringList &m : page.all(pattern))
+    const std::pair<QString, QString> searches[] = {
+        {key("cut") + media + u"/"_qs + notQuote + u")\""_qs, key("cut")},
+        {key("image") + media + u"/media/print/"_qs + notQuote + u")\""_qs, key("image")},
+    };
+    for (const auto &[pattern, anchor] : searches) {
+        for (const QStringList &m : page.all(pattern, {}, anchor))
             out.append(QString(m[1]).replace(u"\\/"_qs, u"/"_qs));
     }
     return out;

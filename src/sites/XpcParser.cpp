@@ -8,6 +8,7 @@
 #include "sites/RE.h"
 #include "sites/RequestAddresses.h"
 #include "sites/SiteLogic.h"
+#include "sites/TextScan.h"
 
 #include <QJsonArray>
 
@@ -17,10 +18,12 @@ namespace {
 
 std::optional<QJsonValue> applicationData(const QString &html)
 {
-    const auto m = RE::first(u"<script id=\"__NEXT_DATA__\"[^>]*>(.*?)</script>"_qs, html, RE::dotAll);
-    if (!m)
+    // <script id="__NEXT_DATA__"[^>]*>(.*?)</script>, dot-all: any tag that begins so.
+    const auto m = TextScan(html).elements(u"<script id=\"__NEXT_DATA__\""_qs, Qt::CaseSensitive,
+                                           [](QStringView) { return true; }, u"</script>"_qs);
+    if (m.isEmpty())
         return std::nullopt;
-    return SiteParsers::readJSON(m->at(1).toUtf8());
+    return SiteParsers::readJSON(m.first().at(1).toUtf8());
 }
 
 // The first of the values that reads as a non-empty text.

@@ -2,9 +2,12 @@
 #include "sites/ChooseItems.h"
 #include "sites/JSONRead.h"
 #include "sites/PageHelpers.h"
+#include "sites/RE.h"
+#include "sites/TextScan.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -19,6 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 SiteParsers::intValue(it.value());
             }
         });
+    }
+    // The anchored scan must find what the engine's own search finds.
+    const TextScan scan(text);
+    for (const auto &[pattern, anchor, options] :
+         {std::tuple{u"<meta\\s+[^>]*>"_qs, u"<meta"_qs, RE::Options(RE::caseInsensitive)},
+          std::tuple{u"\"url\":\"([^\"]+)\""_qs, u"\"url\":"_qs, RE::Options()},
+          std::tuple{u"aXa"_qs, u"aXa"_qs, RE::Options()}}) {
+        if (scan.all(pattern, options, anchor) != RE::all(pattern, text, options))
+            __builtin_trap();
     }
     const MediaItem item{MediaKind::video, {text}, {}, {}};
     SiteLogic::chooseItems({item}, text, DownloadIntent::video);

@@ -163,6 +163,26 @@ TEST(InstagramJSON, PostDictionaryRules)
     EXPECT_EQ(items, QList<MediaItem>{imageItem({u"https://cdn.example.com/a.jpg"_qs})});
 }
 
+TEST(InstagramPage, OnlyScriptBlocksOfTypeJSONAreRead)
+{
+    const QString post = u"{\"code\":\"ABC123\",\"image_versions2\":{\"candidates\":[{\"url\":\"https://cdn.example.com/a.jpg\"}]}}"_qs;
+    const std::pair<QString, bool> cases[] = {
+        {u"<script type=\"application/json\" data-sjs>"_qs, true},
+        {u"<SCRIPT TYPE='Application/JSON'>"_qs, true},
+        {u"<script nonce=\"x\"type=\"application/json\">"_qs, true},
+        {u"<script type=\"application/json'>"_qs, true}, // either quote closes
+        {u"<script data-type=\"application/json\">"_qs, true},
+        {u"<script type=\"application/ld+json\">"_qs, false},
+        {u"<script type=application/json>"_qs, false},
+        {u"<script data-x=\"a>b\" type=\"application/json\">"_qs, false}, // the tag ended at the first >
+        {u"<script>"_qs, false},
+    };
+    for (const auto &[tag, read] : cases) {
+        const QString page = u"<html><body>"_qs + tag + post + u"</script></body></html>"_qs;
+        EXPECT_EQ(parseMetaHTML(page, u"ABC123"_qs).items.size(), read ? 1 : 0) << tag.toStdString();
+    }
+}
+
 TEST(InstagramCover, CandidatesOfTheFirstBlockThatHasThem)
 {
     EXPECT_EQ(igCoverCandidates(parserFixtureText("instagram_video.html"), u"DA1bC2dE3fG"_qs),

@@ -1,0 +1,63 @@
+#include "sites/TextScan.h"
+
+#include "parser_testing.h"
+
+#include <gtest/gtest.h>
+
+// TextScan must answer exactly as RE does; only the way there differs.
+
+TEST(TextScan, AnchoredSearchesAnswerAsRE)
+{
+    struct Case {
+        const char16_t *pattern;
+        RE::Options options;
+        const char16_t *anchor;
+        const char16_t *text;
+    };
+    const Case cases[] = {
+        {uR"~("mediaType":"?(\d)"?)~", {}, uR"~("mediaType":)~", uR"~(x"mediaType":"a", "mediaType":7 "mediaType":"8")~"},
+        {uR"~("streams":\{([^{}]*)\})~", {}, uR"~("streams":)~", uR"~("streams":{"a":{}} "streams":{"HD":"h"})~"},
+        {uR"~("url":"(https://img\.example\.com/p/[^"]+)")~", {}, uR"~("url":)~",
+         uR"~("url":"https://other/" "url":"https://img.example.com/p/1.jpg" "url":"https://img.example.com/p/2.jpg")~"},
+        {uR"~(aXa)~", {}, uR"~(aXa)~", uR"~(aXaXaXa aXa)~"},            // overlapping occurrences
+        {uR"~(Id:\d+)~", {}, uR"~(Id:)~", uR"~(id:1 Id:2 Id: Id:3)~"},    // the probe is not the first character
+        {uR"~(<meta\s+[^>]*>)~", RE::caseInsensitive, uR"~(<meta)~", uR"~(<META name="a"><meta><Meta  x><metax>)~"},
+        {uR"~(end)~", {}, uR"~(end)~", uR"~(the end)~"},
+        {uR"~(none)~", {}, uR"~(none)~", uR"~()~"},
+    };
+    for (const auto &c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern), anchor = QString::fromUtf16(c.anchor),
+                      text = QString::fromUtf16(c.text);
+        const TextScan scan(text);
+        EXPECT_EQ(scan.all(pattern, c.options, anchor), RE::all(pattern, text, c.options)) << text.toStdString();
+        EXPECT_EQ(scan.first(pattern, c.options, anchor), RE::first(pattern, text, c.options)) << text.toStdString();
+        EXPECT_EQ(scan.all(pattern, c.options), RE::all(pattern, text, c.options)) << text.toStdString();
+    }
+}
+
+TEST(TextScan, ElementsAnswerAsTheLazyPattern)
+{
+    const QString open = uR"~(<script[^>]*type=["']application/json["'][^>]*>)~"_qs;
+    const auto isJSON = [&](QStringView tag) {
+        return RE::matches(u"^"_qs + open + u"$"_qs, tag.toString(), RE::caseInsensitive);
+    };
+    const char16_t *pages[] = {
+        uR"~(<script type="application/json">{"a":1}</script><script>x</script><SCRIPT TYPE='Application/JSON'>[2]</Script>)~",
+        uR"~(<script data-x="a>b" type="application/json">no</script>)~",
+        uR"~(<script type="text/javascript" data-type="application/json">{}</script>)~",
+        uR"~(<script type="application/json">unclosed <script type="application/json">also</script>)~",
+        uR"~(<script type="application/json">no close at all)~",
+        uR"~(<script <script type="application/json">inner</script>)~",
+        uR"~(<scripttype="application/json">glued</script>)~",
+        uR"~(<script type="application/json"><script type="application/json">nested</script></script>)~",
+        uR"~(<script type="application/json")~",
+    };
+    for (const char16_t *page : pages) {
+        const QString text = QString::fromUtf16(page);
+        QList<QStringList> expected;
+        for (const QStringList &m : RE::all(open + u"(.*?)</script>"_qs, text, RE::caseInsensitive | RE::dotAll))
+            expected.append({m[0], m[1]});
+        EXPECT_EQ(TextScan(text).elements(u"<script"_qs, Qt::CaseInsensitive, isJSON, u"</script>"_qs), expected)
+            << text.toStdString();
+    }
+}
