@@ -14,11 +14,10 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "test_hover_input.h"
 #include "test_hover_wait.h"
 
 #include <gtest/gtest.h>
-
-#include <xcb/xtest.h>
 
 #include <memory>
 
@@ -52,21 +51,6 @@ private:
 
 std::unique_ptr<PrivateDisplay> display;
 std::unique_ptr<QGuiApplication> app;
-
-// Moves the pointer as a device would, through XTest (a warp, which is how
-// xdotool moves it, is no device input and gives no raw motion).
-void fakeMotion(X11Connection &x, int px, int py)
-{
-    xcb_test_fake_input(x.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x.root(), int16_t(px), int16_t(py), 0);
-    XcbReply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
-}
-
-void fakeButton(X11Connection &x, bool down)
-{
-    xcb_test_fake_input(x.get(), down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0,
-                        0);
-    XcbReply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
-}
 
 class X11Pieces : public ::testing::Test {
 protected:

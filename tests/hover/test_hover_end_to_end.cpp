@@ -1,0 +1,197 @@
+// The whole hover loop against a real Chromium on a private X server and
+// accessibility bus: the pointer, moved through XTest, rests on the fixture's
+// video thumbnail; the button appears at its top-right corner above the
+// browser, and a click on it hands the target over.
+
+#include "BrowserSession.h"
+#include "test_hover_input.h"
+#include "test_hover_wait.h"
+
+#include "hover/HoverButtonPanel.h"
+#include "hover/HoverMonitor.h"
+#include "hover/HoverPanel.h"
+#include "hover/TuftButtonView.h"
+#include "hover/X11Connection.h"
+#include "settings/AppPaths.h"
+#include "settings/Theme.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<QTemporaryDir> home;
+std::unique_ptr<BrowserSession> session;
+std::unique_ptr<QApplication> app;
+
+AXHelper &ax() { return AXHelper::shared(); }
+
+AXElement findByID(const AXElement &root, const QString &id)
+{
+    QList<AXElement> queue{root};
+    for (int seen = 0; !queue.isEmpty() && seen < 400; ++seen) {
+        const AXElement e = queue.takeFirst();
+        if (ax().node(e).domID == id)
+            return e;
+        queue.append(ax().childList(e));
+    }
+    return {};
+}
+
+std::optional<QRectF> frameOf(const QString &id)
+{
+    std::optional<QRectF> frame;
+    BrowserSession::waitFor([&] {
+        const auto windows = ax().elementList(ax().application(session->browserPid), u"AXWindows"_qs);
+        if (!windows.isEmpty())
+            frame = ax().frame(findByID(windows.first(), id));
+        return frame.has_value();
+    }, 30000);
+    return frame;
+}
+
+// There is no window manager on the private server: say which window is
+// active as one would, the browser's largest mapped top-level window.
+bool activateBrowserWindow(X11Connection &x, qint32 pid)
+{
+    xcb_connection_t *c = x.get();
+    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, x.root()), nullptr));
+    if (!tree)
+        return false;
+    const xcb_atom_t pidAtom = x.atom("_NET_WM_PID");
+    xcb_window_t best = XCB_WINDOW_NONE;
+    int bestArea = 0;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const xcb_window_t w = children[i];
+        XcbReply<xcb_get_property_reply_t> p(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+        XcbReply<xcb_get_window_attributes_reply_t> attrs(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
+        XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
+        if (!p || xcb_get_property_value_length(p.get()) < 4 || !attrs || !geometry ||
+            attrs->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        if (qint32(*static_cast<const uint32_t *>(xcb_get_property_value(p.get()))) != pid)
+            continue;
+        const int area = geometry->width * geometry->height;
+        if (area > bestArea) {
+            best = w;
+            bestArea = area;
+        }
+    }
+    if (best == XCB_WINDOW_NONE)
+        return false;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, x.root(), x.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1,
+                        &best);
+    syncWith(x);
+    return true;
+}
+
+QStringList logLines()
+{
+    QFile f(AppPaths::logFile());
+    QStringList lines;
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (!line.isEmpty())
+                lines.append(QString::fromUtf8(line).section(u' ', 1));
+    return lines;
+}
+
+class HoverEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!BrowserSession::installed(BrowserSession::Browser::chromium))
+            return;
+        home = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home->path()));
+        session = std::make_unique<BrowserSession>(BrowserSession::Browser::chromium);
+        static int argc = 1;
+        static char name[] = "test_hover_end_to_end";
+        static char *argv[] = {name, nullptr};
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+    static void TearDownTestSuite()
+    {
+        app.reset();
+        session.reset();
+        home.reset();
+    }
+    void SetUp() override
+    {
+        if (!session)
+            GTEST_SKIP() << "chromium is not installed";
+        ASSERT_TRUE(session->ok) << session->error.toStdString();
+        x = X11Connection::shared();
+        ASSERT_TRUE(x);
+        ASSERT_TRUE(BrowserSession::waitFor([&] { return activateBrowserWindow(*x, session->browserPid); }, 20000));
+    }
+
+    std::shared_ptr<X11Connection> x;
+};
+
+} // namespace
+
+TEST_F(HoverEndToEnd, PointerOnAThumbnailThenAClickOnTheButton)
+{
+    const auto thumb = frameOf(u"thumb"_qs);
+    ASSERT_TRUE(thumb);
+    const HoverTarget expected{DownloadIntent::video, u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs,
+                               session->origin + u"/hover/thumb.png"_qs, *thumb, u"Cat video thumbnail"_qs};
+
+    HoverMonitor monitor;
+    QList<HoverTarget> clicked;
+    monitor.onTargetClick = [&](const HoverTarget &t) { clicked.append(t); };
+    monitor.lookup = [](const QString &) { return std::optional<HoverMonitor::QueueState>(); };
+    monitor.start();
+    ASSERT_TRUE(monitor.enabled());
+
+    // The pointer comes to rest on the thumbnail; the first hit tests after
+    // the browser starts may see only its window.
+    fakeMotion(*x, int(thumb->center().x()), int(thumb->center().y()));
+    ASSERT_TRUE(eventually([&] { return monitor.current() == expected; }, 20000))
+        << (monitor.current() ? monitor.current()->sourceURL.toStdString() : "no target");
+
+    // The disc lies 10 points inside the thumbnail's top-right corner.
+    TuftButtonView *button = monitor.panel().button();
+    const auto discOnScreen = [&] {
+        return QRect(button->mapToGlobal(QPoint(0, 0)), button->size()).adjusted(12, 12, -12, -12);
+    };
+    const QRect want(int(thumb->right()) - 10 - 36, int(thumb->top()) + 10, 36, 36);
+    ASSERT_TRUE(eventually([&] { return monitor.panel().panel()->isVisible() && discOnScreen() == want; }));
+
+    // And it is on screen above the browser.
+    ASSERT_TRUE(eventually([&] { return monitor.panel().panel()->windowOpacity() == 1.0; }));
+    QTest::qWait(100);
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, want.x(), want.y(), 36, 36).toImage();
+    const QColor idle = QColor::fromRgbF(float(Theme::nsIdle.r), float(Theme::nsIdle.g), float(Theme::nsIdle.b));
+    const QColor seen = shot.pixelColor(9, 21);
+    EXPECT_LE(qAbs(seen.green() - idle.green()) + qAbs(seen.red() - idle.red()), 20) << seen.name().toStdString();
+
+    // A click on the disc, as the user makes it.
+    fakeMotion(*x, want.center().x(), want.center().y());
+    ASSERT_TRUE(eventually([&] { return button->hovering; }));
+    fakeButton(*x, true);
+    fakeButton(*x, false);
+    ASSERT_TRUE(eventually([&] { return !clicked.isEmpty(); }));
+    EXPECT_EQ(clicked, QList<HoverTarget>{expected});
+    EXPECT_TRUE(monitor.panel().panel()->isVisible());
+
+    // Off the browser's window the button goes.
+    fakeMotion(*x, 1260, 795);
+    ASSERT_TRUE(eventually([&] { return !monitor.current() && !monitor.panel().panel()->isVisible(); }))
+        << (monitor.current() ? monitor.current()->sourceURL.toStdString() : "no target") << " "
+        << monitor.panel().panel()->isVisible();
+
+    const QStringList log = logLines();
+    EXPECT_TRUE(log.contains(u"AX trusted: true (hover start)"_qs)) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.contains(u"AX web tree request for org.chromium.Chromium: manual=0 enhanced=0"_qs));
+    EXPECT_TRUE(log.contains(u"hover target: video https://www.youtube.com/watch?v=dQw4w9WgXcQ frame=320x180 "
+                             u"title=Cat video thumbnail"_qs));
+    monitor.stop();
+}
