@@ -159,7 +159,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     int items = qEnvironmentVariableIntValue("BENCH_DROPDOWN_ITEMS");
+    const double bare = residentMB();
     world = new World(items);
+    idle(300);
+    std::fprintf(stderr, "resident: %.1f MB with the application object, %.1f MB with the queue of %d\n", bare,
+                 residentMB(), items);
     const std::string suffix = "/items:" + std::to_string(items);
     benchmark::RegisterBenchmark(("BM_FirstShow" + suffix).c_str(), BM_FirstShow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("BM_Show" + suffix).c_str(), BM_Show)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);

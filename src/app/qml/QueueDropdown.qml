@@ -146,6 +146,7 @@ Item {
                     spacing: 10
                     boundsBehavior: Flickable.StopAtBounds
                     model: root.manager.items
+                    reuseItems: true
                     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                     delegate: QueueRowView {
                         width: ListView.view.width - 8
@@ -237,312 +238,319 @@ Item {
             }
         }
 
-        // Settings page.
-        ColumnLayout {
-            objectName: "settingsPage"
-            visible: root.page === "settings"
+        // Settings page, built while shown.
+        Loader {
             Layout.fillWidth: true
-            spacing: 8
+            active: root.page === "settings"
+            visible: active
+            sourceComponent: ColumnLayout {
+                objectName: "settingsPage"
+                spacing: 8
 
-            RowLayout {
-                GlyphButton {
-                    objectName: "settingsBack"
-                    name: "chevron.left"
-                    side: 12
-                    tint: root.colors.primary
-                    onClicked: root.showSettings = false
-                }
-                Text {
-                    text: root.copy.settingsTitle
-                    font.pixelSize: 15
-                    font.weight: Font.DemiBold
-                    color: root.colors.primary
-                }
-            }
-
-            Tile {
-                colors: root.colors
-                Text {
-                    objectName: "settingsFolderPath"
-                    Layout.fillWidth: true
-                    text: root.actions.shortPath(root.settings.downloadDirectory)
-                    font.pixelSize: 12
-                    font.weight: Font.Medium
-                    color: root.colors.primary
-                    wrapMode: Text.WrapAnywhere
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                }
-                Button {
-                    objectName: "chooseFolderButton"
-                    text: root.copy.chooseFolder
-                    font.pixelSize: 12
-                    font.weight: Font.DemiBold
-                    onClicked: root.actions.chooseFolder()
-                }
-            }
-
-            Tile {
-                colors: root.colors
-                // The stepper: its label carries the current number.
                 RowLayout {
-                    Layout.fillWidth: true
+                    GlyphButton {
+                        objectName: "settingsBack"
+                        name: "chevron.left"
+                        side: 12
+                        tint: root.colors.primary
+                        onClicked: root.showSettings = false
+                    }
                     Text {
-                        objectName: "concurrentLabel"
+                        text: root.copy.settingsTitle
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                        color: root.colors.primary
+                    }
+                }
+
+                Tile {
+                    colors: root.colors
+                    Text {
+                        objectName: "settingsFolderPath"
                         Layout.fillWidth: true
-                        text: root.copy.concurrent + "：" + root.settings.maxConcurrent
+                        text: root.actions.shortPath(root.settings.downloadDirectory)
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
+                        color: root.colors.primary
+                        wrapMode: Text.WrapAnywhere
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                    }
+                    Button {
+                        objectName: "chooseFolderButton"
+                        text: root.copy.chooseFolder
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        onClicked: root.actions.chooseFolder()
+                    }
+                }
+
+                Tile {
+                    colors: root.colors
+                    // The stepper: its label carries the current number.
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Text {
+                            objectName: "concurrentLabel"
+                            Layout.fillWidth: true
+                            text: root.copy.concurrent + "：" + root.settings.maxConcurrent
+                            font.pixelSize: 13
+                            font.weight: Font.Medium
+                            color: root.colors.primary
+                        }
+                        Button {
+                            objectName: "concurrentDown"
+                            text: "−"
+                            implicitWidth: 26
+                            implicitHeight: 22
+                            enabled: root.settings.maxConcurrent > 1
+                            onClicked: root.settings.maxConcurrent = root.settings.maxConcurrent - 1
+                        }
+                        Button {
+                            objectName: "concurrentUp"
+                            text: "+"
+                            implicitWidth: 26
+                            implicitHeight: 22
+                            enabled: root.settings.maxConcurrent < 6
+                            onClicked: root.settings.maxConcurrent = root.settings.maxConcurrent + 1
+                        }
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Text {
+                            Layout.fillWidth: true
+                            text: root.copy.cookies
+                            font.pixelSize: 12
+                            font.weight: Font.Medium
+                            color: root.colors.primary
+                        }
+                        ComboBox {
+                            objectName: "cookiePicker"
+                            font.pixelSize: 12
+                            font.weight: Font.Medium
+                            model: root.settings.cookieBrowserChoices
+                            textRole: "title"
+                            valueRole: "raw"
+                            currentIndex: {
+                                var choices = root.settings.cookieBrowserChoices
+                                for (var i = 0; i < choices.length; ++i)
+                                    if (choices[i].raw === root.settings.cookieBrowserRaw)
+                                        return i
+                                return -1
+                            }
+                            onActivated: function (index) {
+                                root.settings.cookieBrowserRaw = root.settings.cookieBrowserChoices[index].raw
+                            }
+                        }
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: root.copy.cookiesHelp
+                        font.pixelSize: 11
+                        font.weight: Font.Medium
+                        color: root.colors.secondary
+                        wrapMode: Text.Wrap
+                    }
+                    CheckBox {
+                        objectName: "launchToggle"
+                        text: root.copy.launch
                         font.pixelSize: 13
                         font.weight: Font.Medium
-                        color: root.colors.primary
-                    }
-                    Button {
-                        objectName: "concurrentDown"
-                        text: "−"
-                        implicitWidth: 26
-                        implicitHeight: 22
-                        enabled: root.settings.maxConcurrent > 1
-                        onClicked: root.settings.maxConcurrent = root.settings.maxConcurrent - 1
-                    }
-                    Button {
-                        objectName: "concurrentUp"
-                        text: "+"
-                        implicitWidth: 26
-                        implicitHeight: 22
-                        enabled: root.settings.maxConcurrent < 6
-                        onClicked: root.settings.maxConcurrent = root.settings.maxConcurrent + 1
+                        checked: root.settings.launchAtLogin
+                        onToggled: root.settings.launchAtLogin = checked
                     }
                 }
-                RowLayout {
-                    Layout.fillWidth: true
-                    Text {
-                        Layout.fillWidth: true
-                        text: root.copy.cookies
-                        font.pixelSize: 12
-                        font.weight: Font.Medium
-                        color: root.colors.primary
-                    }
-                    ComboBox {
-                        objectName: "cookiePicker"
-                        font.pixelSize: 12
-                        font.weight: Font.Medium
-                        model: root.settings.cookieBrowserChoices
-                        textRole: "title"
-                        valueRole: "raw"
-                        currentIndex: {
-                            var choices = root.settings.cookieBrowserChoices
-                            for (var i = 0; i < choices.length; ++i)
-                                if (choices[i].raw === root.settings.cookieBrowserRaw)
-                                    return i
-                            return -1
-                        }
-                        onActivated: function (index) {
-                            root.settings.cookieBrowserRaw = root.settings.cookieBrowserChoices[index].raw
-                        }
-                    }
-                }
-                Text {
-                    Layout.fillWidth: true
-                    text: root.copy.cookiesHelp
-                    font.pixelSize: 11
-                    font.weight: Font.Medium
-                    color: root.colors.secondary
-                    wrapMode: Text.Wrap
-                }
-                CheckBox {
-                    objectName: "launchToggle"
-                    text: root.copy.launch
-                    font.pixelSize: 13
-                    font.weight: Font.Medium
-                    checked: root.settings.launchAtLogin
-                    onToggled: root.settings.launchAtLogin = checked
-                }
-            }
 
-            Tile {
-                colors: root.colors
-                Text {
-                    objectName: "ytDlpStatus"
-                    Layout.fillWidth: true
-                    text: "yt-dlp：" + root.tools.ytDlpStatus
-                    font.pixelSize: 11
-                    font.weight: Font.Medium
-                    color: root.colors.primary
-                    wrapMode: Text.Wrap
-                }
-                Text {
-                    objectName: "ffmpegStatus"
-                    Layout.fillWidth: true
-                    text: "ffmpeg：" + root.tools.ffmpegStatus
-                    font.pixelSize: 11
-                    font.weight: Font.Medium
-                    color: root.colors.primary
-                    wrapMode: Text.Wrap
-                }
-                Text {
-                    objectName: "toolsMessage"
-                    visible: root.tools.message !== ""
-                    Layout.fillWidth: true
-                    text: root.tools.message
-                    font.pixelSize: 11
-                    font.weight: Font.Medium
-                    color: root.colors.secondary
-                    wrapMode: Text.Wrap
-                }
-                Text {
-                    objectName: "statusNote"
-                    visible: root.settings.statusNote !== ""
-                    Layout.fillWidth: true
-                    text: root.settings.statusNote
-                    font.pixelSize: 11
-                    font.weight: Font.Medium
-                    color: root.colors.red
-                    wrapMode: Text.Wrap
-                }
-                RowLayout {
-                    Button {
-                        objectName: "installButton"
-                        text: root.copy.installTools
+                Tile {
+                    colors: root.colors
+                    Text {
+                        objectName: "ytDlpStatus"
+                        Layout.fillWidth: true
+                        text: "yt-dlp：" + root.tools.ytDlpStatus
                         font.pixelSize: 11
-                        font.weight: Font.DemiBold
-                        enabled: !root.tools.busy
-                        onClicked: root.actions.installTools()
+                        font.weight: Font.Medium
+                        color: root.colors.primary
+                        wrapMode: Text.Wrap
+                    }
+                    Text {
+                        objectName: "ffmpegStatus"
+                        Layout.fillWidth: true
+                        text: "ffmpeg：" + root.tools.ffmpegStatus
+                        font.pixelSize: 11
+                        font.weight: Font.Medium
+                        color: root.colors.primary
+                        wrapMode: Text.Wrap
+                    }
+                    Text {
+                        objectName: "toolsMessage"
+                        visible: root.tools.message !== ""
+                        Layout.fillWidth: true
+                        text: root.tools.message
+                        font.pixelSize: 11
+                        font.weight: Font.Medium
+                        color: root.colors.secondary
+                        wrapMode: Text.Wrap
+                    }
+                    Text {
+                        objectName: "statusNote"
+                        visible: root.settings.statusNote !== ""
+                        Layout.fillWidth: true
+                        text: root.settings.statusNote
+                        font.pixelSize: 11
+                        font.weight: Font.Medium
+                        color: root.colors.red
+                        wrapMode: Text.Wrap
+                    }
+                    RowLayout {
+                        Button {
+                            objectName: "installButton"
+                            text: root.copy.installTools
+                            font.pixelSize: 11
+                            font.weight: Font.DemiBold
+                            enabled: !root.tools.busy
+                            onClicked: root.actions.installTools()
+                        }
+                        Button {
+                            objectName: "recheckButton"
+                            text: root.copy.recheckAccess
+                            font.pixelSize: 11
+                            font.weight: Font.DemiBold
+                            onClicked: root.actions.recheckAccess()
+                        }
                     }
                     Button {
-                        objectName: "recheckButton"
-                        text: root.copy.recheckAccess
+                        objectName: "automationButton"
+                        text: root.copy.allowAutomation
                         font.pixelSize: 11
                         font.weight: Font.DemiBold
-                        onClicked: root.actions.recheckAccess()
+                        onClicked: root.actions.allowAutomation()
                     }
-                }
-                Button {
-                    objectName: "automationButton"
-                    text: root.copy.allowAutomation
-                    font.pixelSize: 11
-                    font.weight: Font.DemiBold
-                    onClicked: root.actions.allowAutomation()
                 }
             }
         }
 
-        // Page images.
-        ColumnLayout {
-            objectName: "imagePage"
-            visible: root.page === "images"
+        // Page images, built while shown.
+        Loader {
             Layout.fillWidth: true
-            spacing: 8
+            active: root.page === "images"
+            visible: active
+            sourceComponent: ColumnLayout {
+                objectName: "imagePage"
+                spacing: 8
 
-            RowLayout {
-                Layout.fillWidth: true
-                GlyphButton {
-                    objectName: "imagesBack"
-                    name: "chevron.left"
-                    side: 12
-                    tint: root.colors.primary
-                    onClicked: {
-                        root.actions.leaveImagePage()
-                        root.selected = []
+                RowLayout {
+                    Layout.fillWidth: true
+                    GlyphButton {
+                        objectName: "imagesBack"
+                        name: "chevron.left"
+                        side: 12
+                        tint: root.colors.primary
+                        onClicked: {
+                            root.actions.leaveImagePage()
+                            root.selected = []
+                        }
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: root.copy.pickImages
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                        color: root.colors.primary
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
                     }
                 }
+
                 Text {
+                    objectName: "imageNote"
+                    visible: root.manager.pageImageNote !== ""
                     Layout.fillWidth: true
-                    text: root.copy.pickImages
-                    font.pixelSize: 13
-                    font.weight: Font.DemiBold
-                    color: root.colors.primary
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                }
-            }
-
-            Text {
-                objectName: "imageNote"
-                visible: root.manager.pageImageNote !== ""
-                Layout.fillWidth: true
-                text: root.manager.pageImageNote
-                font.pixelSize: 12
-                font.weight: Font.Medium
-                color: root.colors.secondary
-                wrapMode: Text.Wrap
-            }
-
-            ListView {
-                id: imageList
-                objectName: "imageList"
-                Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(contentHeight, 280)
-                visible: count > 0
-                clip: true
-                spacing: 6
-                boundsBehavior: Flickable.StopAtBounds
-                model: root.pageImages
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-                delegate: CheckBox {
-                    id: box
-                    required property var modelData
-                    readonly property string imageId: root.imageId(modelData)
-                    readonly property string thumb: root.actions.thumbSource(modelData.url, 0)
-                    objectName: "imageCheck"
-                    width: ListView.view.width - 8
-                    font.pixelSize: 11
+                    text: root.manager.pageImageNote
+                    font.pixelSize: 12
                     font.weight: Font.Medium
-                    checked: root.selected.indexOf(imageId) >= 0
-                    onToggled: root.tick(imageId, checked)
-                    text: modelData.alt !== "" ? modelData.alt : modelData.url
-                    contentItem: Item {
-                        implicitHeight: 28
-                        RowLayout {
-                            x: box.indicator.width + box.spacing
-                            width: parent.width - x
-                            anchors.verticalCenter: parent.verticalCenter
-                            Rectangle {
-                                visible: box.thumb !== ""
-                                Layout.preferredWidth: 36
-                                Layout.preferredHeight: 28
-                                color: root.colors.primaryAt(0.08)
-                                Image {
-                                    anchors.fill: parent
-                                    asynchronous: true
-                                    sourceSize: Qt.size(72, 56)
-                                    source: box.thumb
-                                    visible: status === Image.Ready
+                    color: root.colors.secondary
+                    wrapMode: Text.Wrap
+                }
+
+                ListView {
+                    id: imageList
+                    objectName: "imageList"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.min(contentHeight, 280)
+                    visible: count > 0
+                    clip: true
+                    spacing: 6
+                    boundsBehavior: Flickable.StopAtBounds
+                    model: root.pageImages
+                reuseItems: true
+                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                    delegate: CheckBox {
+                        id: box
+                        required property var modelData
+                        readonly property string imageId: root.imageId(modelData)
+                        readonly property string thumb: root.actions.thumbSource(modelData.url, 0)
+                        objectName: "imageCheck"
+                        width: ListView.view.width - 8
+                        font.pixelSize: 11
+                        font.weight: Font.Medium
+                        checked: root.selected.indexOf(imageId) >= 0
+                        onToggled: root.tick(imageId, checked)
+                        text: modelData.alt !== "" ? modelData.alt : modelData.url
+                        contentItem: Item {
+                            implicitHeight: 28
+                            RowLayout {
+                                x: box.indicator.width + box.spacing
+                                width: parent.width - x
+                                anchors.verticalCenter: parent.verticalCenter
+                                Rectangle {
+                                    visible: box.thumb !== ""
+                                    Layout.preferredWidth: 36
+                                    Layout.preferredHeight: 28
+                                    color: root.colors.primaryAt(0.08)
+                                    Image {
+                                        anchors.fill: parent
+                                        asynchronous: true
+                                        sourceSize: Qt.size(72, 56)
+                                        source: box.thumb
+                                        visible: status === Image.Ready
+                                    }
                                 }
-                            }
-                            Text {
-                                objectName: "imageLabel"
-                                Layout.fillWidth: true
-                                text: box.text
-                                font: box.font
-                                color: root.colors.primary
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
+                                Text {
+                                    objectName: "imageLabel"
+                                    Layout.fillWidth: true
+                                    text: box.text
+                                    font: box.font
+                                    color: root.colors.primary
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                }
                             }
                         }
                     }
                 }
-            }
 
-            RowLayout {
-                Button {
-                    objectName: "downloadSelected"
-                    text: root.copy.downloadSelected + " " + root.selected.length
-                    font.pixelSize: 12
-                    font.weight: Font.DemiBold
-                    enabled: root.selected.length > 0
-                    onClicked: {
-                        root.actions.downloadImages(root.selected)
-                        root.selected = []
+                RowLayout {
+                    Button {
+                        objectName: "downloadSelected"
+                        text: root.copy.downloadSelected + " " + root.selected.length
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        enabled: root.selected.length > 0
+                        onClicked: {
+                            root.actions.downloadImages(root.selected)
+                            root.selected = []
+                        }
                     }
-                }
-                Button {
-                    objectName: "downloadAll"
-                    text: root.copy.downloadAllImages
-                    font.pixelSize: 12
-                    font.weight: Font.DemiBold
-                    enabled: root.pageImages.length > 0
-                    onClicked: {
-                        root.actions.downloadAllImages()
-                        root.selected = []
+                    Button {
+                        objectName: "downloadAll"
+                        text: root.copy.downloadAllImages
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        enabled: root.pageImages.length > 0
+                        onClicked: {
+                            root.actions.downloadAllImages()
+                            root.selected = []
+                        }
                     }
                 }
             }
