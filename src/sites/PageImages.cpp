@@ -8,9 +8,10 @@
 #include "sites/PageHelpers.h"
 #include "sites/RE.h"
 #include "sites/SiteLogic.h"
+#include "sites/TagAttributes.h"
+#include "sites/TagScan.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -32,56 +33,10 @@ QString leftGraphemes(const QString &text, qsizetype count)
     return text.left(finder.position());
 }
 
-// The attributes read from tags, each pattern compiled once per page.
-enum class Attribute { srcset, dataSrc, dataOriginal, dataLazySrc, dataFull, dataLargeFile, dataOrigFile, src, width, alt };
-constexpr int attributeCount = 10;
-const QString attributeNames[attributeCount] = {
-    u"srcset"_qs,          u"data-src"_qs,       u"data-original"_qs, u"data-lazy-src"_qs, u"data-full"_qs,
-    u"data-large-file"_qs, u"data-orig-file"_qs, u"src"_qs,           u"width"_qs,         u"alt"_qs,
-};
-
 // Read in this order; "src" last, as it often holds only a placeholder.
-const Attribute lazyAttributes[] = {
-    Attribute::dataSrc,       Attribute::dataOriginal, Attribute::dataLazySrc, Attribute::dataFull,
-    Attribute::dataLargeFile, Attribute::dataOrigFile, Attribute::src,
-};
-
-class AttributeReader
-{
-public:
-    // A tag at a time: its case-folded text lets most names be ruled out
-    // without running their pattern.
-    void setTag(const QString &tag)
-    {
-        m_tag = tag;
-        m_folded = tag.toCaseFolded();
-    }
-
-    std::optional<QString> value(Attribute a)
-    {
-        const QString &name = attributeNames[int(a)];
-        const qsizetype at = m_folded.indexOf(name);
-        if (at < 0)
-            return std::nullopt;
-        QRegularExpression &re = m_patterns[int(a)];
-        if (re.pattern().isEmpty())
-            re = QRegularExpression(u"(?:^|\\s)"_qs + name + u"\\s*=\\s*[\"']([^\"']*)[\"']"_qs,
-                                    QRegularExpression::CaseInsensitiveOption
-                                        | QRegularExpression::UseUnicodePropertiesOption);
-        // No match can start before the blank in front of the name's first
-        // occurrence, and "^" still means the start of the tag.
-        const qsizetype from = m_folded.size() == m_tag.size() ? std::max<qsizetype>(at - 1, 0) : 0;
-        const auto m = re.match(m_tag, from);
-        if (!m.hasMatch())
-            return std::nullopt;
-        const QString v = m.captured(1);
-        return v.isNull() ? u""_qs : v;
-    }
-
-private:
-    QRegularExpression m_patterns[attributeCount];
-    QString m_tag;
-    QString m_folded;
+const QString lazyAttributes[] = {
+    u"data-src"_qs,        u"data-original"_qs,  u"data-lazy-src"_qs, u"data-full"_qs,
+    u"data-large-file"_qs, u"data-orig-file"_qs, u"src"_qs,
 };
 
 // The images of one page while it is collected: one record per key (the last
@@ -162,46 +117,50 @@ public:
 
     QList<PageImage> run()
     {
-        addImageTags();
-        addPictureSources();
+        TagScan scan;
+        scan.addTag(u"img"_qs);
+        scan.addTag(u"source"_qs);
+        scan.addQuotedValue(u"a"_qs, u"<a\\b[^>]*href=[\"']([^\"']+)[\"']"_qs);
+        const QList<QList<QStringList>> tags = scan.run(m_html);
+        addImageTags(tags[0]);
+        addPictureSources(tags[1]);
         addSharingImage();
         addStyleImages();
-        addImageLinks();
+        addImageLinks(tags[2]);
         return m_table.widestFirst();
     }
 
 private:
-    void addImageTags()
+    void addImageTags(const QList<QStringList> &tags)
     {
-        for (const QStringList &m : RE::all(u"<img\\b[^>]*>"_qs, m_html, RE::caseInsensitive)) {
-            m_attributes.setTag(m[0]);
+        for (const QStringList &m : tags) {
+            const TagAttributes attributes(m[0]);
             QStringList candidates;
             qint64 width = 0;
-            if (const auto srcset = m_attributes.value(Attribute::srcset)) {
+            if (const auto srcset = attributes.value(u"srcset"_qs)) {
                 for (const SiteLogic::SrcsetEntry &e : m_addresses.parseSrcset(*srcset, m_patterns)) {
                     candidates.append(e.url);
                     width = std::max(width, e.width);
                 }
             }
-            for (const Attribute name : lazyAttributes) {
-                if (const auto value = m_attributes.value(name)) {
+            for (const QString &name : lazyAttributes) {
+                if (const auto value = attributes.value(name)) {
                     if (const auto address = m_addresses.resolve(*value))
                         candidates.append(*address);
                 }
             }
-            if (const auto stated = m_attributes.value(Attribute::width))
+            if (const auto stated = attributes.value(u"width"_qs))
                 width = std::max(width, SiteParsers::intValue(QJsonValue(*stated)));
             if (!candidates.isEmpty())
                 m_table.add(candidates.first(), candidates, width,
-                            m_attributes.value(Attribute::alt).value_or(QString()));
+                            attributes.value(u"alt"_qs).value_or(QString()));
         }
     }
 
-    void addPictureSources()
+    void addPictureSources(const QList<QStringList> &tags)
     {
-        for (const QStringList &m : RE::all(u"<source\\b[^>]*>"_qs, m_html, RE::caseInsensitive)) {
-            m_attributes.setTag(m[0]);
-            const auto srcset = m_attributes.value(Attribute::srcset);
+        for (const QStringList &m : tags) {
+            const auto srcset = TagAttributes(m[0]).value(u"srcset"_qs);
             if (!srcset)
                 continue;
             const QList<SiteLogic::SrcsetEntry> entries = m_addresses.parseSrcset(*srcset, m_patterns);
@@ -233,11 +192,11 @@ private:
             m_table.add(m[1], {m[1]}, 0, QString());
     }
 
-    void addImageLinks()
+    void addImageLinks(const QList<QStringList> &links)
     {
         // Navigation links repeat across a page; each is judged once.
         QHash<QString, std::optional<QString>> images;
-        for (const QStringList &m : RE::all(u"<a\\b[^>]*href=[\"']([^\"']+)[\"']"_qs, m_html, RE::caseInsensitive)) {
+        for (const QStringList &m : links) {
             auto it = images.constFind(m[1]);
             if (it == images.cend()) {
                 auto address = m_addresses.resolve(m[1]);
@@ -252,7 +211,6 @@ private:
 
     const QString &m_html;
     PatternScope m_patterns;
-    AttributeReader m_attributes;
     PageAddressBook m_addresses;
     ImageTable m_table;
 };

@@ -1,4 +1,7 @@
 #include "sites/PageImages.h"
+#include "sites/RE.h"
+#include "sites/TagAttributes.h"
+#include "sites/TagScan.h"
 
 #include <QFile>
 #include <QSet>
@@ -271,4 +274,60 @@ TEST(PageImages, LargestVariant)
     };
     for (const auto &c : cases)
         EXPECT_EQ(SiteLogic::largestVariant(html, c.address, page), c.expected) << c.address.toStdString();
+}
+
+TEST(PageImages, TagScanFindsWhatAGlobalSearchFinds)
+{
+    const QString img = u"<img\\b[^>]*>"_qs;
+    const QString source = u"<source\\b[^>]*>"_qs;
+    const QString link = u"<a\\b[^>]*href=[\"']([^\"']+)[\"']"_qs;
+    TagScan scan;
+    scan.addTag(u"img"_qs);
+    scan.addTag(u"source"_qs);
+    scan.addQuotedValue(u"a"_qs, link);
+    const char *pages[] = {
+        "<IMG SRC=a.jpg><imgx><img>",
+        // A tag inside another's attribute text, and one left open at the end.
+        "<img alt='<source srcset=x.jpg>'><source srcset='y.jpg'> <img src=z",
+        "<\xc5\xbfOURCE srcset='s.jpg'><sourcex>",
+        // A link whose value runs past the tag's end, and one with two href attributes.
+        "<a href='x.jpg>still'>t</a><a title=x href=\"\" href=\"b.png\"><article href='no'>",
+        "<a\nhref='c.jpg'><a href=nope><A HREF='d.gif'",
+        "",
+        "<",
+    };
+    for (const char *page : pages) {
+        const QString html = QString::fromUtf8(page);
+        const auto found = scan.run(html);
+        ASSERT_EQ(found.size(), 3);
+        EXPECT_EQ(found[0], RE::all(img, html, RE::caseInsensitive)) << page;
+        EXPECT_EQ(found[1], RE::all(source, html, RE::caseInsensitive)) << page;
+        EXPECT_EQ(found[2], RE::all(link, html, RE::caseInsensitive)) << page;
+    }
+}
+
+TEST(PageImages, TagAttributesReadAsTheAttributePattern)
+{
+    const char *tags[] = {
+        "<img src=\"a.jpg\" SRCSET='b.jpg 2x' data-src = \"c.jpg\" alt=\"\">",
+        // A name glued to another, inside another value, unquoted or left open.
+        "<img data-src=\"x.jpg\" alt=\"say src='in.jpg' here\" src=plain.jpg width=\"50",
+        "<img\tsrc\n=\n'tab.jpg'\xc2\xa0" "alt='nbsp before' \xc5\xbfrc='long-s.jpg'>",
+        "<img alt=\"it's\" src=\"q'uote.jpg\">",
+        "<img src=\"\">",
+        "<img srcset=>",
+        // A letter outside the basic plane, which folds as a pair of code units.
+        "<img \xf0\x90\x90\x80 src=\"deseret.jpg\">",
+    };
+    const QString names[] = {u"src"_qs, u"srcset"_qs, u"data-src"_qs, u"alt"_qs, u"width"_qs};
+    for (const char *tag : tags) {
+        const QString text = QString::fromUtf8(tag);
+        const TagAttributes attributes(text);
+        for (const QString &name : names) {
+            const auto m = RE::first(u"(?:^|\\s)"_qs + name + u"\\s*=\\s*[\"']([^\"']*)[\"']"_qs, text,
+                                     RE::caseInsensitive);
+            EXPECT_EQ(attributes.value(name), m ? std::optional<QString>(m->at(1)) : std::nullopt)
+                << tag << " / " << name.toStdString();
+        }
+    }
 }
