@@ -1,12 +1,17 @@
 #include "engine/JSRuntime.h"
 
-#include "engine/ExternalTools.h"
+#include "engine/ChildProcess.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
 #include <mutex>
 
 namespace JSRuntime {
@@ -27,6 +32,38 @@ std::optional<QString> argument()
     return std::nullopt;
 }
 
+namespace {
+
+// What the program prints for "--help"; empty when it cannot be started.
+QByteArray helpText(const QString &program)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return {};
+    QByteArray text;
+    try {
+        ChildProcess process({program, {u"--help"_qs}, std::nullopt, fds[1]});
+        ::close(fds[1]);
+        fds[1] = -1;
+        char buffer[16384];
+        for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                break;
+            text.append(buffer, got);
+        }
+        process.reap();
+    } catch (const std::exception &) {
+    }
+    if (fds[1] >= 0)
+        ::close(fds[1]);
+    ::close(fds[0]);
+    return text;
+}
+
+} // namespace
+
 bool supported(const QString &ytDlpPath)
 {
     static std::mutex lock; // guards known only
@@ -40,8 +77,7 @@ bool supported(const QString &ytDlpPath)
         if (const auto it = known.constFind(key); it != known.cend())
             return *it;
     }
-    const auto finished = ExternalTools::run({ytDlpPath, {u"--help"_qs}, /*keepOutput=*/true});
-    const bool answer = finished && finished->output.contains("--js-runtimes");
+    const bool answer = helpText(ytDlpPath).contains("--js-runtimes");
     std::lock_guard guard(lock);
     known.insert(key, answer);
     return answer;

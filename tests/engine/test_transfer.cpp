@@ -8,6 +8,7 @@
 #include "settings/AppPaths.h"
 #include "settings/Copy.h"
 #include "sites/BrowserHeaders.h"
+#include "test_transfer_tsan.h"
 #include "support/FixtureServer.h"
 
 #include <QFile>

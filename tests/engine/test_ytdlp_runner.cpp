@@ -1,5 +1,6 @@
 #include "engine/Cancelled.h"
 #include "engine/YtDlpRunner.h"
+#include "test_transfer_tsan.h"
 #include "support/FixtureServer.h"
 
 #include <QDir>
@@ -71,6 +72,17 @@ protected:
     static void SetUpTestSuite()
     {
         media = new QTemporaryDir;
+        server = new FixtureServer;
+        makeMedia(server);
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        delete media;
+    }
+
+    static void makeMedia(FixtureServer *s)
+    {
         const QString source = u"testsrc=size=320x240:rate=25"_qs;
         ASSERT_TRUE(ffmpeg({u"-f"_qs, u"lavfi"_qs, u"-i"_qs, source, u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
                             u"sine=frequency=440"_qs, u"-t"_qs, u"3"_qs, u"-c:v"_qs, u"libx264"_qs, u"-preset"_qs,
@@ -81,18 +93,13 @@ protected:
                             u"1:a"_qs, u"-c:v"_qs, u"libx264"_qs, u"-preset"_qs, u"ultrafast"_qs, u"-c:a"_qs,
                             u"aac"_qs, u"-f"_qs, u"dash"_qs, u"-seg_duration"_qs, u"1"_qs, u"-adaptation_sets"_qs,
                             u"id=0,streams=v id=1,streams=a"_qs, media->filePath(u"show42/manifest.mpd"_qs)}));
-        server = new FixtureServer;
-        server->mount(u"127.0.0.1"_qs, u"/media/"_qs, media->path());
+        s->mount(u"127.0.0.1"_qs, u"/media/"_qs, media->path());
         FixtureServer::Response slow;
         slow.file = media->filePath(u"clip.mp4"_qs);
         slow.chunkSize = 2000;
         slow.chunkDelaySeconds = 0.05;
-        server->route(u"127.0.0.1"_qs, u"/slow/clip.mp4"_qs, slow);
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        delete media;
+        s->route(u"127.0.0.1"_qs, u"/slow/clip.mp4"_qs, slow);
+        port = s->httpPort();
     }
 
     void SetUp() override
@@ -105,7 +112,7 @@ protected:
 
     static QString local(const QString &path)
     {
-        return u"http://127.0.0.1:"_qs + QString::number(server->httpPort()) + path;
+        return u"http://127.0.0.1:"_qs + QString::number(port) + path;
     }
 
     // Debian's yt-dlp predates the JavaScript-runtime option: none is passed.
@@ -137,6 +144,7 @@ protected:
 
     static inline QTemporaryDir *media = nullptr;
     static inline FixtureServer *server = nullptr;
+    static inline quint16 port = 0;
     QTemporaryDir downloads;
     QTemporaryDir tools;
     CancelFlag cancel;
