@@ -3,6 +3,7 @@
 #include "app/DropdownActions.h"
 #include "app/DropdownGlyphs.h"
 #include "app/DropdownPlacement.h"
+#include "app/DropdownRendering.h"
 #include "app/DropdownThumbnails.h"
 #include "engine/DownloadManager.h"
 #include "engine/ToolInstaller.h"
@@ -17,11 +18,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QSGRendererInterface>
 #include <QScreen>
 #include <QSurfaceFormat>
-
-#include <algorithm>
 
 namespace {
 
@@ -34,15 +32,7 @@ constexpr qint64 sameClickMs = 300;
 DropdownPanel::DropdownPanel(DownloadManager *manager, AppSettings *settings, ToolInstaller *tools, QObject *parent)
     : QObject(parent), m_manager(manager), m_settings(settings), m_tools(tools)
 {
-    static bool chosen = false;
-    if (chosen)
-        return;
-    chosen = true;
-    const QWindowList windows = QGuiApplication::allWindows();
-    const bool quickShown = std::any_of(windows.begin(), windows.end(),
-                                        [](QWindow *w) { return qobject_cast<QQuickWindow *>(w) != nullptr; });
-    if (!quickShown && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    DropdownRendering::preferSoftware();
 }
 
 DropdownPanel::~DropdownPanel()

@@ -23,11 +23,7 @@ class ToolInstaller;
 // run. It opens under the tray icon and closes on a click outside it (not on
 // the icon), on another application taking the focus, and on Escape. Lives on
 // the GUI thread; the owner keeps the three objects alive longer than it.
-//
-// Constructing it before any Qt Quick window exists makes the application's
-// Qt Quick windows draw in software (unless QT_QUICK_BACKEND or
-// QSG_RHI_BACKEND says otherwise): a few small windows do not need the GPU,
-// and the OpenGL driver alone would cost the idle process about 100 MB.
+// Constructing it picks the software scene graph (DropdownRendering).
 class DropdownPanel : public QObject
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "app/PermissionWindow.h"
 
+#include "app/DropdownRendering.h"
 #include "hover/AXTrust.h"
 #include "settings/AppLog.h"
 #include "settings/AppSettings.h"
@@ -31,6 +32,7 @@ PermissionWindow::PermissionWindow(AppSettings *settings, QObject *parent)
       openSettings([] { openAccessibilitySettings(); }),
       m_settings(settings)
 {
+    DropdownRendering::preferSoftware();
 }
 
 PermissionWindow::~PermissionWindow() = default;
