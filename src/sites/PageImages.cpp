@@ -120,7 +120,7 @@ public:
         TagScan scan;
         scan.addTag(u"img"_qs);
         scan.addTag(u"source"_qs);
-        scan.addQuotedValue(u"a"_qs, u"<a\\b[^>]*href=[\"']([^\"']+)[\"']"_qs);
+        scan.addQuotedValue(u"a"_qs, u"href"_qs);
         const QList<QList<QStringList>> tags = scan.run(m_html);
         addImageTags(tags[0]);
         addPictureSources(tags[1]);

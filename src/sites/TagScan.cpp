@@ -2,44 +2,76 @@
 
 namespace {
 
-// Whether "<" + name + "\b" can match at `at`, as the engine matches letters
-// without case (simple case folding, so "ſ" is an "s").
-bool nameAt(const QString &html, qsizetype at, const QString &name)
+bool isQuote(QChar c)
 {
-    const qsizetype end = at + 1 + name.size();
-    if (end > html.size())
-        return false;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        if (html.at(at + 1 + i).toCaseFolded() != name.at(i))
-            return false;
-    }
-    // A surrogate may start a letter, so only a plain word character rules the boundary out.
-    return end == html.size() || !(html.at(end).isLetterOrNumber() || html.at(end) == u'_');
+    return c == u'"' || c == u'\'';
 }
 
-// The end (exclusive) of the text that a quoted-value match starting before
-// the tag's ">" can cover: the value opens before the ">" and holds no quote,
-// so it closes at or before the first quote after it.
-qsizetype quotedValueReach(const QString &html, qsizetype gt)
+// Whether the text at `at` is `word` without regard to case, as the pattern
+// engine compares letters (simple case folding, so "ſ" is an "s").
+bool wordAt(const QString &html, qsizetype at, const QString &word)
 {
-    for (qsizetype i = gt + 1; i < html.size(); ++i) {
-        if (html.at(i) == u'"' || html.at(i) == u'\'')
-            return i + 1;
+    if (at < 0 || at + word.size() > html.size())
+        return false;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        if (html.at(at + i).toCaseFolded() != word.at(i))
+            return false;
     }
-    return gt + 1;
+    return true;
+}
+
+// Whether "<" + name + "\b" stands at `at`.
+bool tagNameAt(const QString &html, qsizetype at, const QString &name)
+{
+    if (!wordAt(html, at + 1, name))
+        return false;
+    const qsizetype end = at + 1 + name.size();
+    if (end == html.size())
+        return true;
+    const QChar next = html.at(end);
+    if (next.isHighSurrogate() && end + 1 < html.size() && html.at(end + 1).isLowSurrogate()) {
+        const char32_t c = QChar::surrogateToUcs4(next, html.at(end + 1));
+        return !QChar::isLetterOrNumber(c);
+    }
+    return !(next.isLetterOrNumber() || next == u'_');
+}
+
+// The match of "[^>]*ATTR=["']([^"']+)["']" after a tag name ending at
+// `from`: the greedy run puts the attribute as far right as it can go before
+// the first ">", so the candidates are tried from the right.
+std::optional<QStringList> quotedValue(const QString &html, qsizetype start, qsizetype from,
+                                       const QString &attribute)
+{
+    qsizetype gt = html.indexOf(u'>', from);
+    if (gt < 0)
+        gt = html.size();
+    const QString written = attribute + u'=';
+    for (qsizetype q = gt - written.size(); q >= from; --q) {
+        if (html.at(q + attribute.size()) != u'=' || !wordAt(html, q, attribute))
+            continue;
+        const qsizetype open = q + written.size();
+        if (open >= html.size() || !isQuote(html.at(open)))
+            continue;
+        qsizetype close = open + 1;
+        while (close < html.size() && !isQuote(html.at(close)))
+            ++close;
+        if (close == open + 1 || close >= html.size())
+            continue;
+        return QStringList{html.mid(start, close + 1 - start), html.mid(open + 1, close - open - 1)};
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
 void TagScan::addTag(const QString &name)
 {
-    m_searches.append(Search{name, std::nullopt});
+    m_searches.append(Search{name, QString()});
 }
 
-void TagScan::addQuotedValue(const QString &name, const QString &pattern)
+void TagScan::addQuotedValue(const QString &name, const QString &attribute)
 {
-    const auto options = QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
-    m_searches.append(Search{name, QRegularExpression(u"^(?:"_qs + pattern + u')', options)});
+    m_searches.append(Search{name, attribute});
 }
 
 QList<QList<QStringList>> TagScan::run(const QString &html) const
@@ -49,11 +81,12 @@ QList<QList<QStringList>> TagScan::run(const QString &html) const
     for (qsizetype at = html.indexOf(u'<'); at >= 0; at = html.indexOf(u'<', at + 1)) {
         for (qsizetype i = 0; i < m_searches.size(); ++i) {
             const Search &s = m_searches[i];
-            if (at < resume[i] || !nameAt(html, at, s.name))
+            if (at < resume[i] || !tagNameAt(html, at, s.name))
                 continue;
-            const qsizetype gt = html.indexOf(u'>', at);
-            if (!s.re) {
+            const qsizetype afterName = at + 1 + s.name.size();
+            if (s.attribute.isEmpty()) {
                 // "[^>]*>" takes everything up to the first ">", line breaks included.
+                const qsizetype gt = html.indexOf(u'>', afterName);
                 if (gt < 0) {
                     resume[i] = html.size();
                     continue;
@@ -62,17 +95,10 @@ QList<QList<QStringList>> TagScan::run(const QString &html) const
                 resume[i] = gt + 1;
                 continue;
             }
-            if (!s.re->isValid())
-                continue;
-            const qsizetype reach = gt < 0 ? html.size() : quotedValueReach(html, gt);
-            const auto m = s.re->match(QStringView(html).mid(at, reach - at));
-            if (!m.hasMatch())
-                continue;
-            QStringList groups;
-            for (int g = 0; g <= s.re->captureCount(); ++g)
-                groups.append(m.captured(g).isNull() ? QString(u""_qs) : m.captured(g));
-            out[i].append(groups);
-            resume[i] = at + m.capturedEnd(0);
+            if (auto m = quotedValue(html, at, afterName, s.attribute)) {
+                resume[i] = at + m->first().size();
+                out[i].append(std::move(*m));
+            }
         }
     }
     return out;

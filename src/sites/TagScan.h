@@ -1,31 +1,27 @@
 #pragma once
 
 #include <QList>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 // Several tag searches over one page in a single walk, each giving exactly
-// the matches RE::all would give with the case-insensitive option (whole
-// match, then every group), in text order.
+// the matches RE::all would give for its pattern with the case-insensitive
+// option (whole match, then every group), in text order.
 //
 // Why: a global search per pattern visits every "<" of a large page again.
-// Here each "<" is looked at once, and a search is tried there only when the
-// tag name follows, on the short stretch of text its match can reach. A match
-// can only start at a "<", so trying the "<"s in order from where the
-// search's last match ended finds the same leftmost matches.
+// Here each "<" is looked at once, and a search is tried there only when its
+// tag name follows. A match can only start at a "<", so trying the "<"s in
+// order from where the search's last match ended finds the same leftmost
+// matches. The two pattern shapes are simple enough to follow by hand.
 class TagScan
 {
 public:
-    // The whole tags "<name\b[^>]*>"; name in lower case.
+    // The whole tags: "<NAME\b[^>]*>".
     void addTag(const QString &name);
 
-    // The matches of a pattern that begins with "<", the name and "\b" and
-    // ends with a quote that closes an attribute value opened inside the tag
-    // (so it may lie past the tag's ">").
-    void addQuotedValue(const QString &name, const QString &pattern);
+    // A quoted attribute value in the tag: "<NAME\b[^>]*ATTR=["']([^"']+)["']".
+    // Its one group is the value, which may run past the tag's ">".
+    void addQuotedValue(const QString &name, const QString &attribute);
 
     // One list of matches per search, in the order added.
     QList<QList<QStringList>> run(const QString &html) const;
@@ -33,8 +29,8 @@ public:
 private:
     struct Search
     {
-        QString name;
-        std::optional<QRegularExpression> re; // none for whole tags
+        QString name; // lower-case ASCII
+        QString attribute; // lower-case ASCII; empty for whole tags
     };
     QList<Search> m_searches;
 };

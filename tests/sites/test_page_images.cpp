@@ -284,7 +284,7 @@ TEST(PageImages, TagScanFindsWhatAGlobalSearchFinds)
     TagScan scan;
     scan.addTag(u"img"_qs);
     scan.addTag(u"source"_qs);
-    scan.addQuotedValue(u"a"_qs, link);
+    scan.addQuotedValue(u"a"_qs, u"href"_qs);
     const char *pages[] = {
         "<IMG SRC=a.jpg><imgx><img>",
         // A tag inside another's attribute text, and one left open at the end.
@@ -293,6 +293,7 @@ TEST(PageImages, TagScanFindsWhatAGlobalSearchFinds)
         // A link whose value runs past the tag's end, and one with two href attributes.
         "<a href='x.jpg>still'>t</a><a title=x href=\"\" href=\"b.png\"><article href='no'>",
         "<a\nhref='c.jpg'><a href=nope><A HREF='d.gif'",
+        "<a href=\"b.png\" href=\"\">x</a><a data-href='e.jpg' href='f.jpg' rel=x><a\xc3\xa4 href='g.jpg'>",
         "",
         "<",
     };
