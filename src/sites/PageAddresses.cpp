@@ -1,5 +1,6 @@
 #include "sites/PageAddresses.h"
 
+#include "sites/PatternChars.h"
 #include "sites/SiteLogic.h"
 
 #include <algorithm>
@@ -67,12 +68,12 @@ std::optional<QString> PageAddressBook::resolve(const QString &address)
     return out;
 }
 
-QList<SiteLogic::SrcsetEntry> PageAddressBook::parseSrcset(const QString &srcset, PatternScope &patterns)
+QList<SiteLogic::SrcsetEntry> PageAddressBook::parseSrcset(const QString &srcset)
 {
     QList<SiteLogic::SrcsetEntry> out;
-    for (const QStringList &m : patterns.all(u"\\s*(\\S+)(?:\\s+([\\d.]+)([wx]))?"_qs, srcset)) {
+    for (const SrcsetMatch &m : srcsetMatches(srcset)) {
         // Without a blank after it, the comma between entries starts the next match.
-        QStringView address(m[1]);
+        QStringView address(m.address);
         while (address.startsWith(u','))
             address = address.mid(1);
         while (address.endsWith(u','))
@@ -80,15 +81,51 @@ QList<SiteLogic::SrcsetEntry> PageAddressBook::parseSrcset(const QString &srcset
         const auto url = resolve(address.toString());
         if (!url)
             continue;
-        out.append(SiteLogic::SrcsetEntry{*url, m[3] == u"w"_qs ? widthOf(m[2]) : 0});
+        out.append(SiteLogic::SrcsetEntry{*url, m.descriptor == u'w' ? widthOf(m.number) : 0});
     }
     return out;
 }
 
+QList<SrcsetMatch> srcsetMatches(const QString &srcset)
+{
+    using PatternChars::isBlank;
+    QList<SrcsetMatch> out;
+    const qsizetype size = srcset.size();
+    qsizetype i = 0;
+    while (true) {
+        while (i < size && isBlank(srcset.at(i)))
+            ++i;
+        if (i >= size)
+            return out;
+        const qsizetype start = i;
+        while (i < size && !isBlank(srcset.at(i)))
+            ++i;
+        SrcsetMatch m{srcset.mid(start, i - start), {}, {}};
+        // The descriptor counts only when blanks, digits or dots and a "w" or "x" follow.
+        qsizetype j = i;
+        while (j < size && isBlank(srcset.at(j)))
+            ++j;
+        const qsizetype numberStart = j;
+        if (j > i) {
+            while (j < size) {
+                const qsizetype digit = srcset.at(j) == u'.' ? 1 : PatternChars::digitLengthAt(srcset, j);
+                if (digit == 0)
+                    break;
+                j += digit;
+            }
+        }
+        if (j > numberStart && j < size && (srcset.at(j) == u'w' || srcset.at(j) == u'x')) {
+            m.number = srcset.mid(numberStart, j - numberStart);
+            m.descriptor = srcset.at(j);
+            i = j + 1;
+        }
+        out.append(m);
+    }
+}
+
 QList<SiteLogic::SrcsetEntry> SiteLogic::parseSrcset(const QString &srcset, const QString &base)
 {
-    PatternScope patterns;
-    return PageAddressBook(base).parseSrcset(srcset, patterns);
+    return PageAddressBook(base).parseSrcset(srcset);
 }
 
 std::optional<QString> SiteLogic::resolve(const QString &address, const QString &base)

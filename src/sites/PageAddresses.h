@@ -1,7 +1,5 @@
 #pragma once
 
-#include "sites/PatternScope.h"
-
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -41,7 +39,7 @@ public:
     explicit PageAddressBook(const QString &pageURL);
 
     std::optional<QString> resolve(const QString &address);
-    QList<SiteLogic::SrcsetEntry> parseSrcset(const QString &srcset, PatternScope &patterns);
+    QList<SiteLogic::SrcsetEntry> parseSrcset(const QString &srcset);
     bool isPublic(const QString &address);
 
 private:
@@ -49,3 +47,18 @@ private:
     QHash<QString, std::optional<QString>> m_resolved;
     QHash<QString, bool> m_public;
 };
+
+// One match of the srcset pattern "\s*(\S+)(?:\s+([\d.]+)([wx]))?", found by
+// a plain scan (a page has thousands of these): the address as written, and
+// the number and descriptor letter when a descriptor follows.
+struct SrcsetMatch
+{
+    QString address;
+    QString number;
+    QChar descriptor;
+
+    friend bool operator==(const SrcsetMatch &, const SrcsetMatch &) = default;
+};
+
+// Every match in text order, as a global search would find them.
+QList<SrcsetMatch> srcsetMatches(const QString &srcset);

@@ -138,7 +138,7 @@ private:
             QStringList candidates;
             qint64 width = 0;
             if (const auto srcset = attributes.value(u"srcset"_qs)) {
-                for (const SiteLogic::SrcsetEntry &e : m_addresses.parseSrcset(*srcset, m_patterns)) {
+                for (const SiteLogic::SrcsetEntry &e : m_addresses.parseSrcset(*srcset)) {
                     candidates.append(e.url);
                     width = std::max(width, e.width);
                 }
@@ -163,7 +163,7 @@ private:
             const auto srcset = TagAttributes(m[0]).value(u"srcset"_qs);
             if (!srcset)
                 continue;
-            const QList<SiteLogic::SrcsetEntry> entries = m_addresses.parseSrcset(*srcset, m_patterns);
+            const QList<SiteLogic::SrcsetEntry> entries = m_addresses.parseSrcset(*srcset);
             if (entries.isEmpty())
                 continue;
             const SiteLogic::SrcsetEntry *chosen = &entries.first();

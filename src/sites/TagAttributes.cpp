@@ -1,61 +1,59 @@
 #include "sites/TagAttributes.h"
 
-#include <QRegularExpression>
+#include "sites/PatternChars.h"
 
-namespace {
+using PatternChars::isBlank;
+using PatternChars::isQuote;
 
-// The pattern engine's "\s" with Unicode properties: the space separators,
-// the horizontal and vertical blanks (U+180E among them) and the line breaks.
-bool isBlank(QChar c)
+TagAttributes::TagAttributes(const QString &tag) : m_tag(tag)
 {
-    return c.isSpace() || c.unicode() == 0x180E;
+    for (qsizetype i = 0; i < tag.size(); ++i) {
+        if ((i == 0 || isBlank(tag.at(i - 1))) && !isBlank(tag.at(i)))
+            m_starts.append(i);
+    }
 }
-
-bool isQuote(QChar c)
-{
-    return c == u'"' || c == u'\'';
-}
-
-} // namespace
-
-TagAttributes::TagAttributes(const QString &tag) : m_tag(tag), m_folded(tag.toCaseFolded()) {}
 
 std::optional<QString> TagAttributes::value(const QString &name) const
 {
-    // Positions only carry over while folding kept every character's length.
-    if (m_folded.size() != m_tag.size())
-        return valueByPattern(name);
-    const qsizetype size = m_tag.size();
-    for (qsizetype at = m_folded.indexOf(name); at >= 0; at = m_folded.indexOf(name, at + 1)) {
-        if (at > 0 && !isBlank(m_tag.at(at - 1)))
+    for (const qsizetype at : m_starts) {
+        if (!nameAt(at, name))
             continue;
-        qsizetype i = at + name.size();
-        while (i < size && isBlank(m_tag.at(i)))
-            ++i;
-        if (i >= size || m_tag.at(i) != u'=')
-            continue;
-        ++i;
-        while (i < size && isBlank(m_tag.at(i)))
-            ++i;
-        if (i >= size || !isQuote(m_tag.at(i)))
-            continue;
-        const qsizetype start = ++i;
-        while (i < size && !isQuote(m_tag.at(i)))
-            ++i;
-        // The value runs to the first quote of either kind, which must close it.
-        if (i < size)
-            return m_tag.mid(start, i - start);
+        if (auto v = valueAfter(at + name.size()))
+            return v;
     }
     return std::nullopt;
 }
 
-std::optional<QString> TagAttributes::valueByPattern(const QString &name) const
+bool TagAttributes::nameAt(qsizetype at, const QString &name) const
 {
-    const QRegularExpression re(u"(?:^|\\s)"_qs + name + u"\\s*=\\s*[\"']([^\"']*)[\"']"_qs,
-                                QRegularExpression::CaseInsensitiveOption
-                                    | QRegularExpression::UseUnicodePropertiesOption);
-    const auto m = re.match(m_tag);
-    if (!m.hasMatch())
+    if (at + name.size() > m_tag.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (!PatternChars::sameLetter(m_tag.at(at + i), name.at(i)))
+            return false;
+    }
+    return true;
+}
+
+// "\s*=\s*["']([^"']*)["']" from `at`: the value runs to the first quote of
+// either kind, which must close it.
+std::optional<QString> TagAttributes::valueAfter(qsizetype at) const
+{
+    const qsizetype size = m_tag.size();
+    qsizetype i = at;
+    while (i < size && isBlank(m_tag.at(i)))
+        ++i;
+    if (i >= size || m_tag.at(i) != u'=')
         return std::nullopt;
-    return m.captured(1).isNull() ? u""_qs : m.captured(1);
+    ++i;
+    while (i < size && isBlank(m_tag.at(i)))
+        ++i;
+    if (i >= size || !isQuote(m_tag.at(i)))
+        return std::nullopt;
+    const qsizetype start = ++i;
+    while (i < size && !isQuote(m_tag.at(i)))
+        ++i;
+    if (i >= size)
+        return std::nullopt;
+    return m_tag.mid(start, i - start);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -20,8 +21,9 @@ public:
     std::optional<QString> value(const QString &name) const;
 
 private:
-    std::optional<QString> valueByPattern(const QString &name) const;
+    bool nameAt(qsizetype at, const QString &name) const;
+    std::optional<QString> valueAfter(qsizetype at) const;
 
     QString m_tag;
-    QString m_folded; // simple case folding, as the pattern engine compares letters
+    QList<qsizetype> m_starts; // where a name may start: the tag's start and after each blank
 };

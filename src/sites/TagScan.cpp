@@ -1,11 +1,10 @@
 #include "sites/TagScan.h"
 
+#include "sites/PatternChars.h"
+
 namespace {
 
-bool isQuote(QChar c)
-{
-    return c == u'"' || c == u'\'';
-}
+using PatternChars::isQuote;
 
 // Whether the text at `at` is `word` without regard to case, as the pattern
 // engine compares letters (simple case folding, so "ſ" is an "s").
@@ -14,7 +13,7 @@ bool wordAt(const QString &html, qsizetype at, const QString &word)
     if (at < 0 || at + word.size() > html.size())
         return false;
     for (qsizetype i = 0; i < word.size(); ++i) {
-        if (html.at(at + i).toCaseFolded() != word.at(i))
+        if (!PatternChars::sameLetter(html.at(at + i), word.at(i)))
             return false;
     }
     return true;
@@ -26,14 +25,7 @@ bool tagNameAt(const QString &html, qsizetype at, const QString &name)
     if (!wordAt(html, at + 1, name))
         return false;
     const qsizetype end = at + 1 + name.size();
-    if (end == html.size())
-        return true;
-    const QChar next = html.at(end);
-    if (next.isHighSurrogate() && end + 1 < html.size() && html.at(end + 1).isLowSurrogate()) {
-        const char32_t c = QChar::surrogateToUcs4(next, html.at(end + 1));
-        return !QChar::isLetterOrNumber(c);
-    }
-    return !(next.isLetterOrNumber() || next == u'_');
+    return end == html.size() || !PatternChars::isWordAt(html, end);
 }
 
 // The match of "[^>]*ATTR=["']([^"']+)["']" after a tag name ending at

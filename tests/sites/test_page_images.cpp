@@ -332,3 +332,23 @@ TEST(PageImages, TagAttributesReadAsTheAttributePattern)
         }
     }
 }
+
+TEST(PageImages, SrcsetScanReadsAsTheSrcsetPattern)
+{
+    const char *srcsets[] = {
+        "a.jpg 320w, b.jpg 640w",
+        "a.jpg 320w,b.jpg 640w,c.jpg",
+        "\t a.jpg\n 1.5x ,b.jpg 640wide c.jpg 12 d.jpg .w",
+        // Other scripts' digits and blanks, and a digit outside the basic plane.
+        "a.jpg \xd9\xa6\xd9\xa4\xd9\xa0w\xc2\xa0" "b.jpg \xf0\x9d\x9f\x8e" "x c.jpg 640W",
+        "   ",
+        "",
+    };
+    for (const char *text : srcsets) {
+        const QString srcset = QString::fromUtf8(text);
+        QList<SrcsetMatch> expected;
+        for (const QStringList &m : RE::all(u"\\s*(\\S+)(?:\\s+([\\d.]+)([wx]))?"_qs, srcset))
+            expected.append(SrcsetMatch{m[1], m[2], m[3].isEmpty() ? QChar() : m[3].at(0)});
+        EXPECT_EQ(srcsetMatches(srcset), expected) << text;
+    }
+}
