@@ -25,13 +25,60 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <memory>
+#include <string>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Xvfb on a display of its own, so that no other test running at the same
+// time takes the focus from the panel (which closes it) or moves the pointer.
+// Ended at exit, by its process id.
+inline void privateDisplay()
+{
+    static pid_t xvfb = 0;
+    if (xvfb)
+        return;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return;
+    const std::string fd = std::to_string(pipeFds[1]);
+    xvfb = fork();
+    if (xvfb == 0) {
+        // Also ends when the test is killed before its exit handlers run.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        ::close(pipeFds[0]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+               static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    ::close(pipeFds[1]);
+    char number[32] = {};
+    ssize_t got = 0;
+    for (ssize_t n; got < ssize_t(sizeof number) - 1 && (n = ::read(pipeFds[0], number + got, 1)) > 0;) {
+        if (number[got] == '\n')
+            break;
+        ++got;
+    }
+    ::close(pipeFds[0]);
+    number[got] = 0;
+    std::atexit([] {
+        ::kill(xvfb, SIGTERM);
+        ::waitpid(xvfb, nullptr, 0);
+    });
+    if (got > 0)
+        qputenv("DISPLAY", QByteArray(":") + number);
+}
 
 inline QApplication &viewsApp()
 {
     static int argc = 1;
     static char name[] = "views-test";
     static char *argv[] = {name, nullptr};
+    privateDisplay();
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Never destroyed: Qt Quick's own statics go first at exit.

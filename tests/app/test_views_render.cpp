@@ -322,3 +322,36 @@ TEST_F(ViewsTest, FolderChooserSetsTheDownloadFolderOrNothing)
     QTest::qWait(100);
     EXPECT_EQ(QFileInfo(settings->downloadDirectory()).canonicalFilePath(), QFileInfo(chosen.path()).canonicalFilePath());
 }
+
+TEST_F(ViewsTest, ThumbnailsComeOnlyFromPublicAddresses)
+{
+    FixtureServer server({u"thumbs.example-cdn.com"_qs});
+    server.mapHostsToLoopback();
+    server.routeText(u"*"_qs, u"/t.png"_qs, pngOf(QColor(200, 30, 160)));
+    const char *addresses[] = {
+        "https://thumbs.example-cdn.com/t.png", "http://127.0.0.1:%1/t.png", "http://localhost:%1/t.png",
+        "file:///etc/hostname", "not a url at all",
+    };
+    for (const char *one : addresses) {
+        DownloadItem *item = addItem(u"https://www.youtube.com/watch?v=ttttttttttt"_qs);
+        QString address = QString::fromLatin1(one);
+        address.replace(u"%1"_qs, QString::number(server.httpPort()));
+        item->setThumbnailURL(address);
+    }
+    showPanel();
+    QTest::qWait(600);
+    grab(u"thumbnails.png"_qs);
+    int loaded = 0;
+    for (QQuickItem *row : findAll(u"queueRow"_qs)) {
+        const bool ready = inside(row, "rowThumbImage")->property("status").toInt() == 1;
+        loaded += ready;
+        if (!ready) {
+            // The placeholder fill shows in the rounded 36 x 28 frame.
+            QQuickItem *frame = inside(row, "rowThumb");
+            EXPECT_EQ(QSizeF(frame->width(), frame->height()), QSizeF(36, 28));
+            EXPECT_DOUBLE_EQ(frame->property("radius").toReal(), 6);
+        }
+    }
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(server.requests().size(), 1) << "only the public address was asked";
+}
