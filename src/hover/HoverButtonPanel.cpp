@@ -123,6 +123,10 @@ void HoverButtonPanel::layout(bool showTip)
 
 void HoverButtonPanel::apply(const HoverButtonModel &model)
 {
+    // The tick applies the queue's state five times a second; most of the
+    // time nothing changed and nothing needs drawing again.
+    if (model == m_button->model)
+        return;
     m_button->model = model;
     m_button->update();
     if (model.phase == HoverButtonPhase::failed)

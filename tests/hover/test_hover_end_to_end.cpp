@@ -53,44 +53,6 @@ std::optional<QRectF> frameOf(const QString &id)
     return frame;
 }
 
-// There is no window manager on the private server: say which window is
-// active as one would, the browser's largest mapped top-level window.
-bool activateBrowserWindow(X11Connection &x, qint32 pid)
-{
-    xcb_connection_t *c = x.get();
-    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, x.root()), nullptr));
-    if (!tree)
-        return false;
-    const xcb_atom_t pidAtom = x.atom("_NET_WM_PID");
-    xcb_window_t best = XCB_WINDOW_NONE;
-    int bestArea = 0;
-    const xcb_window_t *children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        const xcb_window_t w = children[i];
-        XcbReply<xcb_get_property_reply_t> p(
-            xcb_get_property_reply(c, xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
-        XcbReply<xcb_get_window_attributes_reply_t> attrs(
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
-        XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
-        if (!p || xcb_get_property_value_length(p.get()) < 4 || !attrs || !geometry ||
-            attrs->map_state != XCB_MAP_STATE_VIEWABLE)
-            continue;
-        if (qint32(*static_cast<const uint32_t *>(xcb_get_property_value(p.get()))) != pid)
-            continue;
-        const int area = geometry->width * geometry->height;
-        if (area > bestArea) {
-            best = w;
-            bestArea = area;
-        }
-    }
-    if (best == XCB_WINDOW_NONE)
-        return false;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, x.root(), x.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1,
-                        &best);
-    syncWith(x);
-    return true;
-}
-
 QStringList logLines()
 {
     QFile f(AppPaths::logFile());
@@ -129,7 +91,7 @@ protected:
         ASSERT_TRUE(session->ok) << session->error.toStdString();
         x = X11Connection::shared();
         ASSERT_TRUE(x);
-        ASSERT_TRUE(BrowserSession::waitFor([&] { return activateBrowserWindow(*x, session->browserPid); }, 20000));
+        ASSERT_TRUE(BrowserSession::waitFor([&] { return activateWindowOf(*x, session->browserPid); }, 20000));
     }
 
     std::shared_ptr<X11Connection> x;
