@@ -105,8 +105,9 @@ private:
     QHash<QString, QStringList> m_upgraded;
 };
 
-// One page being collected. Every fixed pattern is compiled once for the
-// page, not once per tag, and every address text is worked out once.
+// One page being collected: its tags found in one walk, the image rules'
+// patterns compiled once for the page rather than once per image, and every
+// address text worked out once.
 class Collection
 {
 public:

@@ -26,12 +26,6 @@ const QRegularExpression *PatternScope::compiled(const QString &pattern, RE::Opt
     return it->isValid() ? &*it : nullptr;
 }
 
-bool PatternScope::matches(const QString &pattern, const QString &text, RE::Options options)
-{
-    const auto *re = compiled(pattern, options);
-    return re && re->match(text).hasMatch();
-}
-
 std::optional<QStringList> PatternScope::first(const QString &pattern, const QString &text, RE::Options options)
 {
     const auto *re = compiled(pattern, options);

@@ -18,7 +18,6 @@
 class PatternScope
 {
 public:
-    bool matches(const QString &pattern, const QString &text, RE::Options options = {});
     std::optional<QStringList> first(const QString &pattern, const QString &text, RE::Options options = {});
     QList<QStringList> all(const QString &pattern, const QString &text, RE::Options options = {});
     // The text with every match removed; unchanged when the pattern does not compile.
