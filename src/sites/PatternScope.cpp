@@ -37,18 +37,6 @@ std::optional<QStringList> PatternScope::first(const QString &pattern, const QSt
     return groups(m);
 }
 
-QList<QStringList> PatternScope::all(const QString &pattern, const QString &text, RE::Options options)
-{
-    QList<QStringList> out;
-    const auto *re = compiled(pattern, options);
-    if (!re)
-        return out;
-    auto it = re->globalMatch(text);
-    while (it.hasNext())
-        out.append(groups(it.next()));
-    return out;
-}
-
 QString PatternScope::removeAll(const QString &pattern, const QString &text, RE::Options options)
 {
     const auto *re = compiled(pattern, options);

@@ -19,7 +19,6 @@ class PatternScope
 {
 public:
     std::optional<QStringList> first(const QString &pattern, const QString &text, RE::Options options = {});
-    QList<QStringList> all(const QString &pattern, const QString &text, RE::Options options = {});
     // The text with every match removed; unchanged when the pattern does not compile.
     QString removeAll(const QString &pattern, const QString &text, RE::Options options = {});
 
