@@ -20,7 +20,7 @@ packages=(
   yt-dlp ffmpeg curl unzip
   # tests
   xvfb xauth dbus dbus-x11 xdotool trayer chromium firefox-esr desktop-file-utils openssl
-  python3 clang libclang-rt-14-dev fonts-noto-cjk
+  python3 python3-dbus python3-gi clang libclang-rt-14-dev fonts-noto-cjk
 )
 
 missing=()

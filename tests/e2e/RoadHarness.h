@@ -1,0 +1,224 @@
+#pragma once
+
+// The application's download road as the shell builds it: settings on a
+// temporary store, the download folder in a temporary folder, the tool
+// installer finding Debian's yt-dlp and ffmpeg, and the download queue with
+// its real pipeline (resolver, HTTP stack, transfer strategies). The local
+// fixture server answers under the sites' real host names, for libcurl
+// through the loopback mapping and for yt-dlp through its proxy (set in a
+// yt-dlp configuration file under the test's own XDG_CONFIG_HOME). Finished
+// files are announced on the test's session bus (the test program runs under
+// dbus-run-session) to a recording notification server.
+
+#include "engine/DownloadItem.h"
+#include "engine/DownloadManager.h"
+#include "engine/EnginePool.h"
+#include "engine/ToolInstaller.h"
+#include "settings/AppSettings.h"
+#include "support/FixtureServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+inline QCoreApplication &roadApp()
+{
+    static int argc = 1;
+    static char name[] = "vandrel-e2e";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+// A JPEG header and padding: what the direct road accepts as an image.
+inline QByteArray jpegBytes(qsizetype size)
+{
+    QByteArray bytes(size, '\x11');
+    bytes.replace(0, 4, QByteArray::fromHex("ffd8ffe0"));
+    return bytes;
+}
+
+class RoadTest : public ::testing::Test
+{
+protected:
+    static inline const QString mediaHost = u"media.example.com"_qs;
+
+    static void SetUpTestSuite()
+    {
+        roadApp();
+        root = new QTemporaryDir;
+        ASSERT_TRUE(root->isValid());
+        QDir(root->path()).mkpath(u"tmp"_qs);
+        QDir(root->path()).mkpath(u"config/yt-dlp"_qs);
+        QDir(root->path()).mkpath(u"media"_qs);
+        qputenv("TMPDIR", QFile::encodeName(root->filePath(u"tmp"_qs)));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root->filePath(u"config"_qs)));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(root->filePath(u"data"_qs)));
+
+        server = new FixtureServer;
+        server->mapHostsToLoopback();
+        QFile config(root->filePath(u"config/yt-dlp/config"_qs));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("--proxy " + server->proxyURL().toUtf8() + "\n--no-check-certificates\n");
+        config.close();
+
+        QProcess ffmpeg;
+        ffmpeg.start(u"/usr/bin/ffmpeg"_qs,
+                     {u"-hide_banner"_qs, u"-loglevel"_qs, u"error"_qs, u"-y"_qs, u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
+                      u"testsrc=size=320x240:rate=25"_qs, u"-f"_qs, u"lavfi"_qs, u"-i"_qs, u"sine=frequency=440"_qs,
+                      u"-t"_qs, u"4"_qs, u"-c:v"_qs, u"libx264"_qs, u"-preset"_qs, u"ultrafast"_qs, u"-c:a"_qs,
+                      u"aac"_qs, u"-movflags"_qs, u"+faststart"_qs, clipFile()});
+        ASSERT_TRUE(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0);
+
+        // A child run of the program (the crash test) shares its parent's bus and recorder.
+        if (qEnvironmentVariableIsSet("VANDREL_E2E_CHILD"))
+            return;
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
+        recorder = new QProcess;
+        recorder->start(u"/usr/bin/python3"_qs,
+                        {QStringLiteral(VANDREL_SOURCE_DIR "/tests/e2e/notification_recorder.py"), noticeFile()});
+        ASSERT_TRUE(recorder->waitForStarted(10000));
+        while (!recorder->canReadLine())
+            ASSERT_TRUE(recorder->waitForReadyRead(20000)) << "notification recorder did not start";
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (recorder) {
+            recorder->kill();
+            recorder->waitForFinished(5000);
+        }
+        delete recorder;
+        recorder = nullptr;
+        delete server;
+        server = nullptr;
+        delete root;
+        root = nullptr;
+    }
+
+    void SetUp() override
+    {
+        server->reset();
+        ASSERT_TRUE(store.isValid());
+        settings = std::make_unique<AppSettings>(store.filePath(u"settings.conf"_qs));
+        settings->setDownloadDirectory(downloads());
+        tools = std::make_unique<ToolInstaller>(ToolInstaller::Sources{{}, {}, {}, {u"/usr/bin"_qs}});
+        tools->startInstallIfNeeded();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tools->busy() && !tools->ytDlpPath().isEmpty(); }, 30000));
+        manager = std::make_unique<DownloadManager>(settings.get(), tools.get());
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(QTest::qWaitFor([] { return enginePool().activeThreadCount() == 0; }, 60000));
+        manager.reset();
+        tools.reset();
+        QCoreApplication::processEvents();
+    }
+
+    QString downloads() const { return store.filePath(u"downloads"_qs); }
+    static QString clipFile() { return root->filePath(u"media/clip.mp4"_qs); }
+    static QString noticeFile() { return root->filePath(u"notices.jsonl"_qs); }
+
+    // The newest item after a paste that must be accepted.
+    DownloadItem *paste(const QString &link)
+    {
+        EXPECT_TRUE(manager->enqueuePaste(link)) << manager->pasteErrorText().toStdString();
+        return manager->items().isEmpty() ? nullptr : manager->items().first();
+    }
+
+    static bool settled(const DownloadItem *item)
+    {
+        const DownloadStatus s = item->status();
+        return s == DownloadStatus::completed || s == DownloadStatus::failed || s == DownloadStatus::cancelled;
+    }
+    static bool settle(const DownloadItem *item, int ms = 60000)
+    {
+        return QTest::qWaitFor([item] { return settled(item); }, ms);
+    }
+    static bool waitFor(const std::function<bool()> &condition, int ms = 30000)
+    {
+        return QTest::qWaitFor(condition, ms);
+    }
+
+    // Everything in the download folder, hidden entries too.
+    QStringList folderEntries() const
+    {
+        return QDir(downloads()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    // Temporary downloads, yt-dlp staging folders and partial files, wherever
+    // the road puts them.
+    QStringList leftovers() const
+    {
+        QStringList out;
+        for (const QString &name : folderEntries())
+            if (name.startsWith(u".vrl-"_qs) || name.endsWith(u".part"_qs) || name.endsWith(u".ytdl"_qs))
+                out << name;
+        for (const QString &name : QDir(QDir::tempPath()).entryList({u"vr-*"_qs}, QDir::AllEntries | QDir::Hidden))
+            out << QDir::tempPath() + u'/' + name;
+        return out;
+    }
+
+    // The notices' bodies so far.
+    static QStringList noticeBodies()
+    {
+        QFile file(noticeFile());
+        QStringList out;
+        if (!file.open(QIODevice::ReadOnly))
+            return out;
+        for (const QByteArray &line : file.readAll().split('\n'))
+            if (!line.isEmpty())
+                out << QJsonDocument::fromJson(line).object().value(u"body"_qs).toString();
+        return out;
+    }
+
+    // An image route that answers the download; the resolver's own page read
+    // of the same address (a browser-style navigation) gets a plain page.
+    static void imageRoute(const QString &path, const FixtureServer::Response &response)
+    {
+        server->route(mediaHost, path, response);
+        server->route(mediaHost, path, textResponse("<html><body>photo</body></html>"),
+                      {{u"Sec-Fetch-Mode"_qs, u"navigate"_qs}});
+    }
+    static FixtureServer::Response textResponse(const QByteArray &body, int status = 200)
+    {
+        FixtureServer::Response r;
+        r.status = status;
+        r.body = body;
+        r.headers.insert(u"Content-Type"_qs, u"text/html"_qs);
+        return r;
+    }
+    static FixtureServer::Response jpegResponse(qsizetype size)
+    {
+        FixtureServer::Response r;
+        r.body = jpegBytes(size);
+        r.headers.insert(u"Content-Type"_qs, u"image/jpeg"_qs);
+        return r;
+    }
+    static FixtureServer::Response clipResponse()
+    {
+        FixtureServer::Response r;
+        r.file = clipFile();
+        r.headers.insert(u"Content-Type"_qs, u"video/mp4"_qs);
+        return r;
+    }
+
+    static inline QTemporaryDir *root = nullptr;
+    static inline FixtureServer *server = nullptr;
+    static inline QProcess *recorder = nullptr;
+    QTemporaryDir store;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<ToolInstaller> tools;
+    std::unique_ptr<DownloadManager> manager;
+};

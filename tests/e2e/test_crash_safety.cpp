@@ -1,0 +1,101 @@
+// The application killed outright (SIGKILL) in the middle of a direct
+// download and of a yt-dlp run leaves no partial file under a final name in
+// the download folder. The killed application is this program run again as a
+// child, with the real objects, driving one download until it is under way.
+#include "RoadHarness.h"
+
+#include "engine/test_transfer_tsan.h"
+
+#include <QDirIterator>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+using Response = FixtureServer::Response;
+
+const char *const childVariable = "VANDREL_E2E_CHILD";
+const char *const folderVariable = "VANDREL_E2E_FOLDER";
+
+// True once a file of the download has data on disk: the temporary download
+// or a yt-dlp partial file in its staging folder.
+bool dataOnDisk(const QString &folder)
+{
+    QDirIterator staged(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (staged.hasNext())
+        if (staged.next(), staged.fileInfo().size() > 0)
+            return true;
+    for (const QFileInfo &file : QDir(QDir::tempPath()).entryInfoList({u"vr-*"_qs}, QDir::Files))
+        if (file.size() > 0)
+            return true;
+    return false;
+}
+
+// The child's side: downloads the link slowly into the given folder, says
+// "running" once data is on disk, and waits to be killed.
+TEST_F(RoadTest, CrashChild)
+{
+    const QString link = qEnvironmentVariable(childVariable);
+    if (link.isEmpty())
+        GTEST_SKIP() << "runs only as the crash test's child";
+    const QString folder = qEnvironmentVariable(folderVariable);
+    settings->setDownloadDirectory(folder);
+    Response clip = clipResponse();
+    clip.chunkSize = 2000;
+    clip.chunkDelaySeconds = 0.2;
+    server->route(mediaHost, u"/clips/beach.mp4"_qs, clip);
+    Response picture = jpegResponse(2000000);
+    picture.chunkSize = 8000;
+    picture.chunkDelaySeconds = 0.2;
+    imageRoute(u"/photos/harbour.jpg"_qs, picture);
+
+    DownloadItem *item = paste(link);
+    ASSERT_TRUE(waitFor([&] { return (item->progress() > 0 && dataOnDisk(folder)) || settled(item); }));
+    ASSERT_EQ(item->status(), DownloadStatus::running);
+    fputs("running\n", stdout);
+    fflush(stdout);
+    QTest::qWait(120000);
+}
+
+TEST(CrashSafety, KilledMidDownloadLeavesNoFileUnderAFinalName)
+{
+    roadApp();
+    for (const QString &link : {u"https://media.example.com/photos/harbour.jpg"_qs,
+                                u"https://media.example.com/clips/beach.mp4"_qs}) {
+        SCOPED_TRACE(link.toStdString());
+        QTemporaryDir folder, scratch; // the child's temporary folder goes with it
+        ASSERT_TRUE(folder.isValid() && scratch.isValid());
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(childVariable), link);
+        env.insert(QString::fromLatin1(folderVariable), folder.path());
+        env.insert(u"TMPDIR"_qs, scratch.path());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Its own process group, so that whatever it started can be ended afterwards.
+        child.setChildProcessModifier([] { setsid(); });
+        child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=RoadTest.CrashChild"_qs});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        bool running = false;
+        while (!running && child.waitForReadyRead(90000))
+            while (child.canReadLine())
+                running = running || child.readLine().startsWith("running");
+        ASSERT_TRUE(running) << "the child never got under way";
+
+        const pid_t pid = pid_t(child.processId());
+        ASSERT_GT(pid, 0);
+        ::kill(pid, SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(10000));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        // What the killed application started (yt-dlp) may run on for a moment.
+        QTest::qWait(1500);
+        const QStringList visible = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        EXPECT_TRUE(visible.isEmpty()) << visible.join(u", "_qs).toStdString();
+        for (const QString &hidden : QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            EXPECT_TRUE(hidden.startsWith(u".vrl-"_qs)) << hidden.toStdString();
+        ::kill(-pid, SIGKILL);
+    }
+}
+
+} // namespace

@@ -1,0 +1,228 @@
+// Faults on the download road: each ends with the item failed with its
+// friendly text, or cancelled, and nothing half-written in the download
+// folder, no temporary download and no yt-dlp staging folder left behind.
+#include "RoadHarness.h"
+
+#include "engine/test_transfer_tsan.h"
+#include "settings/Copy.h"
+
+#include <QDirIterator>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+using S = DownloadStatus;
+using Response = FixtureServer::Response;
+
+const QString videoLink = u"https://media.example.com/clips/beach.mp4"_qs;
+
+Response slowly(Response response, int chunk, double delay)
+{
+    response.chunkSize = chunk;
+    response.chunkDelaySeconds = delay;
+    return response;
+}
+
+// The children of this process whose command is yt-dlp.
+QList<pid_t> ytDlpChildren()
+{
+    QList<pid_t> out;
+    QDirIterator it(u"/proc"_qs, QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString dir = it.next();
+        bool number = false;
+        const pid_t pid = pid_t(it.fileName().toInt(&number));
+        if (!number)
+            continue;
+        QFile stat(dir + u"/stat"_qs);
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ..."
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QByteArray comm = line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1);
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (rest.size() > 1 && rest[1].toInt() == getpid() && comm == "yt-dlp")
+            out << pid;
+    }
+    return out;
+}
+
+class FaultTest : public RoadTest
+{
+protected:
+    // Pastes the link and waits until the item has failed; its text.
+    QString failure(const QString &link, int ms = 60000)
+    {
+        DownloadItem *item = paste(link);
+        EXPECT_TRUE(item && settle(item, ms)) << link.toStdString();
+        if (!item)
+            return {};
+        EXPECT_EQ(item->status(), S::failed) << link.toStdString();
+        EXPECT_FALSE(item->filePath());
+        return item->errorMessageText();
+    }
+
+    void expectClean(const char *what)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([] { return enginePool().activeThreadCount() == 0; }, 60000)) << what;
+        EXPECT_TRUE(folderEntries().isEmpty()) << what << ": " << folderEntries().join(u", "_qs).toStdString();
+        EXPECT_TRUE(leftovers().isEmpty()) << what << ": " << leftovers().join(u", "_qs).toStdString();
+    }
+};
+
+TEST_F(FaultTest, BrokenAnswersFailTheItemWithTheirText)
+{
+    Response reset = jpegResponse(400000);
+    reset.resetAfter = 50000;
+    Response missing = textResponse("<html>server error</html>", 500);
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &path)> serve;
+        QString text; // contained in the failure's text
+    } cases[] = {
+        {"reset mid-body", [&](const QString &path) { imageRoute(path, reset); }, u"Connection reset"_qs},
+        {"status 500", [&](const QString &path) { imageRoute(path, missing); }, u"HTTP 500"_qs},
+        {"redirect loop",
+         [](const QString &path) {
+             imageRoute(path, jpegResponse(10));
+             server->redirect(mediaHost, path, u"https://media.example.com/loop/b.jpg"_qs);
+             server->redirect(mediaHost, u"/loop/b.jpg"_qs, u"https://media.example.com"_qs + path);
+         },
+         u"redirects"_qs},
+        {"redirect to a private address",
+         [](const QString &path) {
+             imageRoute(path, jpegResponse(10));
+             server->redirect(mediaHost, path, u"http://192.168.1.20/photo.jpg"_qs);
+         },
+         Copy::blockedURL},
+        {"an error page instead of the picture", [&](const QString &path) { imageRoute(path, textResponse("<!doctype html><p>login")); },
+         Copy::nothingFound},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = u"/faults/"_qs + QString::number(++n) + u".jpg"_qs;
+        c.serve(path);
+        const QString text = failure(u"https://media.example.com"_qs + path);
+        EXPECT_TRUE(text.contains(c.text)) << text.toStdString();
+        expectClean(c.name);
+    }
+
+    // yt-dlp meets a 500: its error line, as the friendly fallback keeps it.
+    server->route(mediaHost, u"/clips/beach.mp4"_qs, missing);
+    const QString text = failure(videoLink);
+    EXPECT_TRUE(text.contains(u"500"_qs)) << text.toStdString();
+    expectClean("yt-dlp and status 500");
+}
+
+TEST_F(FaultTest, AStalledDownloadGivesUpAfterTheNoDataLimit)
+{
+    Response stall = jpegResponse(300000);
+    stall.stallAfter = 40000;
+    stall.stallSeconds = 120;
+    imageRoute(u"/faults/stall.jpg"_qs, stall);
+    const QString text = failure(u"https://media.example.com/faults/stall.jpg"_qs, 90000);
+    EXPECT_FALSE(text.isEmpty());
+    expectClean("stall");
+}
+
+TEST_F(FaultTest, AFullDiskLeavesNothingBehind)
+{
+    // The file-size limit stands in for a full disk: writes past it fail
+    // with EFBIG instead of a signal. yt-dlp inherits it.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 100 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    imageRoute(u"/big/panorama.jpg"_qs, jpegResponse(2 * 1024 * 1024));
+    Response bigClip;
+    bigClip.size = 3 * 1024 * 1024;
+    bigClip.fill = 'v';
+    bigClip.headers.insert(u"Content-Type"_qs, u"video/mp4"_qs);
+    server->route(mediaHost, u"/clips/long.mp4"_qs, bigClip);
+    const QString direct = failure(u"https://media.example.com/big/panorama.jpg"_qs);
+    const QString ytDlp = failure(u"https://media.example.com/clips/long.mp4"_qs);
+
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(direct.contains(u"File too large"_qs)) << direct.toStdString();
+    EXPECT_TRUE(ytDlp.contains(u"File too large"_qs)) << ytDlp.toStdString();
+    expectClean("full disk");
+}
+
+TEST_F(FaultTest, YtDlpKilledWhileItRuns)
+{
+    server->route(mediaHost, u"/clips/beach.mp4"_qs, slowly(clipResponse(), 4000, 0.1));
+    DownloadItem *item = paste(videoLink);
+    ASSERT_TRUE(waitFor([&] { return item->progress() > 0 || settled(item); }));
+    const QList<pid_t> children = ytDlpChildren();
+    ASSERT_EQ(children.size(), 1);
+    ::kill(children.first(), SIGKILL);
+    ASSERT_TRUE(settle(item));
+    EXPECT_EQ(item->status(), S::failed);
+    EXPECT_FALSE(item->errorMessageText().isEmpty());
+    expectClean("yt-dlp killed");
+}
+
+// Cancel while the item is resolving, downloading directly and running
+// yt-dlp; a retry then finishes the same item into one file.
+TEST_F(FaultTest, CancelAndRetryInEachStage)
+{
+    Response slowPage = textResponse("<html><body>photo</body></html>");
+    slowPage.delaySeconds = 4;
+    const struct
+    {
+        const char *stage;
+        QString link;
+        std::function<void()> slow;
+        std::function<bool(const DownloadItem *)> reached;
+        std::function<void()> fast;
+        QString file;
+    } stages[] = {
+        {"resolving", u"https://media.example.com/stage/one.jpg"_qs,
+         [&] {
+             server->route(mediaHost, u"/stage/one.jpg"_qs, jpegResponse(30000));
+             server->route(mediaHost, u"/stage/one.jpg"_qs, slowPage, {{u"Sec-Fetch-Mode"_qs, u"navigate"_qs}});
+         },
+         [](const DownloadItem *item) {
+             return item->detail() == Copy::resolving && !server->requestsTo(mediaHost, u"/stage/one.jpg"_qs).isEmpty();
+         },
+         [] { imageRoute(u"/stage/one.jpg"_qs, jpegResponse(30000)); }, u"one.jpg"_qs},
+        {"direct download", u"https://media.example.com/stage/two.jpg"_qs,
+         [] { imageRoute(u"/stage/two.jpg"_qs, slowly(jpegResponse(1000000), 10000, 0.1)); },
+         [](const DownloadItem *item) { return item->progress() > 0; },
+         [] { imageRoute(u"/stage/two.jpg"_qs, jpegResponse(1000000)); }, u"two.jpg"_qs},
+        {"yt-dlp", u"https://media.example.com/stage/three.mp4"_qs,
+         [] { server->route(mediaHost, u"/stage/three.mp4"_qs, slowly(clipResponse(), 4000, 0.1)); },
+         [](const DownloadItem *item) { return item->progress() > 0; },
+         [] { server->route(mediaHost, u"/stage/three.mp4"_qs, clipResponse()); }, u"three.mp4"_qs},
+    };
+    for (const auto &s : stages) {
+        SCOPED_TRACE(s.stage);
+        s.slow();
+        DownloadItem *item = paste(s.link);
+        ASSERT_TRUE(waitFor([&] { return s.reached(item) || settled(item); }));
+        ASSERT_EQ(item->status(), S::running);
+        manager->cancel(item);
+        EXPECT_EQ(item->status(), S::cancelled);
+        expectClean(s.stage);
+        EXPECT_EQ(item->status(), S::cancelled);
+
+        s.fast();
+        manager->retry(item);
+        ASSERT_TRUE(settle(item));
+        EXPECT_EQ(item->status(), S::completed) << item->errorMessageText().toStdString();
+        EXPECT_EQ(folderEntries(), QStringList{s.file});
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u", "_qs).toStdString();
+        QDir(downloads()).removeRecursively();
+    }
+}
+
+} // namespace
