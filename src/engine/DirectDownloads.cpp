@@ -23,13 +23,6 @@
 
 namespace {
 
-QString messageOf(const std::exception &error)
-{
-    if (const auto *failure = dynamic_cast<const ExtractFailure *>(&error))
-        return failure->message();
-    return QString::fromUtf8(error.what());
-}
-
 // Sets a header, replacing one of the same name in any letter case.
 void setHeader(HeaderMap &headers, const QString &name, const QString &value)
 {

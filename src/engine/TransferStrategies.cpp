@@ -21,14 +21,6 @@
 
 namespace {
 
-// An ExtractFailure's message, else the error's own text.
-QString messageOf(const std::exception &error)
-{
-    if (const auto *failure = dynamic_cast<const ExtractFailure *>(&error))
-        return failure->message();
-    return QString::fromUtf8(error.what());
-}
-
 bool needsLogin(Site site)
 {
     return site == Site::x || site == Site::instagram || site == Site::facebook || site == Site::threads;
@@ -53,6 +45,13 @@ struct ToolPaths
 } // namespace
 
 namespace TransferStrategies {
+
+QString messageOf(const std::exception &error)
+{
+    if (const auto *failure = dynamic_cast<const ExtractFailure *>(&error))
+        return failure->message();
+    return QString::fromUtf8(error.what());
+}
 
 void apply(const YtEvent &event, const QPointer<DownloadManager> &manager, const QUuid &id, int generation)
 {
@@ -134,7 +133,8 @@ QString runYtDlp(const TransferContext &context, const QString &folder)
             if (context.cancel->isCancelled())
                 throw Cancelled();
             const CookieBrowser cookies = attempts[i];
-            if (i > 0 && cookies != CookieBrowser::none && !asksForCookies(lastError + u'\n' + lastErrorLines) && !needsLogin(job.site))
+            if (i > 0 && cookies != CookieBrowser::none && !needsLogin(job.site)
+                && !asksForCookies(lastError + u'\n' + lastErrorLines))
                 continue;
 
             auto runner = std::make_shared<YtDlpRunner>();

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <exception>
+
 class DownloadManager;
 
 // The two ways a job is fetched, which transfer() orders and falls back
@@ -23,6 +25,9 @@ QString fetch(const TransferContext &context, const FileDownload::Request &reque
 // True when the downloaded file is not acceptable media of that kind (a web
 // page, an unknown or tiny image, a small file that is not MP4).
 bool rejected(const QString &file, MediaKind kind);
+
+// The message of a failure: an ExtractFailure's own, else the error's text.
+QString messageOf(const std::exception &error);
 
 // Posts the item change an event of a yt-dlp run stands for; any thread.
 void apply(const YtEvent &event, const QPointer<DownloadManager> &manager, const QUuid &id, int generation);
