@@ -171,6 +171,26 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // BENCH_MAPS=1: where the resident memory sits, by mapping.
+    if (qEnvironmentVariableIsSet("BENCH_MAPS")) {
+        QFile maps(u"/proc/self/smaps"_qs);
+        maps.open(QIODevice::ReadOnly);
+        QMap<QString, qint64> byName;
+        QString name;
+        for (const QByteArray &line : maps.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() >= 5 && parts[0].contains('-'))
+                name = parts.size() >= 6 ? QString::fromUtf8(parts[5]) : u"[anon]"_qs;
+            else if (line.startsWith("Rss:"))
+                byName[name] += parts.value(1).toLongLong();
+        }
+        QList<std::pair<qint64, QString>> sorted;
+        for (auto it = byName.cbegin(); it != byName.cend(); ++it)
+            sorted.append({it.value(), it.key()});
+        std::sort(sorted.rbegin(), sorted.rend());
+        for (int i = 0; i < std::min<qsizetype>(15, sorted.size()); ++i)
+            std::fprintf(stderr, "%8lld kB %s\n", sorted[i].first, qPrintable(sorted[i].second));
+    }
     // Qt Quick's statics outlive an orderly teardown badly; the process ends here.
     std::fflush(nullptr);
     std::_Exit(0);

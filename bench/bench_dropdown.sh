@@ -1,6 +1,9 @@
 #!/bin/bash
 # The dropdown with an empty queue and with 1,000 finished items, each in its
 # own process on a private X server: show time, scroll time, idle memory.
+# Then the whole application (build/src/app/vandrel) on a private X server
+# and session bus: its resident memory idle, and idle again after a second
+# launch has asked it to show its dropdown.
 # Usage: bench/bench_dropdown.sh BUILD_DIR
 set -euo pipefail
 build=${1:?build folder}
@@ -8,3 +11,24 @@ for items in 0 1000; do
   HOME=$(mktemp -d) BENCH_DROPDOWN_ITEMS=$items \
     xvfb-run -a -s "-screen 0 1280x800x24" "$build/bench/bench_dropdown" --benchmark_counters_tabular=true
 done
+
+app="$build/src/app/vandrel"
+[ -x "$app" ] || exit 0
+home=$(mktemp -d)
+cat > "$home/run.sh" <<'INNER'
+set -eu
+app=$1
+rss() { awk '/^VmRSS:/ { printf "%.1f MB", $2 / 1024 }' "/proc/$1/status"; }
+"$app" >/dev/null 2>&1 &
+pid=$!
+sleep 5
+echo "application idle, empty queue, dropdown never shown: $(rss $pid)"
+"$app" >/dev/null 2>&1 || true
+sleep 5
+echo "application idle after showing the dropdown: $(rss $pid)"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+INNER
+HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
+  dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" bash "$home/run.sh" "$app"
+rm -rf "$home"
