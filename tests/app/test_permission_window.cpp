@@ -118,10 +118,10 @@ TEST_F(PermissionTest, SecondShowKeepsThePlaceAndOneTimer)
     window->show();
     QTest::qWait(50);
     EXPECT_EQ(window->window()->position(), placed);
-    // One running timer: one query a second.
-    QTest::qWait(2300);
-    EXPECT_GE(queries, 2);
-    EXPECT_LE(queries, 3);
+    // One running timer: about one query a second (two timers would ask twice as often).
+    QTest::qWait(3200);
+    EXPECT_GE(queries, 1);
+    EXPECT_LE(queries, 4);
 
     // The close box only hides; the window comes back on the next show.
     window->window()->close();

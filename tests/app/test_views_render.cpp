@@ -90,7 +90,14 @@ TEST_F(ViewsTest, OneRowPerStatusWithItsColoursButtonsAndBar)
         }
     }
     showPanel();
-    QTest::qWait(500); // the thumbnail
+    // The thumbnail arrives on its own time.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (QQuickItem *image : findAll(u"rowThumbImage"_qs))
+            if (image->property("status").toInt() == 1)
+                return true;
+        return false;
+    }, 10000));
+    QTest::qWait(50);
     const QImage shot = grab(u"queue-rows.png"_qs);
 
     const QList<QQuickItem *> rows = findAll(u"queueRow"_qs);
@@ -216,7 +223,6 @@ TEST_F(ViewsTest, ImagePageTicksAndDownloadsInListOrder)
                            QString()};
     manager->setPageImages({first, second});
     showPanel();
-    QTest::qWait(400);
     ASSERT_TRUE(find(u"imagePage"_qs)->isVisible());
     grab(u"image-page.png"_qs);
 
@@ -339,7 +345,16 @@ TEST_F(ViewsTest, ThumbnailsComeOnlyFromPublicAddresses)
         item->setThumbnailURL(address);
     }
     showPanel();
-    QTest::qWait(600);
+    // Every image has either arrived or failed (1 ready, 3 error).
+    const auto settled = [&] {
+        for (QQuickItem *image : findAll(u"rowThumbImage"_qs)) {
+            const int status = image->property("status").toInt();
+            if (status != 1 && status != 3 && !image->property("source").toString().isEmpty())
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(settled, 10000));
     grab(u"thumbnails.png"_qs);
     int loaded = 0;
     for (QQuickItem *row : findAll(u"queueRow"_qs)) {
