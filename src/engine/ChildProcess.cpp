@@ -78,7 +78,10 @@ ChildProcess::ChildProcess(const Options &options)
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A group of its own, so a stop also reaches the programs it starts
+    // (yt-dlp runs ffmpeg): no child of ours outlives its run.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = -1;
     const int failure = ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv.pointers.data(),
@@ -94,6 +97,7 @@ ChildProcess::ChildProcess(const Options &options)
 ChildProcess::~ChildProcess()
 {
     if (!m_status) {
+        signalGroup(SIGKILL);
         if (m_pidfd >= 0)
             pidfdSignal(m_pidfd, SIGKILL);
         else
@@ -104,8 +108,16 @@ ChildProcess::~ChildProcess()
         ::close(m_pidfd);
 }
 
+void ChildProcess::signalGroup(int signal)
+{
+    // While the child is not reaped its id, and so its group's, cannot be reused.
+    if (!m_reaped)
+        ::kill(-m_pid, signal);
+}
+
 void ChildProcess::terminate()
 {
+    signalGroup(SIGTERM);
     // The descriptor names this child only, so a reused process id is never hit.
     if (m_pidfd >= 0)
         pidfdSignal(m_pidfd, SIGTERM);

@@ -44,6 +44,9 @@ public:
     static QStringList environmentWith(const QStringList &changes);
 
 private:
+    // Signals the child's whole process group.
+    void signalGroup(int signal);
+
     int m_pid = -1;
     int m_pidfd = -1;
     std::optional<int> m_status; // owner thread only

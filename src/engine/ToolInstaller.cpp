@@ -44,17 +44,28 @@ ToolInstaller::ToolInstaller(Sources sources, QObject *parent)
 
 ToolInstaller::~ToolInstaller()
 {
-    // A running install publishes through this object; let it finish first.
-    std::shared_ptr<Task> task;
-    {
-        std::lock_guard guard(m_lock);
-        task = m_inflight;
-    }
-    if (!task)
-        return;
-    while (task->finished.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-        QCoreApplication::processEvents();
+    // A running install publishes through this object, and its callers read
+    // it after the install ends; let them all leave first. The GUI thread
+    // keeps serving their hand-overs meanwhile.
+    while (m_callers.load() > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
+
+namespace {
+
+// Counts a caller in for as long as it runs inside the installer.
+struct CallerScope
+{
+    explicit CallerScope(std::atomic<int> &count, bool alreadyCounted = false) : count(count)
+    {
+        if (!alreadyCounted)
+            ++count;
+    }
+    ~CallerScope() { --count; }
+    std::atomic<int> &count;
+};
+
+} // namespace
 
 QString ToolInstaller::ytDlpPath() const
 {
@@ -70,28 +81,42 @@ QString ToolInstaller::ffmpegPath() const
 
 void ToolInstaller::installIfNeeded()
 {
+    CallerScope scope(m_callers);
     if (binariesReady())
         refreshLabels();
     else
         joinInstall();
 }
 
-void ToolInstaller::install() { joinInstall(); }
+void ToolInstaller::install()
+{
+    CallerScope scope(m_callers);
+    joinInstall();
+}
 
 void ToolInstaller::ensureReady()
 {
+    CallerScope scope(m_callers);
     if (!binariesReady())
         joinInstall();
 }
 
 void ToolInstaller::startInstall()
 {
-    QThreadPool::globalInstance()->start([this] { install(); });
+    ++m_callers;
+    QThreadPool::globalInstance()->start([this] {
+        CallerScope scope(m_callers, true);
+        install();
+    });
 }
 
 void ToolInstaller::startInstallIfNeeded()
 {
-    QThreadPool::globalInstance()->start([this] { installIfNeeded(); });
+    ++m_callers;
+    QThreadPool::globalInstance()->start([this] {
+        CallerScope scope(m_callers, true);
+        installIfNeeded();
+    });
 }
 
 bool ToolInstaller::binariesReady() const

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
@@ -125,4 +126,7 @@ private:
     // Guards m_inflight only: the install every caller shares.
     std::mutex m_lock;
     std::shared_ptr<Task> m_inflight;
+    // Calls still inside this object on other threads (started from the GUI
+    // thread or made by runs); the destructor waits for them.
+    std::atomic<int> m_callers{0};
 };
