@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the whole test suite.
-#   scripts/test.sh            normal build, ASan+UBSan build, TSan build of the engine tests
-#   scripts/test.sh normal     only the normal build (also: address, thread)
+#   scripts/test.sh            normal build, ASan+UBSan build, TSan build of the engine
+#                              tests, then a short run of every fuzz target
+#   scripts/test.sh normal     only the normal build (also: address, thread, fuzz)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -9,7 +10,7 @@ cd "$root"
 bash scripts/install-deps.sh
 
 modes=("$@")
-if [ ${#modes[@]} -eq 0 ]; then modes=(normal address thread); fi
+if [ ${#modes[@]} -eq 0 ]; then modes=(normal address thread fuzz); fi
 jobs=$(nproc)
 
 run_mode() {
@@ -45,7 +46,14 @@ run_mode() {
 }
 
 all_total=0 all_failed=0 result=0
-for m in "${modes[@]}"; do run_mode "$m" || result=1; done
+for m in "${modes[@]}"; do
+  if [ "$m" = fuzz ]; then
+    echo "== fuzz: 30 seconds a target"
+    bash scripts/fuzz.sh 30 || result=1
+  else
+    run_mode "$m" || result=1
+  fi
+done
 echo
 echo "$((all_total - all_failed)) passed, $all_failed failed"
 exit $result
