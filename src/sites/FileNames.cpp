@@ -17,6 +17,9 @@ bool isInvisible(char16_t c)
 
 bool isForbidden(char16_t c)
 {
+    // Control characters too: a NUL would cut the name short at the system call.
+    if (c < 0x20 || c == 0x7F)
+        return true;
     switch (c) {
     case u'/': case u':': case u'\\': case u'?': case u'%': case u'*': case u'|':
     case u'"': case u'<': case u'>': case u'\n': case u'\r': case u'\t':

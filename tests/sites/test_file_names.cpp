@@ -12,6 +12,7 @@ TEST(FileNames, SanitizeFilename)
         {u"AC/DC: Live"_qs, u"AC DC Live"_qs},
         {u"a\\b?c%d*e|f\"g<h>i"_qs, u"a b c d e f g h i"_qs},
         {u"line\nbreak\r\ttab"_qs, u"line break tab"_qs},
+        {u"nul\0char\x1f\x7f."_qs, u"nul char"_qs},
         {u"  many \u3000  spaces  "_qs, u"many spaces"_qs},
         {u"zero\u200Bwidth\u202Eright\uFEFF"_qs, u"zerowidthright"_qs},
         // Hidden-file dots go; trailing dots and spaces go.
