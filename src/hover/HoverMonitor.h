@@ -36,9 +36,10 @@ HoverButtonPhase buttonPhase(DownloadStatus status);
 // queue, hide it when the pointer leaves, and turn a click into a download or
 // a reveal of the finished file.
 //
-// Lives on the GUI thread: every member but currentPageURL is called there,
-// and the callbacks run there. Browsers on Linux are never asked for their
-// address by automation, so onNeedAutomation is never called.
+// Lives on the GUI thread, made there after the QApplication: every member
+// but currentPageURL is called there, and the callbacks run there. Browsers
+// on Linux are never asked for their address by automation, so the question
+// behind onNeedAutomation never arises and it is never called.
 class HoverMonitor : public QObject {
     Q_OBJECT
 public:
