@@ -203,8 +203,10 @@ void AppDelegate::showDropdown()
 
 void AppDelegate::toggleDropdown()
 {
-    if (m_dropdown && m_dropdown->isVisible())
-        m_dropdown->hide();
+    // The panel's own toggle knows when the same click has just closed it
+    // from outside (a tray click takes the focus first on X11).
+    if (m_dropdown)
+        m_dropdown->toggle(m_statusItem ? m_statusItem->geometry() : QRect());
     else
         showDropdown();
 }
