@@ -1,7 +1,7 @@
 #include "engine/FriendlyError.h"
+#include "sites/SiteLogic.h"
 
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 #include <initializer_list>
 
@@ -15,21 +15,6 @@ bool containsAny(const QString &text, std::initializer_list<const char16_t *> ne
     return false;
 }
 
-// The first `count` user-perceived characters (grapheme clusters) of a text.
-QString leftGraphemes(QStringView text, int count)
-{
-    if (text.size() <= count)
-        return text.toString();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.toString());
-    qsizetype end = 0;
-    for (int seen = 0; seen < count; ++seen) {
-        end = finder.toNextBoundary();
-        if (end < 0)
-            return text.toString();
-    }
-    return text.left(end).toString();
-}
-
 QString lastLine(const QString &raw)
 {
     const QStringList pieces = raw.split(u'\n', Qt::SkipEmptyParts);
@@ -40,7 +25,7 @@ QString lastLine(const QString &raw)
         while (!line.isEmpty() && (line.back() == u' ' || line.back() == u'\t' || line.back() == u'\r'))
             line.chop(1);
         if (!line.isEmpty())
-            return leftGraphemes(line, 180);
+            return SiteLogic::leftGraphemes(line.toString(), 180);
     }
     return {};
 }

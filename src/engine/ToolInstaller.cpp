@@ -1,4 +1,5 @@
 #include "engine/ToolInstaller.h"
+#include "sites/SiteLogic.h"
 
 #include "BuildConfig.h"
 #include "engine/ExecutableCheck.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QTextBoundaryFinder>
 #include <QThread>
 #include <QThreadPool>
 
@@ -213,13 +213,7 @@ QString ToolInstaller::versionLine(const QString &path, const QStringList &argum
         if (line.isEmpty())
             continue;
         // Cut at a character boundary, counting what the user sees as one character.
-        QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, line);
-        int characters = 0;
-        while (boundaries.toNextBoundary() != -1) {
-            if (++characters == 90)
-                return line.left(boundaries.position());
-        }
-        return line;
+        return SiteLogic::leftGraphemes(line, 90);
     }
     return Copy::usingSystem;
 }

@@ -1,7 +1,7 @@
 #include "engine/YtDlpRequest.h"
+#include "sites/SiteLogic.h"
 
 #include <QDir>
-#include <QTextBoundaryFinder>
 #include <QUrl>
 
 namespace {
@@ -34,18 +34,6 @@ bool isGenericName(const QString &trimmedLower)
 {
     return trimmedLower.isEmpty() || YtDlpRequest::genericTitles().contains(trimmedLower)
            || trimmedLower.startsWith(u"chunklist"_qs);
-}
-
-// The first `count` user-perceived characters.
-QString leftCharacters(const QString &text, int count)
-{
-    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    while (boundaries.toNextBoundary() != -1) {
-        if (++seen == count)
-            return text.left(boundaries.position());
-    }
-    return text;
 }
 
 std::optional<QString> headerValue(const HeaderMap &headers, const QString &name)
@@ -101,7 +89,7 @@ QString YtDlpRequest::outputTemplate() const
     name.replace(u'%', u"%%"_qs);
     if (isGenericTitle(fallbackTitle))
         return u"%(title).120B ["_qs + name + u"].%(ext)s"_qs;
-    QString title = leftCharacters(*fallbackTitle, 80);
+    QString title = SiteLogic::leftGraphemes(*fallbackTitle, 80);
     title.replace(u'%', u"%%"_qs).replace(u'/', u'-');
     return title + u" ["_qs + name + u"].%(ext)s"_qs;
 }

@@ -1,4 +1,5 @@
 #include "engine/YtDlpRunner.h"
+#include "sites/SiteLogic.h"
 
 #include "engine/Cancelled.h"
 #include "engine/ChildProcess.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -87,17 +87,6 @@ void readToEnd(int fd, ChildProcess &process, YtDlpOutput &output)
             return; // the end of the stream, or nothing left after the exit
         }
     }
-}
-
-QString leftCharacters(const QString &text, int count)
-{
-    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    while (boundaries.toNextBoundary() != -1) {
-        if (++seen == count)
-            return text.left(boundaries.position());
-    }
-    return text;
 }
 
 bool isInside(const QString &file, const QString &folder)
@@ -185,7 +174,7 @@ YtOutcome YtDlpRunner::runStaged(const YtDlpRequest &request, const CancelFlag &
         name = *request.fallbackTitle;
     else
         name = info.completeBaseName().remove(QRegularExpression(u" \\[[^\\]]*\\]$"_qs));
-    name = leftCharacters(SiteLogic::sanitizeFilename(name), 120);
+    name = SiteLogic::leftGraphemes(SiteLogic::sanitizeFilename(name), 120);
 
     const QString target = FileSave::uniqueURL(request.destination, name, info.suffix());
     if (const auto failure = FileSave::move(file, target))

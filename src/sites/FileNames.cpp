@@ -4,7 +4,6 @@
 #include "sites/SiteLogic.h"
 
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 #include <cstdint>
 
@@ -27,17 +26,6 @@ bool isForbidden(char16_t c)
     default:
         return false;
     }
-}
-
-// The first `count` user-perceived characters.
-QString leftCharacters(const QString &text, qsizetype count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype seen = 0;
-    qsizetype pos = 0;
-    while (seen < count && (pos = finder.toNextBoundary()) != -1)
-        ++seen;
-    return seen < count ? text : text.left(pos);
 }
 
 int hexValue(char c)
@@ -99,7 +87,7 @@ QString SiteLogic::sanitizeFilename(const QString &name, const QString &fallback
         return fallback;
     if (s.size() <= 80 || graphemeCount(s) <= 80)
         return s;
-    return leftCharacters(s, 80).trimmed();
+    return SiteLogic::leftGraphemes(s, 80).trimmed();
 }
 
 QString SiteLogic::filenameStem(const QString &address)
@@ -114,7 +102,7 @@ QString SiteLogic::filenameStem(const QString &address)
     const QString clean = sanitizeFilename(component, QString());
     if (clean.isEmpty() || clean == u"下載"_qs)
         return u"image_"_qs + shortHash(address);
-    return leftCharacters(clean, 40);
+    return SiteLogic::leftGraphemes(clean, 40);
 }
 
 QString SiteLogic::shortHash(const QString &text)

@@ -1,10 +1,10 @@
 #include "sites/PageHelpers.h"
+#include "sites/SiteLogic.h"
 
 #include "sites/RE.h"
 #include "sites/TextScan.h"
 
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -53,14 +53,7 @@ std::optional<QString> SiteParsers::cleanTitle(const std::optional<QString> &tex
     s = s.trimmed();
     if (s.isEmpty())
         return std::nullopt;
-    if (s.size() <= 80)
-        return s;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
-    for (int count = 0; count < 80; ++count) {
-        if (finder.toNextBoundary() == -1)
-            return s;
-    }
-    return s.left(finder.position());
+    return SiteLogic::leftGraphemes(s, 80);
 }
 
 std::optional<QString> SiteParsers::titleText(const std::optional<QString> &html)

@@ -12,7 +12,6 @@
 #include "sites/TagScan.h"
 
 #include <QHash>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -20,18 +19,6 @@ namespace {
 
 constexpr qsizetype maxStoredCandidates = 6;
 constexpr qsizetype maxAltLength = 120;
-
-QString leftGraphemes(const QString &text, qsizetype count)
-{
-    if (text.size() <= count)
-        return text;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    for (qsizetype i = 0; i < count; ++i) {
-        if (finder.toNextBoundary() == -1)
-            return text;
-    }
-    return text.left(finder.position());
-}
 
 // Read in this order; "src" last, as it often holds only a placeholder.
 const QString lazyAttributes[] = {
@@ -67,7 +54,7 @@ public:
         if (found == m_index.cend()) {
             m_index.insert(key, m_records.size());
             m_records.append(PageImage{usable.first(), usable.mid(0, maxStoredCandidates), width,
-                                       leftGraphemes(alt, maxAltLength)});
+                                       SiteLogic::leftGraphemes(alt, maxAltLength)});
             return;
         }
         PageImage &stored = m_records[*found];

@@ -1,21 +1,5 @@
 #include "sites/PatternScope.h"
 
-namespace {
-
-QStringList groups(const QRegularExpressionMatch &m)
-{
-    const int count = m.regularExpression().captureCount();
-    QStringList out;
-    out.reserve(count + 1);
-    for (int i = 0; i <= count; ++i) {
-        const QString g = m.captured(i);
-        out.append(g.isNull() ? QString(u""_qs) : g);
-    }
-    return out;
-}
-
-} // namespace
-
 const QRegularExpression *PatternScope::compiled(const QString &pattern, RE::Options options)
 {
     // The options are part of the key: the same text may be run both ways.
@@ -34,7 +18,7 @@ std::optional<QStringList> PatternScope::first(const QString &pattern, const QSt
     const auto m = re->match(text);
     if (!m.hasMatch())
         return std::nullopt;
-    return groups(m);
+    return RE::groups(m);
 }
 
 QString PatternScope::removeAll(const QString &pattern, const QString &text, RE::Options options)

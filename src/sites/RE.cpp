@@ -19,7 +19,9 @@ std::optional<QRegularExpression> compile(const QString &pattern, RE::Options op
     return re;
 }
 
-QStringList groups(const QRegularExpressionMatch &m)
+} // namespace
+
+QStringList RE::groups(const QRegularExpressionMatch &m)
 {
     QStringList out;
     out.reserve(m.lastCapturedIndex() + 1);
@@ -30,8 +32,6 @@ QStringList groups(const QRegularExpressionMatch &m)
     }
     return out;
 }
-
-} // namespace
 
 bool RE::matches(const QString &pattern, const QString &text, Options options)
 {

@@ -24,4 +24,7 @@ std::optional<QStringList> first(const QString &pattern, const QString &text, Op
 // One such list per match, in text order.
 QList<QStringList> all(const QString &pattern, const QString &text, Options options = {});
 
+// A match as those lists are made: the whole match, then every group ("" when it took no part).
+QStringList groups(const QRegularExpressionMatch &match);
+
 } // namespace RE

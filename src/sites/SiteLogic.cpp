@@ -75,6 +75,19 @@ qsizetype SiteLogic::graphemeCount(const QString &text)
     return count;
 }
 
+QString SiteLogic::leftGraphemes(const QString &text, qsizetype count)
+{
+    // A grapheme is at least one UTF-16 unit.
+    if (text.size() <= count)
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype seen = 0; seen < count; ++seen) {
+        if (finder.toNextBoundary() == -1)
+            return text;
+    }
+    return text.left(finder.position());
+}
+
 bool SiteLogic::isPublicHTTPURL(const QString &link)
 {
     // A grapheme is at least one UTF-16 unit, so short texts need no count.

@@ -32,4 +32,7 @@ bool isPrivateOrLocalIP(const QString &host);
 // Number of user-perceived characters (grapheme clusters).
 qsizetype graphemeCount(const QString &text);
 
+// The first `count` user-perceived characters; the whole text when it is shorter.
+QString leftGraphemes(const QString &text, qsizetype count);
+
 } // namespace SiteLogic

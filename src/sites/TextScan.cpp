@@ -2,18 +2,6 @@
 
 namespace {
 
-QStringList groups(const QRegularExpressionMatch &m)
-{
-    const int count = m.regularExpression().captureCount();
-    QStringList out;
-    out.reserve(count + 1);
-    for (int i = 0; i <= count; ++i) {
-        const QString g = m.captured(i);
-        out.append(g.isNull() ? QString(u""_qs) : g);
-    }
-    return out;
-}
-
 // Where in anchor to look first: a capital letter where there is one, else
 // a letter or digit (quotes and "<" crowd a page, small letters less so).
 qsizetype probeIndex(const QString &anchor)
@@ -89,7 +77,7 @@ QList<QStringList> TextScan::scan(const QString &pattern, RE::Options options, c
     if (!anchor || anchor->isEmpty()) {
         auto it = re.globalMatch(m_text, 0, QRegularExpression::NormalMatch, checked);
         while (it.hasNext() && !(once && !out.isEmpty()))
-            out.append(groups(it.next()));
+            out.append(RE::groups(it.next()));
         return out;
     }
     // Every match starts at an occurrence of the anchor, so trying those in
@@ -107,7 +95,7 @@ QList<QStringList> TextScan::scan(const QString &pattern, RE::Options options, c
             from = at + 1;
             continue;
         }
-        out.append(groups(m));
+        out.append(RE::groups(m));
         if (once)
             break;
         from = std::max(m.capturedEnd(0), at + 1);
