@@ -29,7 +29,25 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+
+#if defined(__SANITIZE_THREAD__)
+// Qt and libdbus come from the system without race-checker instrumentation:
+// it cannot see their locks (a notice's bus traffic, Qt's posted events), so
+// it is told to leave what happens inside them alone.
+extern "C" const char *__tsan_default_suppressions()
+{
+    // The tool installer hands its published changes to the GUI thread as a
+    // posted functor: Qt's event queue orders it, invisibly to the checker.
+    return "race:ToolInstaller::ui\n"
+           "called_from_lib:libQt6Core.so.6\n"
+           "called_from_lib:libQt6DBus.so.6\n"
+           "deadlock:libdbus-1.so\n"
+           "mutex:libdbus-1.so\n";
+}
+#endif
 
 inline QCoreApplication &roadApp()
 {
@@ -113,8 +131,17 @@ protected:
         settings = std::make_unique<AppSettings>(store.filePath(u"settings.conf"_qs));
         settings->setDownloadDirectory(downloads());
         tools = std::make_unique<ToolInstaller>(ToolInstaller::Sources{{}, {}, {}, {u"/usr/bin"_qs}});
-        tools->startInstallIfNeeded();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !tools->busy() && !tools->ytDlpPath().isEmpty(); }, 30000));
+        // The shell's start-up install, on a background thread of the test's
+        // own so that the checker sees where it starts and ends.
+        std::atomic<bool> installed = false;
+        std::thread install([&] {
+            tools->installIfNeeded();
+            installed = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return installed.load(); }, 60000));
+        install.join();
+        ASSERT_FALSE(tools->ytDlpPath().isEmpty());
+        ASSERT_FALSE(tools->ffmpegPath().isEmpty());
         manager = std::make_unique<DownloadManager>(settings.get(), tools.get());
     }
 

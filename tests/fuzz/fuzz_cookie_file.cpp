@@ -1,0 +1,20 @@
+// The cookies.txt reader on any exported text; the domain asked for is the
+// input's first line.
+#include "sites/CookieFile.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const qsizetype split = text.indexOf(u'\n');
+    const QString domain = split > 0 ? text.left(split).trimmed() : u"instagram.com"_qs;
+    for (const QString &asked : {domain, u"instagram.com"_qs, u"x.com"_qs}) {
+        const auto header = SiteLogic::netscapeCookieHeader(text, asked);
+        // The value goes out as one request header: it may never break the line.
+        if (header && (header->contains(u'\n') || header->contains(u'\r') || header->contains(QChar(0))))
+            __builtin_trap();
+    }
+    return 0;
+}
