@@ -48,7 +48,11 @@ for r in runs:
         continue
     name = r["run_name"] + (" (median)" if r.get("aggregate_name") == "median" else "")
     figures = [f"{r['real_time']:.3f} {r['time_unit']}"]
-    figures += [f"{k} {v:.3f}" for k, v in r.items() if k not in skip and isinstance(v, (int, float))]
+    for k, v in r.items():
+        if k in skip or not isinstance(v, (int, float)):
+            continue
+        # An inverted rate comes out in seconds; the name says microseconds.
+        figures.append(f"{k} {v * 1e6:.3f}" if k.startswith("us_") else f"{k} {v:.4g}")
     print(f"  {name}: " + ", ".join(figures))
 PY
 }
@@ -62,7 +66,7 @@ for what in "${wanted[@]}"; do
       echo "== page images: collectPageImages on a 2 MB page (target < 40 ms)"
       gbench bench_page_images ;;
     parsers)
-      echo "== parsers: each on a 5 MB page (target < 25 ms; the argument is the padding in KB where there is one)"
+      echo "== parsers: each on a 5 MB page (target < 25 ms; a JSON answer's argument is its size in KB)"
       gbench bench_parsers ;;
     resolver)
       echo "== resolver: a 5 MB post page from loopback, fetch + parse + jobs (median; target < 30 ms), beside yt-dlp --simulate (ytdlp_over_resolver)"
