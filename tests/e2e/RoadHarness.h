@@ -90,13 +90,10 @@ protected:
         config.write("--proxy " + server->proxyURL().toUtf8() + "\n--no-check-certificates\n");
         config.close();
 
-        QProcess ffmpeg;
-        ffmpeg.start(u"/usr/bin/ffmpeg"_qs,
-                     {u"-hide_banner"_qs, u"-loglevel"_qs, u"error"_qs, u"-y"_qs, u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
-                      u"testsrc=size=320x240:rate=25"_qs, u"-f"_qs, u"lavfi"_qs, u"-i"_qs, u"sine=frequency=440"_qs,
-                      u"-t"_qs, u"4"_qs, u"-c:v"_qs, u"libx264"_qs, u"-preset"_qs, u"ultrafast"_qs, u"-c:a"_qs,
-                      u"aac"_qs, u"-movflags"_qs, u"+faststart"_qs, clipFile()});
-        ASSERT_TRUE(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0);
+        ASSERT_TRUE(ffmpeg({u"-f"_qs, u"lavfi"_qs, u"-i"_qs, u"testsrc=size=320x240:rate=25"_qs, u"-f"_qs, u"lavfi"_qs,
+                            u"-i"_qs, u"sine=frequency=440"_qs, u"-t"_qs, u"4"_qs, u"-c:v"_qs, u"libx264"_qs,
+                            u"-preset"_qs, u"ultrafast"_qs, u"-c:a"_qs, u"aac"_qs, u"-movflags"_qs, u"+faststart"_qs,
+                            clipFile()}));
 
         // A child run of the program (the crash test) shares its parent's bus and recorder.
         if (qEnvironmentVariableIsSet("VANDREL_E2E_CHILD"))
@@ -151,6 +148,15 @@ protected:
         manager.reset();
         tools.reset();
         QCoreApplication::processEvents();
+    }
+
+    // Makes a media file with Debian's ffmpeg.
+    static bool ffmpeg(const QStringList &arguments)
+    {
+        QProcess process;
+        process.start(u"/usr/bin/ffmpeg"_qs,
+                      QStringList{u"-hide_banner"_qs, u"-loglevel"_qs, u"error"_qs, u"-y"_qs} + arguments);
+        return process.waitForFinished(300000) && process.exitCode() == 0;
     }
 
     QString downloads() const { return store.filePath(u"downloads"_qs); }

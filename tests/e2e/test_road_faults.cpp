@@ -9,6 +9,7 @@
 #include <QDirIterator>
 
 #include <csignal>
+#include <tuple>
 #include <sys/resource.h>
 
 namespace {
@@ -171,10 +172,25 @@ TEST_F(FaultTest, YtDlpKilledWhileItRuns)
     expectClean("yt-dlp killed");
 }
 
-// Cancel while the item is resolving, downloading directly and running
-// yt-dlp; a retry then finishes the same item into one file.
+// Cancel while the item is resolving, downloading directly, running yt-dlp
+// and converting yt-dlp's file to H.264; a retry then finishes the same item
+// into one file.
 TEST_F(FaultTest, CancelAndRetryInEachStage)
 {
+    // Files in another codec that yt-dlp keeps as they are, so the road
+    // converts them: a long one to cancel in, a short one for the retry.
+    const QString longFile = root->filePath(u"media/long.mkv"_qs), shortFile = root->filePath(u"media/short.mkv"_qs);
+    for (const auto &[file, size, seconds] : {std::tuple{longFile, u"1280x720"_qs, u"40"_qs},
+                                              std::tuple{shortFile, u"320x240"_qs, u"2"_qs}})
+        ASSERT_TRUE(ffmpeg({u"-f"_qs, u"lavfi"_qs, u"-i"_qs, u"testsrc=size="_qs + size + u":rate=30"_qs, u"-t"_qs,
+                            seconds, u"-c:v"_qs, u"mpeg4"_qs, u"-q:v"_qs, u"5"_qs, file}));
+    const auto served = [](const QString &file) {
+        Response r;
+        r.file = file;
+        r.headers.insert(u"Content-Type"_qs, u"video/x-matroska"_qs);
+        return r;
+    };
+
     Response slowPage = textResponse("<html><body>photo</body></html>");
     slowPage.delaySeconds = 4;
     const struct
@@ -203,6 +219,10 @@ TEST_F(FaultTest, CancelAndRetryInEachStage)
          [] { server->route(mediaHost, u"/stage/three.mp4"_qs, slowly(clipResponse(), 4000, 0.1)); },
          [](const DownloadItem *item) { return item->progress() > 0; },
          [] { server->route(mediaHost, u"/stage/three.mp4"_qs, clipResponse()); }, u"three.mp4"_qs},
+        {"H.264 conversion", u"https://media.example.com/stage/four.mkv"_qs,
+         [&] { server->route(mediaHost, u"/stage/four.mkv"_qs, served(longFile)); },
+         [](const DownloadItem *item) { return item->detail() == Copy::merging; },
+         [&] { server->route(mediaHost, u"/stage/four.mkv"_qs, served(shortFile)); }, u"four.mp4"_qs},
     };
     for (const auto &s : stages) {
         SCOPED_TRACE(s.stage);
