@@ -26,6 +26,34 @@ QString textOf(DBusMessageIter *it)
     return QString::fromUtf8(s ? s : "");
 }
 
+// Steps into the items of the first argument when it is an array.
+bool arrayItems(DBusMessage *reply, DBusMessageIter *items)
+{
+    DBusMessageIter outer, arg;
+    if (!firstArgument(reply, &outer, &arg) || dbus_message_iter_get_arg_type(&arg) != DBUS_TYPE_ARRAY)
+        return false;
+    dbus_message_iter_recurse(&arg, items);
+    return true;
+}
+
+// Calls visit(key, value) for each entry of a dictionary with text keys, the
+// value iterator on the entry's value; visit answers false to stop.
+template <typename Visit>
+void forEachEntry(DBusMessageIter *items, Visit visit)
+{
+    while (dbus_message_iter_get_arg_type(items) == DBUS_TYPE_DICT_ENTRY) {
+        DBusMessageIter entry;
+        dbus_message_iter_recurse(items, &entry);
+        if (dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_STRING) {
+            const QString key = textOf(&entry);
+            dbus_message_iter_next(&entry);
+            if (!visit(key, &entry))
+                return;
+        }
+        dbus_message_iter_next(items);
+    }
+}
+
 std::optional<AtspiBus::Ref> refOf(DBusMessageIter *it)
 {
     if (dbus_message_iter_get_arg_type(it) != DBUS_TYPE_STRUCT)
@@ -198,11 +226,9 @@ std::optional<AtspiBus::Ref> AtspiBus::readRef(DBusMessage *reply)
 
 std::optional<QList<AtspiBus::Ref>> AtspiBus::readRefs(DBusMessage *reply)
 {
-    DBusMessageIter outer, arg;
-    if (!firstArgument(reply, &outer, &arg) || dbus_message_iter_get_arg_type(&arg) != DBUS_TYPE_ARRAY)
-        return std::nullopt;
     DBusMessageIter items;
-    dbus_message_iter_recurse(&arg, &items);
+    if (!arrayItems(reply, &items))
+        return std::nullopt;
     QList<Ref> refs;
     while (dbus_message_iter_get_arg_type(&items) != DBUS_TYPE_INVALID) {
         if (const auto ref = refOf(&items))
@@ -214,33 +240,23 @@ std::optional<QList<AtspiBus::Ref>> AtspiBus::readRefs(DBusMessage *reply)
 
 std::optional<QHash<QString, QString>> AtspiBus::readDict(DBusMessage *reply)
 {
-    DBusMessageIter outer, arg;
-    if (!firstArgument(reply, &outer, &arg) || dbus_message_iter_get_arg_type(&arg) != DBUS_TYPE_ARRAY)
-        return std::nullopt;
     DBusMessageIter items;
-    dbus_message_iter_recurse(&arg, &items);
+    if (!arrayItems(reply, &items))
+        return std::nullopt;
     QHash<QString, QString> dict;
-    while (dbus_message_iter_get_arg_type(&items) == DBUS_TYPE_DICT_ENTRY) {
-        DBusMessageIter entry;
-        dbus_message_iter_recurse(&items, &entry);
-        if (dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_STRING) {
-            const QString key = textOf(&entry);
-            dbus_message_iter_next(&entry);
-            if (dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_STRING)
-                dict.insert(key, textOf(&entry));
-        }
-        dbus_message_iter_next(&items);
-    }
+    forEachEntry(&items, [&](const QString &key, DBusMessageIter *value) {
+        if (dbus_message_iter_get_arg_type(value) == DBUS_TYPE_STRING)
+            dict.insert(key, textOf(value));
+        return true;
+    });
     return dict;
 }
 
 std::optional<quint64> AtspiBus::readStates(DBusMessage *reply)
 {
-    DBusMessageIter outer, arg;
-    if (!firstArgument(reply, &outer, &arg) || dbus_message_iter_get_arg_type(&arg) != DBUS_TYPE_ARRAY)
-        return std::nullopt;
     DBusMessageIter items;
-    dbus_message_iter_recurse(&arg, &items);
+    if (!arrayItems(reply, &items))
+        return std::nullopt;
     quint64 states = 0;
     for (int word = 0; word < 2 && dbus_message_iter_get_arg_type(&items) == DBUS_TYPE_UINT32; ++word) {
         dbus_uint32_t v = 0;
@@ -253,49 +269,37 @@ std::optional<quint64> AtspiBus::readStates(DBusMessage *reply)
 
 std::optional<QHash<QString, QString>> AtspiBus::readTextProperties(DBusMessage *reply)
 {
-    DBusMessageIter outer, arg;
-    if (!firstArgument(reply, &outer, &arg) || dbus_message_iter_get_arg_type(&arg) != DBUS_TYPE_ARRAY)
-        return std::nullopt;
     DBusMessageIter items;
-    dbus_message_iter_recurse(&arg, &items);
+    if (!arrayItems(reply, &items))
+        return std::nullopt;
     QHash<QString, QString> props;
-    while (dbus_message_iter_get_arg_type(&items) == DBUS_TYPE_DICT_ENTRY) {
-        DBusMessageIter entry;
-        dbus_message_iter_recurse(&items, &entry);
-        if (dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_STRING) {
-            const QString key = textOf(&entry);
-            dbus_message_iter_next(&entry);
-            if (dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_VARIANT) {
-                DBusMessageIter value;
-                dbus_message_iter_recurse(&entry, &value);
-                if (dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_STRING)
-                    props.insert(key, textOf(&value));
-            }
+    forEachEntry(&items, [&](const QString &key, DBusMessageIter *entry) {
+        if (dbus_message_iter_get_arg_type(entry) == DBUS_TYPE_VARIANT) {
+            DBusMessageIter value;
+            dbus_message_iter_recurse(entry, &value);
+            if (dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_STRING)
+                props.insert(key, textOf(&value));
         }
-        dbus_message_iter_next(&items);
-    }
+        return true;
+    });
     return props;
 }
 
 std::optional<AtspiBus::Ref> AtspiBus::readRefProperty(DBusMessage *reply, const char *name)
 {
-    DBusMessageIter outer, arg;
-    if (!firstArgument(reply, &outer, &arg) || dbus_message_iter_get_arg_type(&arg) != DBUS_TYPE_ARRAY)
-        return std::nullopt;
     DBusMessageIter items;
-    dbus_message_iter_recurse(&arg, &items);
-    while (dbus_message_iter_get_arg_type(&items) == DBUS_TYPE_DICT_ENTRY) {
-        DBusMessageIter entry;
-        dbus_message_iter_recurse(&items, &entry);
-        if (dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_STRING && textOf(&entry) == QLatin1String(name)) {
-            dbus_message_iter_next(&entry);
-            if (dbus_message_iter_get_arg_type(&entry) != DBUS_TYPE_VARIANT)
-                return std::nullopt;
+    if (!arrayItems(reply, &items))
+        return std::nullopt;
+    std::optional<Ref> found;
+    forEachEntry(&items, [&](const QString &key, DBusMessageIter *entry) {
+        if (key != QLatin1String(name))
+            return true;
+        if (dbus_message_iter_get_arg_type(entry) == DBUS_TYPE_VARIANT) {
             DBusMessageIter value;
-            dbus_message_iter_recurse(&entry, &value);
-            return refOf(&value);
+            dbus_message_iter_recurse(entry, &value);
+            found = refOf(&value);
         }
-        dbus_message_iter_next(&items);
-    }
-    return std::nullopt;
+        return false;
+    });
+    return found;
 }
