@@ -31,7 +31,9 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #if defined(__SANITIZE_THREAD__)
 // Qt and libdbus come from the system without race-checker instrumentation:
@@ -79,6 +81,8 @@ protected:
         QDir(root->path()).mkpath(u"tmp"_qs);
         QDir(root->path()).mkpath(u"config/yt-dlp"_qs);
         QDir(root->path()).mkpath(u"media"_qs);
+        for (const char *name : redirected)
+            saved.emplace_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
         qputenv("TMPDIR", QFile::encodeName(root->filePath(u"tmp"_qs)));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(root->filePath(u"config"_qs)));
         qputenv("XDG_DATA_HOME", QFile::encodeName(root->filePath(u"data"_qs)));
@@ -119,6 +123,14 @@ protected:
         server = nullptr;
         delete root;
         root = nullptr;
+        // Later suites of the program get the folders they started with.
+        for (size_t i = 0; i < saved.size(); ++i) {
+            if (saved[i])
+                qputenv(redirected[i], *saved[i]);
+            else
+                qunsetenv(redirected[i]);
+        }
+        saved.clear();
     }
 
     void SetUp() override
@@ -247,6 +259,8 @@ protected:
         return r;
     }
 
+    static constexpr const char *redirected[] = {"TMPDIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
+    static inline std::vector<std::optional<QByteArray>> saved;
     static inline QTemporaryDir *root = nullptr;
     static inline FixtureServer *server = nullptr;
     static inline QProcess *recorder = nullptr;
