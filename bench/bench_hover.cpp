@@ -3,6 +3,7 @@
 // 30 ms for a hit test with its classification. The second benchmark reports
 // the CPU that 100 hit tests in a row cost this process and the browser.
 #include "hover/BrowserSession.h"
+#include "hover/BrowserTree.h"
 
 #include "hover/HoverClassifier.h"
 
@@ -20,71 +21,12 @@ const QSizeF screen{1280, 800};
 
 AXHelper &ax() { return AXHelper::shared(); }
 
-AXElement findByID(const AXElement &root, const QString &id)
-{
-    QList<AXElement> queue{root};
-    for (int seen = 0; !queue.isEmpty() && seen < 400; ++seen) {
-        const AXElement e = queue.takeFirst();
-        if (ax().node(e).domID == id)
-            return e;
-        queue.append(ax().childList(e));
-    }
-    return {};
-}
-
 std::optional<QPointF> centreOf(const QString &id)
 {
-    const auto windows = ax().elementList(ax().application(session->browserPid), u"AXWindows"_qs);
-    if (windows.isEmpty())
-        return std::nullopt;
-    AXElement e;
-    BrowserSession::waitFor([&] { return (e = findByID(windows.first(), id)) != nullptr; }, 30000);
-    const auto frame = ax().frame(e);
+    const auto frame = session->frameOf(id);
     if (!frame)
         return std::nullopt;
     return frame->center();
-}
-
-double cpuSecondsOfProcess()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-// CPU of the browser and every process below it (renderers, GPU, utility).
-double cpuSecondsOfBrowser()
-{
-    QHash<qint64, qint64> parentOf;
-    QHash<qint64, double> cpu;
-    const double tick = double(sysconf(_SC_CLK_TCK));
-    QDirIterator it(u"/proc"_qs);
-    while (it.hasNext()) {
-        it.next();
-        bool isPid = false;
-        const qint64 pid = it.fileName().toLongLong(&isPid);
-        if (!isPid)
-            continue;
-        QFile stat(it.filePath() + u"/stat"_qs);
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = QString::fromLatin1(stat.readAll());
-        const QStringList fields = text.mid(text.lastIndexOf(u')') + 2).split(u' ');
-        if (fields.size() < 13)
-            continue;
-        parentOf.insert(pid, fields[1].toLongLong());
-        cpu.insert(pid, (fields[11].toDouble() + fields[12].toDouble()) / tick);
-    }
-    double total = 0;
-    for (auto i = cpu.cbegin(); i != cpu.cend(); ++i) {
-        for (qint64 p = i.key(); p > 1; p = parentOf.value(p, 0)) {
-            if (p == session->browserPid) {
-                total += i.value();
-                break;
-            }
-        }
-    }
-    return total;
 }
 
 void hitAndClassify(benchmark::State &state, const QString &id)
@@ -121,12 +63,12 @@ void BM_HundredHitTests(benchmark::State &state)
     double own = 0;
     double browser = 0;
     for (auto _ : state) {
-        const double own0 = cpuSecondsOfProcess();
-        const double browser0 = cpuSecondsOfBrowser();
+        const double own0 = BrowserTree::ownCPUSeconds();
+        const double browser0 = BrowserTree::cpuSecondsOfTree(session->browserPid);
         for (int i = 0; i < 100; ++i)
             benchmark::DoNotOptimize(ax().elementAt(*point, app));
-        own += cpuSecondsOfProcess() - own0;
-        browser += cpuSecondsOfBrowser() - browser0;
+        own += BrowserTree::ownCPUSeconds() - own0;
+        browser += BrowserTree::cpuSecondsOfTree(session->browserPid) - browser0;
     }
     state.counters["own_cpu_ms"] = benchmark::Counter(own * 1000, benchmark::Counter::kAvgIterations);
     state.counters["browser_cpu_ms"] = benchmark::Counter(browser * 1000, benchmark::Counter::kAvgIterations);

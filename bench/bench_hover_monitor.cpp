@@ -7,6 +7,7 @@
 // The target at rest is below 2 % of one core for this process.
 // VANDREL_BENCH_SECONDS shortens or lengthens the stretch (default 60).
 #include "hover/BrowserSession.h"
+#include "hover/BrowserTree.h"
 #include "hover/test_hover_input.h"
 
 #include "hover/HoverMonitor.h"
@@ -30,44 +31,6 @@ int seconds()
     bool ok = false;
     const int s = qEnvironmentVariableIntValue("VANDREL_BENCH_SECONDS", &ok);
     return ok && s > 0 ? s : 60;
-}
-
-double ownCPU()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-// The browser and every process below it, from /proc.
-double browserCPU()
-{
-    QHash<qint64, qint64> parentOf;
-    QHash<qint64, double> cpu;
-    const double tick = double(sysconf(_SC_CLK_TCK));
-    QDirIterator it(u"/proc"_qs);
-    while (it.hasNext()) {
-        it.next();
-        bool isPid = false;
-        const qint64 pid = it.fileName().toLongLong(&isPid);
-        QFile stat(it.filePath() + u"/stat"_qs);
-        if (!isPid || !stat.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = QString::fromLatin1(stat.readAll());
-        const QStringList fields = text.mid(text.lastIndexOf(u')') + 2).split(u' ');
-        if (fields.size() < 13)
-            continue;
-        parentOf.insert(pid, fields[1].toLongLong());
-        cpu.insert(pid, (fields[11].toDouble() + fields[12].toDouble()) / tick);
-    }
-    double total = 0;
-    for (auto i = cpu.cbegin(); i != cpu.cend(); ++i)
-        for (qint64 p = i.key(); p > 1; p = parentOf.value(p, 0))
-            if (p == session->browserPid) {
-                total += i.value();
-                break;
-            }
-    return total;
 }
 
 // Runs the loop for the stretch; mover, when given, is called every 10 ms.
@@ -97,16 +60,16 @@ void runLoop(benchmark::State &state, const QPointF &rest, std::function<void(in
         move.start(10);
     }
     for (auto _ : state) {
-        const double own0 = ownCPU();
-        const double browser0 = browserCPU();
+        const double own0 = BrowserTree::ownCPUSeconds();
+        const double browser0 = BrowserTree::cpuSecondsOfTree(session->browserPid);
         QElapsedTimer wall;
         wall.start();
         QEventLoop loop;
         QTimer::singleShot(seconds() * 1000, &loop, &QEventLoop::quit);
         loop.exec();
         const double elapsed = double(wall.nsecsElapsed()) / 1e9;
-        state.counters["own_cpu_pct"] = (ownCPU() - own0) / elapsed * 100;
-        state.counters["browser_cpu_pct"] = (browserCPU() - browser0) / elapsed * 100;
+        state.counters["own_cpu_pct"] = (BrowserTree::ownCPUSeconds() - own0) / elapsed * 100;
+        state.counters["browser_cpu_pct"] = (BrowserTree::cpuSecondsOfTree(session->browserPid) - browser0) / elapsed * 100;
         state.counters["seconds"] = elapsed;
     }
     monitor.stop();
@@ -114,18 +77,7 @@ void runLoop(benchmark::State &state, const QPointF &rest, std::function<void(in
 
 QPointF centreOf(const QString &id)
 {
-    QList<AXElement> queue;
-    const auto windows = AXHelper::shared().elementList(AXHelper::shared().application(session->browserPid),
-                                                        u"AXWindows"_qs);
-    if (!windows.isEmpty())
-        queue.append(windows.first());
-    for (int seen = 0; !queue.isEmpty() && seen < 400; ++seen) {
-        const AXElement e = queue.takeFirst();
-        if (AXHelper::shared().node(e).domID == id)
-            return AXHelper::shared().frame(e).value_or(QRectF()).center();
-        queue.append(AXHelper::shared().childList(e));
-    }
-    return {};
+    return session->frameOf(id).value_or(QRectF()).center();
 }
 
 void BM_HoverLoopPointerResting(benchmark::State &state) { runLoop(state, centreOf(u"thumb"_qs), nullptr); }

@@ -14,6 +14,7 @@
 // session before the first D-Bus or GUI call of the program.
 
 #include "hover/AXHelper.h"
+#include "hover/BrowserTree.h"
 #include "hover/AXTrust.h"
 
 #include <QDBusConnection>
@@ -63,6 +64,16 @@ public:
 
     // Where the fixture page is, as the browser shows it.
     QString pageURL() const { return origin + u"/hover/page.html"_qs; }
+    // The browser's first window in the accessibility tree.
+    AXElement window() const { return BrowserTree::window(browserPid); }
+    // The frame of the page element with that id, waiting for it to show.
+    std::optional<QRectF> frameOf(const QString &id, int ms = 30000) const
+    {
+        std::optional<QRectF> frame;
+        waitFor([&] { return (frame = AXHelper::shared().frame(BrowserTree::findByID(window(), id))).has_value(); },
+                ms);
+        return frame;
+    }
     QString origin;  // scheme, host and, for Firefox, port
 
     const Browser browser;

@@ -2,6 +2,7 @@
 // accessibility bus, with the fixture page served under a public-looking name.
 
 #include "BrowserSession.h"
+#include "BrowserTree.h"
 
 #include "hover/AtspiAXHelper.h"
 #include "hover/HoverClassifier.h"
@@ -26,25 +27,6 @@ std::unique_ptr<QCoreApplication> app;
 const QSizeF screen{1280, 800};
 
 AXHelper &ax() { return AXHelper::shared(); }
-
-// The page element with that id, breadth first below the element.
-AXElement findByID(const AXElement &root, const QString &id)
-{
-    QList<AXElement> queue{root};
-    for (int seen = 0; !queue.isEmpty() && seen < 400; ++seen) {
-        const AXElement e = queue.takeFirst();
-        if (ax().node(e).domID == id)
-            return e;
-        queue.append(ax().childList(e));
-    }
-    return {};
-}
-
-AXElement window()
-{
-    const auto windows = ax().elementList(ax().application(session->browserPid), u"AXWindows"_qs);
-    return windows.isEmpty() ? AXElement() : windows.first();
-}
 
 // The element under a point. The first hit test after a browser starts may
 // see only the window, so a few tries are allowed.
@@ -82,7 +64,7 @@ protected:
             GTEST_SKIP() << "chromium is not installed";
         ASSERT_TRUE(session->ok) << session->error.toStdString();
         // Wait until the page itself is in the tree.
-        ASSERT_TRUE(BrowserSession::waitFor([] { return findByID(window(), u"photo"_qs) != nullptr; }, 30000));
+        ASSERT_TRUE(BrowserSession::waitFor([] { return BrowserTree::findByID(session->window(), u"photo"_qs) != nullptr; }, 30000));
     }
 };
 
@@ -113,7 +95,7 @@ TEST_F(AtspiChromium, ApplicationsAndHitTests)
 
 TEST_F(AtspiChromium, ImageInsideALinkAndItsChain)
 {
-    const auto thumbFrame = ax().frame(findByID(window(), u"thumb"_qs));
+    const auto thumbFrame = ax().frame(BrowserTree::findByID(session->window(), u"thumb"_qs));
     ASSERT_TRUE(thumbFrame);
     EXPECT_EQ(thumbFrame->size(), QSizeF(320, 180));
 
@@ -154,7 +136,7 @@ TEST_F(AtspiChromium, ImageInsideALinkAndItsChain)
 TEST_F(AtspiChromium, VideoAndPlainImage)
 {
     const QString page = session->pageURL();
-    const auto clipFrame = ax().frame(findByID(window(), u"clip"_qs));
+    const auto clipFrame = ax().frame(BrowserTree::findByID(session->window(), u"clip"_qs));
     ASSERT_TRUE(clipFrame);
     const AXElement videoHit = hitAt(clipFrame->center());
     ASSERT_TRUE(videoHit);
@@ -165,7 +147,7 @@ TEST_F(AtspiChromium, VideoAndPlainImage)
     videoTarget->title.reset();
     EXPECT_EQ(videoTarget, (HoverTarget{DownloadIntent::video, page, std::nullopt, *clipFrame, std::nullopt}));
 
-    const auto photoFrame = ax().frame(findByID(window(), u"photo"_qs));
+    const auto photoFrame = ax().frame(BrowserTree::findByID(session->window(), u"photo"_qs));
     ASSERT_TRUE(photoFrame);
     const AXElement photoHit = hitAt(photoFrame->center());
     ASSERT_TRUE(photoHit);
@@ -179,7 +161,7 @@ TEST_F(AtspiChromium, PageAddress)
     PageURLReader reader;
     const QString page = session->pageURL();
     // The web area answers with the document's address.
-    AXElement web = findByID(window(), u"card1"_qs);
+    AXElement web = BrowserTree::findByID(session->window(), u"card1"_qs);
     while (web && ax().role(web) != u"AXWebArea"_qs)
         web = ax().parent(web);
     ASSERT_TRUE(web);
@@ -188,7 +170,7 @@ TEST_F(AtspiChromium, PageAddress)
 
     // From the window the address field comes first; Chromium shows the
     // address without its scheme, so the field's text gets "https://".
-    const auto fromWindow = reader.search(window());
+    const auto fromWindow = reader.search(session->window());
     EXPECT_EQ(fromWindow, u"https://news.example.org/hover/page.html"_qs);
 
     reader.refresh(session->browserPid, u"Chromium"_qs, BrowserFamily::chromium, AutomationChoice::allowed, true);

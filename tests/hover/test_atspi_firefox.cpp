@@ -3,6 +3,7 @@
 // the document node, a video as a panel with its poster image inside.
 
 #include "BrowserSession.h"
+#include "BrowserTree.h"
 
 #include "hover/HoverClassifier.h"
 #include "hover/PageURLReader.h"
@@ -28,24 +29,6 @@ std::unique_ptr<QCoreApplication> app;
 const QSizeF screen{1280, 800};
 
 AXHelper &ax() { return AXHelper::shared(); }
-
-AXElement window()
-{
-    const auto windows = ax().elementList(ax().application(session->browserPid), u"AXWindows"_qs);
-    return windows.isEmpty() ? AXElement() : windows.first();
-}
-
-AXElement findByID(const AXElement &root, const QString &id)
-{
-    QList<AXElement> queue{root};
-    for (int seen = 0; !queue.isEmpty() && seen < 1500; ++seen) {
-        const AXElement e = queue.takeFirst();
-        if (ax().node(e).domID == id)
-            return e;
-        queue.append(ax().childList(e));
-    }
-    return {};
-}
 
 AXElement hitAt(const QPointF &point, const QString &role)
 {
@@ -80,7 +63,7 @@ protected:
         if (!session)
             GTEST_SKIP() << "firefox-esr is not installed";
         ASSERT_TRUE(session->ok) << session->error.toStdString();
-        ASSERT_TRUE(BrowserSession::waitFor([] { return findByID(window(), u"photo"_qs) != nullptr; }, 30000));
+        ASSERT_TRUE(BrowserSession::waitFor([] { return BrowserTree::findByID(session->window(), u"photo"_qs) != nullptr; }, 30000));
     }
 };
 
@@ -89,7 +72,7 @@ protected:
 TEST_F(AtspiFirefox, RelativeSourcesAreResolvedAgainstThePage)
 {
     const QString origin = session->origin;
-    const auto photoFrame = ax().frame(findByID(window(), u"photo"_qs));
+    const auto photoFrame = ax().frame(BrowserTree::findByID(session->window(), u"photo"_qs));
     ASSERT_TRUE(photoFrame);
     const AXElement hit = hitAt(photoFrame->center(), u"AXImage"_qs);
     ASSERT_TRUE(hit);
@@ -99,7 +82,7 @@ TEST_F(AtspiFirefox, RelativeSourcesAreResolvedAgainstThePage)
     EXPECT_EQ(HoverClassifier::classify(ax(), hit, session->pageURL(), photoFrame->center(), screen),
               (HoverTarget{DownloadIntent::image, *photo.url, photo.url, *photoFrame, u"Mountain photo"_qs}));
 
-    const auto thumbFrame = ax().frame(findByID(window(), u"thumb"_qs));
+    const auto thumbFrame = ax().frame(BrowserTree::findByID(session->window(), u"thumb"_qs));
     ASSERT_TRUE(thumbFrame);
     const AXElement thumb = hitAt(thumbFrame->center(), u"AXImage"_qs);
     ASSERT_TRUE(thumb);
@@ -112,7 +95,7 @@ TEST_F(AtspiFirefox, RelativeSourcesAreResolvedAgainstThePage)
 
 TEST_F(AtspiFirefox, VideoPanelWithItsPoster)
 {
-    const auto clipFrame = ax().frame(findByID(window(), u"clip"_qs));
+    const auto clipFrame = ax().frame(BrowserTree::findByID(session->window(), u"clip"_qs));
     ASSERT_TRUE(clipFrame);
     const AXElement poster = hitAt(clipFrame->center(), u"AXImage"_qs);
     ASSERT_TRUE(poster);
@@ -124,7 +107,7 @@ TEST_F(AtspiFirefox, VideoPanelWithItsPoster)
 
 TEST_F(AtspiFirefox, PageAddressFromTheDocument)
 {
-    AXElement web = findByID(window(), u"card1"_qs);
+    AXElement web = BrowserTree::findByID(session->window(), u"card1"_qs);
     while (web && ax().role(web) != u"AXWebArea"_qs)
         web = ax().parent(web);
     ASSERT_TRUE(web);

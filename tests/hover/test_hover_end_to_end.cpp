@@ -4,6 +4,7 @@
 // browser, and a click on it hands the target over.
 
 #include "BrowserSession.h"
+#include "BrowserTree.h"
 #include "test_hover_input.h"
 #include "test_hover_wait.h"
 
@@ -27,30 +28,9 @@ std::unique_ptr<QTemporaryDir> home;
 std::unique_ptr<BrowserSession> session;
 std::unique_ptr<QApplication> app;
 
-AXHelper &ax() { return AXHelper::shared(); }
-
-AXElement findByID(const AXElement &root, const QString &id)
-{
-    QList<AXElement> queue{root};
-    for (int seen = 0; !queue.isEmpty() && seen < 400; ++seen) {
-        const AXElement e = queue.takeFirst();
-        if (ax().node(e).domID == id)
-            return e;
-        queue.append(ax().childList(e));
-    }
-    return {};
-}
-
 std::optional<QRectF> frameOf(const QString &id)
 {
-    std::optional<QRectF> frame;
-    BrowserSession::waitFor([&] {
-        const auto windows = ax().elementList(ax().application(session->browserPid), u"AXWindows"_qs);
-        if (!windows.isEmpty())
-            frame = ax().frame(findByID(windows.first(), id));
-        return frame.has_value();
-    }, 30000);
-    return frame;
+    return session->frameOf(id);
 }
 
 QStringList logLines()
