@@ -1,5 +1,6 @@
 #include "engine/BrowserCookies.h"
 #include "engine/ExternalTools.h"
+#include "support/PrintValues.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,9 +12,6 @@
 #include <chrono>
 
 using namespace std::chrono_literals;
-
-// Readable failure output.
-void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 

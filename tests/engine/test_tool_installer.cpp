@@ -5,6 +5,7 @@
 #include "settings/Copy.h"
 
 #include "support/FixtureServer.h"
+#include "support/PrintValues.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -23,9 +24,6 @@
 
 #include <memory>
 #include <thread>
-
-// Readable failure output.
-void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "sites/MediaItem.h"
 #include "sites/ParserRecords.h"
+#include "support/PrintValues.h"
 
 #include <QFile>
 #include <QString>
@@ -11,11 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 inline void PrintTo(const MediaItem &item, std::ostream *os)
 {

@@ -1,9 +1,8 @@
 #include "sites/FileNames.h"
 #include "sites/SiteLogic.h"
+#include "support/PrintValues.h"
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 TEST(FileNames, SanitizeFilename)
 {

@@ -1,10 +1,9 @@
 #include "sites/MediaIds.h"
+#include "support/PrintValues.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

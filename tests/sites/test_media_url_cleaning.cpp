@@ -1,8 +1,7 @@
 #include "sites/MediaURLCleaning.h"
+#include "support/PrintValues.h"
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 TEST(MediaURLCleaning, CleanMediaURL)
 {

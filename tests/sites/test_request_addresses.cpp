@@ -1,10 +1,9 @@
 #include "BuildConfig.h"
 #include "sites/BrowserHeaders.h"
 #include "sites/RequestAddresses.h"
+#include "support/PrintValues.h"
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 TEST(RequestAddresses, UrlEncodeAll)
 {

@@ -1,9 +1,8 @@
 #include "sites/RequestAddresses.h"
 #include "sites/XToken.h"
+#include "support/PrintValues.h"
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 TEST(XToken, Table)
 {
