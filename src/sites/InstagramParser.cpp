@@ -5,6 +5,7 @@
 
 #include "sites/ImageUpgrade.h"
 #include "sites/JSONRead.h"
+#include "sites/MetaTags.h"
 #include "sites/RE.h"
 #include "sites/SiteLogic.h"
 #include "sites/TextScan.h"
@@ -38,13 +39,14 @@ bool isJSONScriptTag(QStringView tag)
     return false;
 }
 
-// The texts of the page's script blocks of type application/json, in page order.
-QStringList jsonScriptBlocks(const QString &html)
+// The texts of the page's script blocks of type application/json, in page
+// order, read in place.
+QList<QStringView> jsonScriptBlocks(const QString &html)
 {
-    QStringList texts;
-    for (const QStringList &m : TextScan(html).elements(u"<script"_qs, Qt::CaseInsensitive, isJSONScriptTag,
-                                                        u"</script>"_qs))
-        texts.append(m[1]);
+    QList<QStringView> texts;
+    for (const TextScan::Element &e : TextScan(html).elementViews(u"<script", Qt::CaseInsensitive, isJSONScriptTag,
+                                                                  u"</script>"))
+        texts.append(e.body);
     return texts;
 }
 
@@ -120,19 +122,17 @@ bool isPostWithCode(const QJsonObject &o, const QString &code, std::initializer_
     return std::any_of(keys.begin(), keys.end(), [&](const QString &key) { return o.contains(key); });
 }
 
-std::optional<QJsonValue> readText(const QString &text)
+std::optional<QJsonValue> readText(QStringView text)
 {
     return SiteParsers::readJSON(text.toUtf8());
 }
 
-} // namespace
-
-QList<MediaItem> SiteParsers::parseMetaJSONTexts(const QStringList &texts, const QString &code,
-                                                 std::optional<QString> &title)
+QList<MediaItem> metaJSONTexts(const QList<QStringView> &texts, const QString &code, std::optional<QString> &title)
 {
+    using namespace SiteParsers;
     const QString images = u"image_versions2"_qs, carousel = u"carousel_media"_qs, videos = u"video_versions"_qs;
     QList<MediaItem> best;
-    for (const QString &text : texts) {
+    for (const QStringView text : texts) {
         // Decoding is the expensive part, so only blocks that can hold the post are read.
         if (!text.contains(code) || !(text.contains(images) || text.contains(videos) || text.contains(carousel)))
             continue;
@@ -160,19 +160,34 @@ QList<MediaItem> SiteParsers::parseMetaJSONTexts(const QStringList &texts, const
     return best;
 }
 
+} // namespace
+
+QList<MediaItem> SiteParsers::parseMetaJSONTexts(const QStringList &texts, const QString &code,
+                                                 std::optional<QString> &title)
+{
+    return metaJSONTexts(QList<QStringView>(texts.begin(), texts.end()), code, title);
+}
+
 SiteParsers::ParsedPost SiteParsers::parseMetaHTML(const QString &html, const QString &code)
 {
     std::optional<QString> title;
-    QList<MediaItem> items = parseMetaJSONTexts(jsonScriptBlocks(html), code, title);
+    QList<MediaItem> items = metaJSONTexts(jsonScriptBlocks(html), code, title);
+    // The meta tags are found only when the page's JSON left something to fill.
+    std::optional<MetaTags> tags;
+    const auto meta = [&](const QString &property) {
+        if (!tags)
+            tags.emplace(html);
+        return metaContent(*tags, property);
+    };
     if (items.isEmpty()) {
-        const auto image = metaContent(html, u"og:image"_qs);
+        const auto image = meta(u"og:image"_qs);
         if (image && SiteLogic::isPublicHTTPURL(*image))
             items = {MediaItem{MediaKind::image, {*image}, {}, {}}};
     }
     if (!title)
-        title = metaContent(html, u"og:title"_qs);
+        title = meta(u"og:title"_qs);
     if (!title)
-        title = metaContent(html, u"og:description"_qs);
+        title = meta(u"og:description"_qs);
     return {cleanTitle(title), items};
 }
 
@@ -180,7 +195,7 @@ QStringList SiteParsers::igCoverCandidates(const QString &html, const QString &c
 {
     const QString images = u"image_versions2"_qs;
     QStringList found;
-    for (const QString &text : jsonScriptBlocks(html)) {
+    for (const QStringView text : jsonScriptBlocks(html)) {
         if (!text.contains(code) || !text.contains(images))
             continue;
         const auto json = readText(text);

@@ -2,7 +2,7 @@
 #include "sites/SiteLogic.h"
 
 #include "sites/RE.h"
-#include "sites/TextScan.h"
+#include "sites/MetaTags.h"
 
 #include <QRegularExpression>
 
@@ -74,20 +74,12 @@ std::optional<QString> SiteParsers::titleText(const std::optional<QString> &html
 
 std::optional<QString> SiteParsers::metaContent(const QString &html, const QString &property)
 {
-    // Both patterns are the same for every tag, so they are compiled once per call.
-    const QString quote = u"[\"']"_qs;
-    const auto ci = QRegularExpression::CaseInsensitiveOption;
-    const QRegularExpression named = compiled(
-        u"(?:property|name)="_qs + quote + QRegularExpression::escape(property) + quote, ci);
-    const QRegularExpression content = compiled(u"content="_qs + quote + u"([^\"']*)"_qs + quote, ci);
-    if (!named.isValid() || !content.isValid())
-        return std::nullopt;
-    for (const QStringList &tag : TextScan(html).all(u"<meta\\s+[^>]*>"_qs, RE::caseInsensitive, u"<meta"_qs)) {
-        if (!named.match(tag[0]).hasMatch())
-            continue;
-        const auto m = content.match(tag[0]);
-        if (m.hasMatch())
-            return decodeBasicEntities(m.captured(1));
-    }
+    return metaContent(MetaTags(html), property);
+}
+
+std::optional<QString> SiteParsers::metaContent(const MetaTags &tags, const QString &property)
+{
+    if (const auto value = tags.content(property))
+        return decodeBasicEntities(value->toString());
     return std::nullopt;
 }

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class MetaTags;
+
 // Small text helpers over fetched pages, shared by the parsers, the resolver
 // and page-image collection. Pure functions, any thread.
 namespace SiteParsers {
@@ -18,5 +20,8 @@ std::optional<QString> titleText(const std::optional<QString> &html);
 
 // The content of the first meta tag whose property or name is the given one.
 std::optional<QString> metaContent(const QString &html, const QString &property);
+
+// The same over tags found once, for several properties of one page.
+std::optional<QString> metaContent(const MetaTags &tags, const QString &property);
 
 } // namespace SiteParsers

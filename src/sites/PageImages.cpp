@@ -8,6 +8,7 @@
 #include "sites/PageHelpers.h"
 #include "sites/RE.h"
 #include "sites/SiteLogic.h"
+#include "sites/StyleImages.h"
 #include "sites/TagAttributes.h"
 #include "sites/TagScan.h"
 
@@ -176,8 +177,8 @@ private:
     // Only absolute style-sheet addresses: a relative one is relative to its style sheet.
     void addStyleImages()
     {
-        for (const QStringList &m : RE::all(u"url\\(\\s*[\"']?(https?:[^)\"']+)[\"']?\\s*\\)"_qs, m_html))
-            m_table.add(m[1], {m[1]}, 0, QString());
+        for (const QString &address : styleImageAddresses(m_html))
+            m_table.add(address, {address}, 0, QString());
     }
 
     void addImageLinks(const QList<QStringList> &links)

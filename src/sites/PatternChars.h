@@ -19,11 +19,24 @@ inline bool isQuote(QChar c)
     return c == u'"' || c == u'\'';
 }
 
-// Whether c matches the lower-case ASCII `letter` without regard to case:
-// the engine compares by simple case folding, so "ſ" matches "s".
+// Whether c matches the pattern character p under the caseless option: both
+// fold to the same character (simple case folding, so "ſ" matches "s").
+inline bool sameCaseless(QChar c, QChar p)
+{
+    if (c == p)
+        return true;
+    const char16_t a = c.unicode(), b = p.unicode();
+    if (a < 0x80 && b < 0x80) {
+        const char16_t la = a | 0x20;
+        return la >= u'a' && la <= u'z' && la == (b | 0x20);
+    }
+    return c.toCaseFolded() == p.toCaseFolded();
+}
+
+// Whether c matches the lower-case ASCII `letter` without regard to case.
 inline bool sameLetter(QChar c, QChar letter)
 {
-    return c == letter || c.toCaseFolded() == letter;
+    return sameCaseless(c, letter);
 }
 
 // "\w" at i: a letter, a number or "_", a surrogate pair read as one character.

@@ -28,26 +28,53 @@ bool tagNameAt(const QString &html, qsizetype at, const QString &name)
     return end == html.size() || !PatternChars::isWordAt(html, end);
 }
 
-// The match of "[^>]*ATTR=["']([^"']+)["']" after a tag name ending at
-// `from`: the greedy run puts the attribute as far right as it can go before
-// the first ">", so the candidates are tried from the right.
-std::optional<QStringList> quotedValue(const QString &html, qsizetype start, qsizetype from,
-                                       const QString &attribute)
+// The first quote at or after a position. The answers of the searches
+// before it are kept: the value searches of one walk mostly ask again inside
+// a stretch already read, and without this a page of unclosed quotes would be
+// read to its end once for every tag.
+class QuoteFinder
 {
-    qsizetype gt = html.indexOf(u'>', from);
-    if (gt < 0)
-        gt = html.size();
-    const QString written = attribute + u'=';
-    for (qsizetype q = gt - written.size(); q >= from; --q) {
+public:
+    explicit QuoteFinder(const QString &html) : m_html(html) {}
+
+    // -1 when there is none.
+    qsizetype from(qsizetype at)
+    {
+        if (m_from < 0 || at < m_from || (m_found >= 0 && at > m_found)) {
+            m_from = at;
+            m_found = -1;
+            for (qsizetype i = at; i < m_html.size(); ++i) {
+                if (isQuote(m_html.at(i))) {
+                    m_found = i;
+                    break;
+                }
+            }
+        }
+        return m_found;
+    }
+
+private:
+    const QString &m_html;
+    qsizetype m_from = -1; // no quote in [m_from, m_found), and m_found is one (or -1: none to the end)
+    qsizetype m_found = -1;
+};
+
+// The match of "[^>]*ATTR=["']([^"']+)["']" after a tag name ending at
+// `from`, the tag's first ">" (or the page's end) at gt: the greedy run puts
+// the attribute as far right as it can go before gt, so the candidates are
+// tried from the right.
+std::optional<QStringList> quotedValue(const QString &html, qsizetype start, qsizetype from, qsizetype gt,
+                                       const QString &attribute, QuoteFinder &quotes)
+{
+    const qsizetype written = attribute.size() + 1;
+    for (qsizetype q = gt - written; q >= from; --q) {
         if (html.at(q + attribute.size()) != u'=' || !wordAt(html, q, attribute))
             continue;
-        const qsizetype open = q + written.size();
+        const qsizetype open = q + written;
         if (open >= html.size() || !isQuote(html.at(open)))
             continue;
-        qsizetype close = open + 1;
-        while (close < html.size() && !isQuote(html.at(close)))
-            ++close;
-        if (close == open + 1 || close >= html.size())
+        const qsizetype close = quotes.from(open + 1);
+        if (close < 0 || close == open + 1)
             continue;
         return QStringList{html.mid(start, close + 1 - start), html.mid(open + 1, close - open - 1)};
     }
@@ -70,6 +97,7 @@ QList<QList<QStringList>> TagScan::run(const QString &html) const
 {
     QList<QList<QStringList>> out(m_searches.size());
     QList<qsizetype> resume(m_searches.size(), 0);
+    QuoteFinder quotes(html);
     for (qsizetype at = html.indexOf(u'<'); at >= 0; at = html.indexOf(u'<', at + 1)) {
         for (qsizetype i = 0; i < m_searches.size(); ++i) {
             const Search &s = m_searches[i];
@@ -87,8 +115,14 @@ QList<QList<QStringList>> TagScan::run(const QString &html) const
                 resume[i] = gt + 1;
                 continue;
             }
-            if (auto m = quotedValue(html, at, afterName, s.attribute)) {
-                resume[i] = at + m->first().size();
+            qsizetype gt = html.indexOf(u'>', afterName);
+            if (gt < 0)
+                gt = html.size();
+            // A tag gives at most one match: a later start inside it sees only
+            // candidates right of the one taken, or none when none was found.
+            resume[i] = gt;
+            if (auto m = quotedValue(html, at, afterName, gt, s.attribute, quotes)) {
+                resume[i] = std::max(gt, at + m->first().size());
                 out[i].append(std::move(*m));
             }
         }

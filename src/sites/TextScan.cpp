@@ -1,10 +1,12 @@
 #include "sites/TextScan.h"
 
+#include "sites/PatternChars.h"
+
 namespace {
 
 // Where in anchor to look first: a capital letter where there is one, else
 // a letter or digit (quotes and "<" crowd a page, small letters less so).
-qsizetype probeIndex(const QString &anchor)
+qsizetype probeIndex(QStringView anchor)
 {
     qsizetype letter = -1;
     for (qsizetype i = 0; i < anchor.size(); ++i) {
@@ -16,38 +18,73 @@ qsizetype probeIndex(const QString &anchor)
     return letter < 0 ? 0 : letter;
 }
 
-// The next occurrence of anchor from a position. Qt's search for a text is
-// slow next to its search for one character, so the anchor is found through
-// one of its characters. When the letter case does not count, that is the
-// first character, which must then have no letter case.
-qsizetype findAnchor(const QString &text, const QString &anchor, qsizetype from, Qt::CaseSensitivity cs)
+// Whether the text at `at` reads as anchor (bounds checked by the caller).
+bool sameAt(QStringView text, qsizetype at, QStringView anchor, Qt::CaseSensitivity cs)
 {
-    qsizetype probe = 0;
     if (cs == Qt::CaseSensitive)
-        probe = probeIndex(anchor);
-    else if (anchor.front().isLetter() || anchor.front().toCaseFolded() != anchor.front())
-        return text.indexOf(anchor, from, cs);
-    const QChar c = anchor[probe];
-    const QChar first = anchor.front(), last = anchor.back();
-    const qsizetype n = anchor.size();
-    const QStringView view(text);
-    for (qsizetype at = text.indexOf(c, from + probe); at >= 0; at = text.indexOf(c, at + 1)) {
-        const qsizetype start = at - probe;
-        if (start + n > text.size())
-            return -1;
-        // Cheap checks of both ends before the full comparison.
-        if (cs == Qt::CaseSensitive && (view[start] != first || view[start + n - 1] != last))
-            continue;
-        if (view.sliced(start, n).compare(anchor, cs) == 0)
-            return start;
+        return text.sliced(at, anchor.size()) == anchor;
+    for (qsizetype i = 0; i < anchor.size(); ++i) {
+        if (!PatternChars::sameCaseless(text[at + i], anchor[i]))
+            return false;
     }
-    return -1;
+    return true;
+}
+
+// No code unit of a surrogate pair: then the text is valid UTF-16 without the
+// full check. Written as one pass without branches so the compiler widens it.
+bool noSurrogates(QStringView text)
+{
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    constexpr qsizetype block = 256;
+    for (qsizetype at = 0; at < n; at += block) {
+        const qsizetype end = std::min(n, at + block);
+        unsigned found = 0;
+        for (qsizetype i = at; i < end; ++i)
+            found |= unsigned((p[i] & 0xF800) == 0xD800);
+        if (found)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
 
+TextScan::TextScan(QStringView text) : m_text(text) {}
+
 // The engine finds nothing in a text that is not valid UTF-16, so neither does a scan.
-TextScan::TextScan(QString text) : m_text(std::move(text)), m_valid(m_text.isValidUtf16()) {}
+bool TextScan::searchable() const
+{
+    if (!m_valid)
+        m_valid = noSurrogates(m_text) || m_text.isValidUtf16();
+    return *m_valid;
+}
+
+// Qt's search for a text is slow next to its search for one character, so the
+// anchor is found through one of its characters. When the letter case does
+// not count, that is the first character, which must then have no letter case.
+qsizetype TextScan::find(QStringView anchor, qsizetype from, Qt::CaseSensitivity cs) const
+{
+    const qsizetype n = anchor.size();
+    if (n == 0)
+        return from <= m_text.size() ? from : -1;
+    if (cs == Qt::CaseInsensitive && (anchor.front().isLetter() || anchor.front().toCaseFolded() != anchor.front()))
+        return m_text.indexOf(anchor, from, cs);
+    const qsizetype probe = cs == Qt::CaseSensitive ? probeIndex(anchor) : 0;
+    const QChar c = anchor[probe];
+    const QChar first = anchor.front(), last = anchor.back();
+    for (qsizetype at = m_text.indexOf(c, from + probe); at >= 0; at = m_text.indexOf(c, at + 1)) {
+        const qsizetype start = at - probe;
+        if (start + n > m_text.size())
+            return -1;
+        // Cheap checks of both ends before the full comparison.
+        if (cs == Qt::CaseSensitive && (m_text[start] != first || m_text[start + n - 1] != last))
+            continue;
+        if (sameAt(m_text, start, anchor, cs))
+            return start;
+    }
+    return -1;
+}
 
 QList<QStringList> TextScan::all(const QString &pattern, RE::Options options) const
 {
@@ -71,7 +108,7 @@ QList<QStringList> TextScan::scan(const QString &pattern, RE::Options options, c
 {
     QList<QStringList> out;
     const QRegularExpression re(pattern, options | QRegularExpression::UseUnicodePropertiesOption);
-    if (!m_valid || !re.isValid())
+    if (!re.isValid() || !searchable())
         return out;
     const auto checked = QRegularExpression::DontCheckSubjectStringMatchOption;
     if (!anchor || anchor->isEmpty()) {
@@ -86,7 +123,7 @@ QList<QStringList> TextScan::scan(const QString &pattern, RE::Options options, c
     const auto cs = options.testFlag(RE::caseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     qsizetype from = 0;
     while (from <= m_text.size()) {
-        const qsizetype at = findAnchor(m_text, *anchor, from, cs);
+        const qsizetype at = find(*anchor, from, cs);
         if (at < 0)
             break;
         const auto m = re.match(m_text, at, QRegularExpression::NormalMatch,
@@ -103,30 +140,44 @@ QList<QStringList> TextScan::scan(const QString &pattern, RE::Options options, c
     return out;
 }
 
+QList<TextScan::Element> TextScan::elementViews(QStringView anchor, Qt::CaseSensitivity cs,
+                                                const std::function<bool(QStringView)> &isStart,
+                                                QStringView close) const
+{
+    QList<Element> out;
+    if (anchor.isEmpty())
+        return out;
+    qsizetype from = 0;
+    qsizetype gt = -1; // the first ">" at or after the last start looked at
+    while (from <= m_text.size()) {
+        const qsizetype at = find(anchor, from, cs);
+        if (at < 0)
+            break;
+        if (gt < at)
+            gt = m_text.indexOf(u'>', at);
+        if (gt < 0)
+            break;
+        if (!isStart(m_text.sliced(at, gt + 1 - at))) {
+            from = gt + 1;
+            continue;
+        }
+        const qsizetype end = close.isEmpty() ? -1 : find(close, gt + 1, cs);
+        // Without a close here there is none after any later start either.
+        if (end < 0)
+            break;
+        out.append({m_text.sliced(at, end + close.size() - at), m_text.sliced(gt + 1, end - gt - 1)});
+        from = end + close.size();
+    }
+    if (!out.isEmpty() && !searchable())
+        out.clear();
+    return out;
+}
+
 QList<QStringList> TextScan::elements(const QString &anchor, Qt::CaseSensitivity cs,
                                       const std::function<bool(QStringView)> &isStart, const QString &close) const
 {
     QList<QStringList> out;
-    if (!m_valid || anchor.isEmpty())
-        return out;
-    qsizetype from = 0;
-    while (from <= m_text.size()) {
-        const qsizetype at = findAnchor(m_text, anchor, from, cs);
-        if (at < 0)
-            break;
-        const qsizetype tagEnd = m_text.indexOf(u'>', at);
-        if (tagEnd < 0)
-            break;
-        if (!isStart(QStringView(m_text).sliced(at, tagEnd + 1 - at))) {
-            from = at + 1;
-            continue;
-        }
-        const qsizetype end = close.isEmpty() ? -1 : findAnchor(m_text, close, tagEnd + 1, cs);
-        // Without a close here there is none after any later start either.
-        if (end < 0)
-            break;
-        out.append({m_text.mid(at, end + close.size() - at), m_text.mid(tagEnd + 1, end - tagEnd - 1)});
-        from = end + close.size();
-    }
+    for (const Element &e : elementViews(anchor, cs, isStart, close))
+        out.append({e.whole.toString(), e.body.toString()});
     return out;
 }

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <functional>
 #include <optional>
@@ -13,13 +14,18 @@
 // RE::first and RE::all for many searches over one large page, with the
 // answers of RE. The engine checks a text for valid UTF-16 before every
 // search, which on a multi-megabyte page costs more than the search; here the
-// text is checked once. Where every match of a pattern begins with a fixed
-// text (the anchor), the engine is started only where the anchor occurs.
-// Lives on the caller's stack, one thread.
+// text is checked once, and only when a search is about to give an answer.
+// Where every match of a pattern begins with a fixed text (the anchor), the
+// engine is started only where the anchor occurs. Every walk here moves
+// forward only, so a scan costs time in proportion to the page, whatever the
+// page holds. The scan reads the caller's text in place (it must outlive the
+// scan); it lives on the caller's stack, one thread.
 class TextScan
 {
 public:
-    explicit TextScan(QString text);
+    explicit TextScan(QStringView text);
+
+    QStringView text() const { return m_text; }
 
     QList<QStringList> all(const QString &pattern, RE::Options options = {}) const;
 
@@ -28,19 +34,41 @@ public:
     std::optional<QStringList> first(const QString &pattern, RE::Options options, const QString &anchor) const;
     QList<QStringList> all(const QString &pattern, RE::Options options, const QString &anchor) const;
 
+    // One element of elementViews: the whole element and the text between
+    // its start tag and its close, both read in place.
+    struct Element
+    {
+        QStringView whole;
+        QStringView body;
+    };
+
     // The elements of a page as RE::all of a start-tag pattern followed by
     // "(.*?)" and close, with dot-matches-everything, would find them: the
     // start tag runs from the anchor to its first ">" and is kept when
-    // isStart says the pattern matches it; close is a plain text. Each result
-    // is the whole element and the text between the start tag and the first
-    // close after it. No engine runs here: without its machine-code compiler
-    // a lazy run costs it a step for every character of every element.
+    // isStart says the pattern matches it; close is a plain text. The start
+    // pattern must have the shape "ANCHOR[^>]*...>" with no ">" in the
+    // anchor: then a rejected tag rejects every later anchor inside it too,
+    // which lets the walk skip the whole tag. No engine runs here: without its
+    // machine-code compiler a lazy run costs it a step for every character of
+    // every element.
+    QList<Element> elementViews(QStringView anchor, Qt::CaseSensitivity cs,
+                                const std::function<bool(QStringView)> &isStart, QStringView close) const;
+
+    // The same elements as copies: the whole element and the text between.
     QList<QStringList> elements(const QString &anchor, Qt::CaseSensitivity cs,
                                 const std::function<bool(QStringView)> &isStart, const QString &close) const;
+
+    // The first occurrence of anchor at or after from, -1 when there is none.
+    // Without letter case, letters compare as the engine's caseless option
+    // compares them.
+    qsizetype find(QStringView anchor, qsizetype from, Qt::CaseSensitivity cs) const;
+
+    // Whether the engine would search the text at all (it must be valid UTF-16).
+    bool searchable() const;
 
 private:
     QList<QStringList> scan(const QString &pattern, RE::Options options, const QString *anchor, bool once) const;
 
-    QString m_text;
-    bool m_valid;
+    QStringView m_text;
+    mutable std::optional<bool> m_valid;
 };

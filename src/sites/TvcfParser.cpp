@@ -5,11 +5,11 @@
 
 #include "sites/ExtractFailure.h"
 #include "sites/Hosts.h"
+#include "sites/PatternChars.h"
 #include "sites/RE.h"
 #include "sites/TextScan.h"
 
 #include <QMap>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -101,15 +101,48 @@ QStringList rankedStreams(const QMap<QString, QString> &table)
     return streams;
 }
 
+// "<title>(.*?)</title>" with dot-matches-everything: the first title and the
+// first close after it. Without a close there, none follows a later title either.
+std::optional<QString> pageTitle(const QString &html)
+{
+    const auto found = TextScan(html).elementViews(u"<title>", Qt::CaseSensitive, [](QStringView) { return true; },
+                                                   u"</title>");
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first().body.toString();
+}
+
+// The title without "\s*\|\s*TVCF\s*$": that match, when there is one, runs
+// from the blanks before the last "|" to the end, so it is read from the end.
+QString withoutSiteSuffix(const QString &title)
+{
+    const auto blankBefore = [&](qsizetype i) { return i > 0 && PatternChars::isBlank(title[i - 1]); };
+    qsizetype end = title.size();
+    while (blankBefore(end))
+        --end;
+    if (end < 4 || QStringView(title).sliced(end - 4, 4) != u"TVCF")
+        return title;
+    qsizetype bar = end - 4;
+    while (blankBefore(bar))
+        --bar;
+    if (bar == 0 || title[bar - 1] != u'|')
+        return title;
+    qsizetype start = bar - 1;
+    while (blankBefore(start))
+        --start;
+    return title.left(start);
+}
+
 } // namespace
 
 TvcfPage SiteParsers::parseTvcf(const QString &html)
 {
-    const std::optional<QString> rawTitle = firstGroup(RE::first(u"<title>(.*?)</title>"_qs, html, RE::dotAll));
+    const std::optional<QString> rawTitle = pageTitle(html);
     if (rawTitle && rawTitle->contains(u"Just a moment"_qs))
         throw ExtractFailure(u"TVCF 的 Cloudflare 驗證擋住了，請直接在瀏覽器的影片頁面上按下載鈕。"_qs);
 
-    const TextScan page(unescaped(html));
+    const QString text = unescaped(html);
+    const TextScan page(text);
     TvcfPage result;
     result.streams = rankedStreams(streamTable(page));
     result.mediaType = firstGroup(page.first(key("mediaType") + u"\"?(\\d)\"?"_qs, {}, key("mediaType")));
@@ -121,19 +154,16 @@ TvcfPage SiteParsers::parseTvcf(const QString &html)
     result.imageURL = firstGroup(page.first(key("url") + u"\"(https://"_qs + Hosts::pattern(Hosts::tvcfMedia)
                                                 + u"/media/print/"_qs + notQuote + u")\""_qs,
                                             {}, key("url")));
-    if (rawTitle) {
-        QString t = *rawTitle;
-        t.replace(QRegularExpression(u"\\s*\\|\\s*TVCF\\s*$"_qs, QRegularExpression::UseUnicodePropertiesOption),
-                  QString());
-        result.title = cleanTitle(t.trimmed());
-    }
+    if (rawTitle)
+        result.title = cleanTitle(withoutSiteSuffix(*rawTitle).trimmed());
     result.isPrint = result.mediaType == u"2"_qs;
     return result;
 }
 
 QStringList SiteParsers::tvcfCoverCandidates(const QString &html)
 {
-    const TextScan page(unescaped(html));
+    const QString text = unescaped(html);
+    const TextScan page(text);
     const QString media = u"\"(https://"_qs + Hosts::pattern(Hosts::tvcfMedia);
     QStringList out;
     const std::pair<QString, QString> searches[] = {

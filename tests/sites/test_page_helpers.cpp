@@ -1,4 +1,5 @@
 #include "sites/PageHelpers.h"
+#include "sites/RE.h"
 
 #include "parser_testing.h"
 
@@ -81,4 +82,42 @@ TEST(MetaContent, FindsFirstTagWithContent)
     for (const auto &[prop, out] : cases)
         EXPECT_EQ(metaContent(page, QString::fromUtf8(prop)), out) << prop;
     EXPECT_EQ(metaContent(u"<meta property=\"og:t.tle\" content=\"x\">"_qs, u"og:title"_qs), std::nullopt);
+}
+
+TEST(MetaContent, ReadsAsThePatterns)
+{
+    // The tag pattern, then the property and content patterns inside each tag.
+    const auto byPatterns = [](const QString &html, const QString &property) -> std::optional<QString> {
+        const QString quote = u"[\"']"_qs;
+        for (const QStringList &tag : RE::all(u"<meta\\s+[^>]*>"_qs, html, RE::caseInsensitive)) {
+            if (!RE::matches(u"(?:property|name)="_qs + quote + QRegularExpression::escape(property) + quote, tag[0],
+                             RE::caseInsensitive))
+                continue;
+            if (const auto m = RE::first(u"content="_qs + quote + u"([^\"']*)"_qs + quote, tag[0], RE::caseInsensitive))
+                return m->at(1);
+        }
+        return std::nullopt;
+    };
+    const char *pages[] = {
+        "<meta property='og:image' content='a'><META\nNAME=\"og:image\" CONTENT=\"b\">",
+        "<meta><meta property=og:image content='x'><meta  name='og:image'content='glued'>",
+        // A tag inside another, one left open, and a content that never closes.
+        "<meta a='<meta name=\"og:image\" content=\"inner\">'> <meta name='og:image' content='open",
+        "<meta property=\"og:image\" content=\"x\" content=\"y\"><meta xname='og:image' content=''>",
+        "<meta property='og:image\" content=\"q\"'><meta property='og:imagex' content='no'>",
+        "<meta\xc2\xa0property='OG:\xc4\xb0MAGE' content='dotted'><meta property='og:image' content='\xc5\xbf'>",
+        "<meta <meta <meta name='og:image' content='last'>",
+        "<meta property='og:image' content=\"<b>\">",
+        "<meta name='' content='empty name'>",
+        "",
+    };
+    for (const char *text : pages) {
+        const QString html = QString::fromUtf8(text);
+        for (const QString &property : {u"og:image"_qs, u"OG:image"_qs, u""_qs}) {
+            const auto expected = byPatterns(html, property);
+            const auto got = metaContent(html, property);
+            // metaContent decodes the basic entities; none of these values hold one.
+            EXPECT_EQ(got, expected) << text << " / " << property.toStdString();
+        }
+    }
 }

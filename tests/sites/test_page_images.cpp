@@ -1,5 +1,6 @@
 #include "sites/PageImages.h"
 #include "sites/RE.h"
+#include "sites/StyleImages.h"
 #include "sites/TagAttributes.h"
 #include "sites/TagScan.h"
 
@@ -350,5 +351,28 @@ TEST(PageImages, SrcsetScanReadsAsTheSrcsetPattern)
         for (const QStringList &m : RE::all(u"\\s*(\\S+)(?:\\s+([\\d.]+)([wx]))?"_qs, srcset))
             expected.append(SrcsetMatch{m[1], m[2], m[3].isEmpty() ? QChar() : m[3].at(0)});
         EXPECT_EQ(srcsetMatches(srcset), expected) << text;
+    }
+}
+
+TEST(PageImages, StyleScanReadsAsTheStylePattern)
+{
+    const QString pattern = u"url\\(\\s*[\"']?(https?:[^)\"']+)[\"']?\\s*\\)"_qs;
+    const char *pages[] = {
+        "a{background:url(https://c.example/a.jpg)} b{background: url( 'http://c.example/b.png' ) }",
+        "url(\"https://c.example/q.jpg\"  )url(https:x\")url(https:)url(ftp://x)url(httpx:y)",
+        // Runs left open: at the end, at a quote that no ")" follows, and starts inside them.
+        "url(https://a url(https://b url(http://c",
+        "url(https://a' x) url(https://b url(https://c')",
+        "url(https://a\" \n\t)url(https://b\"x)url(https://c))",
+        "url(\xc2\xa0https://nbsp.example/a.jpg\xc2\xa0)url(\"'https://two-quotes/x.jpg')",
+        "url(https:ok)",
+        "",
+    };
+    for (const char *text : pages) {
+        const QString html = QString::fromUtf8(text);
+        QStringList expected;
+        for (const QStringList &m : RE::all(pattern, html))
+            expected.append(m[1]);
+        EXPECT_EQ(styleImageAddresses(html), expected) << text;
     }
 }
