@@ -133,6 +133,13 @@ std::optional<QJsonValue> SiteParsers::readJSON(const QByteArray &bytes)
     return std::nullopt;
 }
 
+std::optional<QJsonValue> SiteParsers::readJSON(const QByteArray &bytes, const JSONPick::Shape &keep)
+{
+    if (const auto picked = JSONPick::pick(bytes, keep))
+        return readJSON(*picked);
+    return readJSON(bytes);
+}
+
 std::optional<QString> SiteParsers::string(const QJsonValue &value)
 {
     switch (value.type()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sites/JSONPick.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -16,6 +18,11 @@ namespace SiteParsers {
 // literals too large for 64 bits come out as strings of their exact digits,
 // so long identifiers keep every digit.
 std::optional<QJsonValue> readJSON(const QByteArray &bytes);
+
+// The same for an answer of which a parser reads only some members: when the
+// answer is strict JSON, only those members are built (with the same values);
+// the rest is checked and skipped. Any other answer is read whole.
+std::optional<QJsonValue> readJSON(const QByteArray &bytes, const JSONPick::Shape &keep);
 
 // A string unchanged, a number (or boolean) as its decimal text, else none.
 std::optional<QString> string(const QJsonValue &value);

@@ -144,11 +144,27 @@ QList<MediaItem> storyItems(const QJsonObject &pin)
     return items;
 }
 
+// What choosePin and the item readers look at: the pin's members, wherever the pin stands.
+const JSONPick::Shape &pinterestShape()
+{
+    static const std::vector<JSONPick::Shape::Member> pin{
+        {"carousel_data", {}}, {"story_pin_data", {}}, {"videos", {}},     {"images", {}},
+        {"title", {}},         {"grid_title", {}},     {"description", {}},
+    };
+    static const JSONPick::Shape top = [] {
+        JSONPick::Shape shape{pin};
+        shape.members.push_back({"resource_response", JSONPick::Shape{{{"data", JSONPick::Shape{pin}}}}});
+        shape.members.push_back({"data", JSONPick::Shape{pin}});
+        return shape;
+    }();
+    return top;
+}
+
 } // namespace
 
 SiteParsers::ParsedPost SiteParsers::parsePinterest(const QByteArray &answer)
 {
-    const auto json = readJSON(answer);
+    const auto json = readJSON(answer, pinterestShape());
     if (!json)
         throw ExtractFailure(u"Pinterest API 回傳格式錯誤"_qs);
     // Any other top level reads as an empty pin: no title, no items.

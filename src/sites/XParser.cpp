@@ -60,7 +60,8 @@ std::optional<QString> postTitle(const QJsonObject &root)
 
 SiteParsers::ParsedPost SiteParsers::parseXSyndication(const QByteArray &answer)
 {
-    const auto json = readJSON(answer);
+    static const JSONPick::Shape read{{{"mediaDetails", {}}, {"photos", {}}, {"text", {}}}};
+    const auto json = readJSON(answer, read);
     if (!json || !json->isObject())
         throw ExtractFailure(u"X 嵌入 API 回傳格式錯誤"_qs);
     const QJsonObject root = json->toObject();

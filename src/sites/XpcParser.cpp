@@ -19,11 +19,12 @@ namespace {
 std::optional<QJsonValue> applicationData(const QString &html)
 {
     // <script id="__NEXT_DATA__"[^>]*>(.*?)</script>, dot-all: any tag that begins so.
-    const auto m = TextScan(html).elements(u"<script id=\"__NEXT_DATA__\""_qs, Qt::CaseSensitive,
-                                           [](QStringView) { return true; }, u"</script>"_qs);
+    const auto m = TextScan(html).elementViews(u"<script id=\"__NEXT_DATA__\"", Qt::CaseSensitive,
+                                               [](QStringView) { return true; }, u"</script>");
     if (m.isEmpty())
         return std::nullopt;
-    return SiteParsers::readJSON(m.first().at(1).toUtf8());
+    static const JSONPick::Shape read{{{"props", {{{"pageProps", {{{"detail", {}}}}}}}}}};
+    return SiteParsers::readJSON(m.first().body.toUtf8(), read);
 }
 
 // The first of the values that reads as a non-empty text.
@@ -102,7 +103,12 @@ XpcMeta SiteParsers::xpcMeta(const QString &html)
 
 XpcMedia SiteParsers::parseXpcMedia(const QByteArray &answer)
 {
-    const auto json = readJSON(answer);
+    static const JSONPick::Shape read{{
+        {"status", {}},
+        {"message", {}},
+        {"data", {{{"resource", {{{"progressive", {}}, {"hls", {}}}}}, {"title", {}}}}},
+    }};
+    const auto json = readJSON(answer, read);
     if (!json || !json->isObject())
         throw ExtractFailure(u"新片場 API 回傳格式錯誤"_qs);
     const QJsonObject root = json->toObject();
