@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <iterator>
+
 namespace {
 
 constexpr qsizetype pageSize = 2 * 1024 * 1024;
@@ -60,11 +62,29 @@ void BM_BlogPostDistinct(benchmark::State &state) { collect(state, "blog-post.ht
 void BM_DenseArticleRepeated(benchmark::State &state) { collect(state, "article.html", articleURL, {}); }
 void BM_DenseArticleDistinct(benchmark::State &state) { collect(state, "article.html", articleURL, u"/photos/"_qs); }
 
+// A 5 MB page (the fetcher's limit) of one piece repeated and left open where
+// the collector looks for its end; the first is "<meta " without ">".
+const char *const hostilePieces[] = {"<meta ", "<a title=x ", "<a href='x>", "url(https://a ", "<img src='a "};
+
+void BM_HostilePage(benchmark::State &state)
+{
+    const char *piece = hostilePieces[state.range(0)];
+    const QString one = QString::fromUtf8(piece);
+    QString html;
+    while (html.size() < 5'000'000)
+        html += one;
+    html += u'>';
+    state.SetLabel(piece);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SiteLogic::collectPageImages(html, blogURL));
+}
+
 } // namespace
 
 BENCHMARK(BM_BlogPostRepeated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlogPostDistinct)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DenseArticleRepeated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DenseArticleDistinct)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostilePage)->DenseRange(0, std::size(hostilePieces) - 1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

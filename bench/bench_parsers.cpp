@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -162,6 +163,49 @@ void BM_XpcMedia(benchmark::State &state)
     run(state, answer.size(), [&] { return SiteParsers::parseXpcMedia(answer); });
 }
 
+// Pages of one piece repeated to the fetcher's 5 MB and left open where a
+// scan looks for its end (the first is a page of "<meta " without ">"). Every
+// page parser in turn; a scan that went back over the page would take hours.
+const char *const hostilePieces[] = {
+    "<meta ",
+    "<script ",
+    "<script type=\"application/json\">{\"code\":\"DB7hJ8kL9mN\",\"image_versions2\":",
+    "<title>",
+    "\"url\":\"https://image.tvcf.co.kr/media/print/a",
+};
+
+QString hostilePage(const char *piece)
+{
+    const QString one = QString::fromUtf8(piece);
+    QString page;
+    page.reserve(pageSize + one.size());
+    while (page.size() < pageSize)
+        page += one;
+    return page + u'>';
+}
+
+void BM_HostilePage(benchmark::State &state)
+{
+    const char *piece = hostilePieces[state.range(0)];
+    const QString page = hostilePage(piece);
+    state.SetLabel(piece);
+    const auto guard = [](const auto &call) {
+        try {
+            benchmark::DoNotOptimize(call());
+        } catch (const ExtractFailure &) {
+        }
+    };
+    for (auto _ : state) {
+        guard([&] { return SiteParsers::parseMetaHTML(page, u"DB7hJ8kL9mN"_qs); });
+        guard([&] { return SiteParsers::igCoverCandidates(page, u"DB7hJ8kL9mN"_qs); });
+        guard([&] { return SiteParsers::parseTvcf(page); });
+        guard([&] { return SiteParsers::tvcfCoverCandidates(page); });
+        guard([&] { return SiteParsers::xpcMeta(page); });
+        guard([&] { return SiteParsers::xpcCoverCandidates(page); });
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * page.size());
+}
+
 } // namespace
 
 BENCHMARK(BM_InstagramPage)->Unit(benchmark::kMillisecond);
@@ -174,5 +218,6 @@ BENCHMARK(BM_TvcfCover)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XpcMeta)->Arg(300)->Arg(4900)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XpcCover)->Arg(300)->Arg(4900)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XpcMedia)->Apply(jsonSizes);
+BENCHMARK(BM_HostilePage)->DenseRange(0, std::size(hostilePieces) - 1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
