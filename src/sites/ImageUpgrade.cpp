@@ -34,15 +34,63 @@ std::optional<Subject> ImageRules::subject(const QString &address)
     return Subject{address, *url, lowerHost(*url), decodedPath(*url)};
 }
 
+namespace {
+
+bool isPinterestHost(const QString &host)
+{
+    return host == QLatin1String(Hosts::pinterestImage) || host.endsWith(u'.' + QLatin1String(Hosts::pinterestImageDomain));
+}
+
+bool isYouTubeImageHost(const QString &host)
+{
+    return host == QLatin1String(Hosts::youtubeImage) || host == QLatin1String(Hosts::youtubeImg)
+        || host.endsWith(u'.' + QLatin1String(Hosts::youtubeImageDomain));
+}
+
+// The rules that can give anything for this address, in the order their
+// lists are joined. A page names thousands of pictures, mostly on hosts no
+// rule of a server knows, so the host tests pick the rules first, and the two
+// rules for any host run only when the text holds what they look for.
+QList<Rule> rulesFor(const Subject &s)
+{
+    using namespace ImageRules;
+    QList<Rule> rules;
+    const QString &h = s.host;
+    if (h == QLatin1String(Hosts::xMedia))
+        rules.append(x);
+    if (isPinterestHost(h))
+        rules.append(pinterest);
+    if (Hosts::endsWith(h, Hosts::wikimedia))
+        rules.append(wiki);
+    if (Hosts::endsWith(h, Hosts::googleUserContent))
+        rules.append(googleUser);
+    if (Hosts::endsWith(h, Hosts::facebookCDN) || Hosts::endsWith(h, Hosts::instagramCDN)
+        || Hosts::endsWith(h, Hosts::facebookMain))
+        rules.append(metaCDN);
+    if (isYouTubeImageHost(h))
+        rules.append(ytimg);
+    if (h == QLatin1String(Hosts::vimeoImage))
+        rules.append(vimeoThumb);
+    // An "@" in the decoded path or an "x-oss-process" item is written plainly or with a "%".
+    if (s.address.contains(u'@') || s.address.contains(u'%') || s.address.contains(u"oss-process", Qt::CaseInsensitive))
+        rules.append(oss);
+    // "_\d{2,4}x\d{2,4}" needs both letters.
+    if (s.path.contains(u'_') && s.path.contains(u'x'))
+        rules.append(wxhSuffix);
+    return rules;
+}
+
+} // namespace
+
 QStringList ImageRules::upgrade(const QString &address, PatternScope &patterns)
 {
-    if (!SiteLogic::isPublicHTTPURL(address))
+    // One parse serves the public test and every rule.
+    const auto s = subject(address);
+    if (!s || !SiteLogic::isPublicHTTPURL(address, s->url))
         return {};
     QStringList all;
-    if (const auto s = subject(address)) {
-        for (Rule rule : {x, pinterest, wiki, googleUser, metaCDN, ytimg, vimeoThumb, oss, wxhSuffix})
-            all += rule(*s, patterns);
-    }
+    for (Rule rule : rulesFor(*s))
+        all += rule(*s, patterns);
     all.append(address);
     // A rule may build an address on another host; only public ones are worth a request.
     QStringList out;
@@ -123,8 +171,7 @@ QStringList ImageRules::x(const Subject &s, PatternScope &patterns)
 
 QStringList ImageRules::pinterest(const Subject &s, PatternScope &patterns)
 {
-    if (s.host != QLatin1String(Hosts::pinterestImage)
-        && !s.host.endsWith(u'.' + QLatin1String(Hosts::pinterestImageDomain)))
+    if (!isPinterestHost(s.host))
         return {};
     const auto m = patterns.first(
         u"^/(?:originals|\\d+x(?:\\d+)?(?:_\\w+)?|[\\w]+)/((?:[0-9a-f]{2}/){3}[0-9a-f]+)\\.(\\w+)$"_qs,
@@ -156,8 +203,7 @@ QStringList ImageRules::googleUser(const Subject &s, PatternScope &)
 
 QStringList ImageRules::ytimg(const Subject &s, PatternScope &patterns)
 {
-    if (s.host != QLatin1String(Hosts::youtubeImage) && s.host != QLatin1String(Hosts::youtubeImg)
-        && !s.host.endsWith(u'.' + QLatin1String(Hosts::youtubeImageDomain)))
+    if (!isYouTubeImageHost(s.host))
         return {};
     const auto m = patterns.first(u"/vi(?:_webp)?/([\\w-]{11})/"_qs, s.address);
     if (!m)

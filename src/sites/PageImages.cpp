@@ -39,14 +39,18 @@ public:
 
     void add(const QString &url, const QStringList &extras, qint64 width, const QString &alt)
     {
-        if (!m_addresses.isPublic(url) || (width > 0 && width < m_minSide))
+        if (width > 0 && width < m_minSide)
+            return;
+        // Empty exactly when the address is not public.
+        const QStringList &upgrades = upgraded(url);
+        if (upgrades.isEmpty())
             return;
         QStringList usable;
         for (const QString &a : extras) {
             if (m_addresses.isPublic(a))
                 usable.append(a);
         }
-        usable = SiteLogic::unique(usable + upgraded(url));
+        usable = SiteLogic::unique(usable + upgrades);
         if (usable.isEmpty())
             usable = QStringList{url};
 

@@ -96,12 +96,19 @@ bool SiteLogic::isPublicHTTPURL(const QString &link)
     if (link.contains(u' '))
         return false;
     const auto url = parseURL(link);
-    if (!url)
+    return url && isPublicHTTPURL(link, *url);
+}
+
+bool SiteLogic::isPublicHTTPURL(const QString &link, const QUrl &url)
+{
+    if (link.size() > 4000 && graphemeCount(link) > 4000)
         return false;
-    const QString scheme = url->scheme().toLower();
+    if (link.contains(u' '))
+        return false;
+    const QString scheme = url.scheme().toLower();
     if (scheme != u"http"_qs && scheme != u"https"_qs)
         return false;
-    QString host = url->host().toLower();
+    QString host = url.host().toLower();
     while (host.startsWith(u'[') || host.startsWith(u']'))
         host.remove(0, 1);
     while (host.endsWith(u'[') || host.endsWith(u']'))

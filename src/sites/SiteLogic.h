@@ -26,6 +26,9 @@ std::optional<QString> hostOf(const QString &link);
 // True when the system may fetch the link: a public http or https address.
 bool isPublicHTTPURL(const QString &link);
 
+// The same for a link already parsed: url is parseURL(link).
+bool isPublicHTTPURL(const QString &link, const QUrl &url);
+
 // Given a lowercased host without brackets: true for a private, local or reserved address.
 bool isPrivateOrLocalIP(const QString &host);
 
