@@ -29,13 +29,13 @@ cmake --build "$dir" --target fuzz_targets -j "$(nproc)"
 # tests/ (a pattern with a slash), copied whole; or lines:<path pattern>,
 # one seed per line of those files (links, for the link rules).
 targets=(
-  "fuzz_meta_page instagram_* threads_*"
+  "fuzz_meta_page instagram_* threads_* fuzz/seeds/hostile_pages.html"
   "fuzz_x x_*"
   "fuzz_pinterest pinterest_*"
-  "fuzz_tvcf tvcf_*"
-  "fuzz_xpc xpc_*"
+  "fuzz_tvcf tvcf_* fuzz/seeds/hostile_pages.html"
+  "fuzz_xpc xpc_* fuzz/seeds/hostile_pages.html"
   "fuzz_page_helpers *"
-  "fuzz_page_images *.html fixtures/pages/* fixtures/app/*.html fixtures/hover/*.html"
+  "fuzz_page_images *.html fuzz/seeds/hostile_pages.html fixtures/pages/* fixtures/app/*.html fixtures/hover/*.html"
   "fuzz_link_rules lines:fuzz/seeds/links.txt urls:fixtures/parsers/*"
   "fuzz_cookie_file fuzz/seeds/cookies.txt"
   "fuzz_ytdlp_output fuzz/seeds/ytdlp_output.txt fuzz/seeds/errors.txt fixtures/transfers/fake-yt-dlp.sh"
