@@ -86,7 +86,7 @@ QStringList ImageRules::upgrade(const QString &address, PatternScope &patterns)
 {
     // One parse serves the public test and every rule.
     const auto s = subject(address);
-    if (!s || !SiteLogic::isPublicHTTPURL(address, s->url))
+    if (!s || !SiteLogic::isPublicParsedURL(address, s->url))
         return {};
     QStringList all;
     for (Rule rule : rulesFor(*s))

@@ -96,10 +96,10 @@ bool SiteLogic::isPublicHTTPURL(const QString &link)
     if (link.contains(u' '))
         return false;
     const auto url = parseURL(link);
-    return url && isPublicHTTPURL(link, *url);
+    return url && isPublicParsedURL(link, *url);
 }
 
-bool SiteLogic::isPublicHTTPURL(const QString &link, const QUrl &url)
+bool SiteLogic::isPublicParsedURL(const QString &link, const QUrl &url)
 {
     if (link.size() > 4000 && graphemeCount(link) > 4000)
         return false;

@@ -27,7 +27,7 @@ std::optional<QString> hostOf(const QString &link);
 bool isPublicHTTPURL(const QString &link);
 
 // The same for a link already parsed: url is parseURL(link).
-bool isPublicHTTPURL(const QString &link, const QUrl &url);
+bool isPublicParsedURL(const QString &link, const QUrl &url);
 
 // Given a lowercased host without brackets: true for a private, local or reserved address.
 bool isPrivateOrLocalIP(const QString &host);

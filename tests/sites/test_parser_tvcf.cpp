@@ -4,6 +4,8 @@
 
 #include "parser_testing.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using SiteParsers::parseTvcf;
@@ -111,4 +113,20 @@ TEST(Tvcf, BrowserCheckPageFails)
     }
     // The cover reader never fails, whatever the page.
     EXPECT_TRUE(tvcfCoverCandidates(check).isEmpty());
+}
+
+TEST(Tvcf, TitleSuffixGoesAsThePatternTakesIt)
+{
+    const char16_t *titles[] = {
+        u"새 광고 | TVCF", u"Film|TVCF  ", u"a | b | TVCF", u"TVCF", u" | TVCF", u"x |\u00A0TVCF\n",
+        u"x | TVCFX", u"x TVCF", u"| | TVCF |", u"<b>| TVCF",
+    };
+    for (const char16_t *title : titles) {
+        const QString text = QString::fromUtf16(title);
+        QString expected = text;
+        expected.replace(QRegularExpression(u"\\s*\\|\\s*TVCF\\s*$"_qs, QRegularExpression::UseUnicodePropertiesOption),
+                         QString());
+        const QString page = u"<html><head><title>"_qs + text + u"</title></head></html>"_qs;
+        EXPECT_EQ(parseTvcf(page).title, SiteParsers::cleanTitle(expected.trimmed())) << text.toStdString();
+    }
 }
