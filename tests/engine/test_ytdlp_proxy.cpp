@@ -15,8 +15,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -36,6 +42,13 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("--no-check-certificates\n--socket-timeout 5\n--retries 0\n");
         file.close();
+        // Made before the proxy's threads start, so the fork is of a one-thread process.
+        QProcess ffmpeg;
+        ffmpeg.start(u"/usr/bin/ffmpeg"_qs, {u"-v"_qs, u"error"_qs, u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
+                                             u"testsrc=size=160x120:rate=10"_qs, u"-t"_qs, u"1"_qs, u"-c:v"_qs,
+                                             u"libx264"_qs, u"-preset"_qs, u"ultrafast"_qs,
+                                             config->filePath(u"clip.mp4"_qs)});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
         server = std::make_unique<FixtureServer>();
         counter = std::make_unique<ConnectionCounter>();
     }
@@ -81,15 +94,8 @@ protected:
 
 TEST_F(YtDlpProxyTest, PublicNamesPassThroughTheProxy)
 {
-    QTemporaryDir media;
-    const QString clip = media.filePath(u"clip.mp4"_qs);
-    QProcess ffmpeg;
-    ffmpeg.start(u"/usr/bin/ffmpeg"_qs, {u"-v"_qs, u"error"_qs, u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
-                                         u"testsrc=size=160x120:rate=10"_qs, u"-t"_qs, u"1"_qs, u"-c:v"_qs,
-                                         u"libx264"_qs, u"-preset"_qs, u"ultrafast"_qs, clip});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
     FixtureServer::Response file;
-    file.file = clip;
+    file.file = config->filePath(u"clip.mp4"_qs);
     file.headers = {{u"Content-Type"_qs, u"video/mp4"_qs}};
     server->route(u"media.example.com"_qs, u"/clip.mp4"_qs, file);
 
@@ -139,25 +145,39 @@ TEST_F(YtDlpProxyTest, NothingReachesThisMachine)
     EXPECT_FALSE(server->requestsTo(u"www.example.com"_qs, u"/moved-tls"_qs).isEmpty());
 }
 
+// The status line the proxy answers to one raw request.
+QByteArray answerTo(const QByteArray &request)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(QUrl(YtDlpProxy::url()).port());
+    QByteArray answer;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
+        char buffer[4096];
+        for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            answer.append(buffer, got);
+    }
+    ::close(fd);
+    return answer.left(answer.indexOf("\r\n"));
+}
+
 TEST_F(YtDlpProxyTest, ProxyAnswersRefusalsItself)
 {
-    const QString proxy = YtDlpProxy::url();
-    ASSERT_TRUE(proxy.startsWith(u"http://127.0.0.1:"_qs));
-    const QString inside = u"http://127.0.0.1:"_qs + port() + u"/"_qs;
-    // A plain request and a tunnel, each answered 403 by the proxy.
-    const std::pair<QStringList, QByteArray> cases[] = {
-        {{u"-w"_qs, u"%{http_code}"_qs, inside}, "403"},
-        {{u"-w"_qs, u"%{http_connect}"_qs, u"--proxytunnel"_qs, inside}, "403"},
-        {{u"-w"_qs, u"%{http_code}"_qs, u"ftp://www.example.com/"_qs}, "403"},
+    ASSERT_TRUE(YtDlpProxy::url().startsWith(u"http://127.0.0.1:"_qs));
+    const QByteArray inside = "127.0.0.1:" + port().toLatin1();
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"GET http://" + inside + "/ HTTP/1.1\r\nHost: " + inside + "\r\n\r\n", "HTTP/1.1 403 Forbidden"},
+        {"CONNECT " + inside + " HTTP/1.1\r\nHost: " + inside + "\r\n\r\n", "HTTP/1.1 403 Forbidden"},
+        {"CONNECT [::1]:" + port().toLatin1() + " HTTP/1.1\r\n\r\n", "HTTP/1.1 403 Forbidden"},
+        {"GET ftp://www.example.com/ HTTP/1.1\r\n\r\n", "HTTP/1.1 403 Forbidden"},
+        {"GET /relative HTTP/1.1\r\n\r\n", "HTTP/1.1 403 Forbidden"},
+        {"nonsense\r\n\r\n", "HTTP/1.1 400 Bad Request"},
     };
-    for (const auto &[arguments, status] : cases) {
-        QProcess curl;
-        curl.start(u"/usr/bin/curl"_qs, QStringList{u"-q"_qs, u"-s"_qs, u"-o"_qs, u"/dev/null"_qs, u"--noproxy"_qs,
-                                                    u""_qs, u"--proxy"_qs, proxy}
-                                            + arguments);
-        ASSERT_TRUE(curl.waitForFinished(30000));
-        EXPECT_EQ(curl.readAllStandardOutput(), status) << arguments.join(u' ').toStdString();
-    }
+    for (const auto &[request, status] : cases)
+        EXPECT_EQ(answerTo(request), status) << request.toStdString();
     EXPECT_EQ(counter->connections(), 0);
 }
 

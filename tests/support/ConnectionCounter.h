@@ -2,12 +2,11 @@
 
 #include <QtGlobal>
 
-#include <atomic>
-#include <thread>
-
 // A listener on every local address (IPv4 and IPv6, loopback included) that
-// accepts and counts connections and answers nothing, so a test can prove
-// that no connection ever reached it.
+// never accepts: the kernel completes connections into its queue, and
+// connections() counts them, so a test can prove that none ever reached it.
+// It starts no thread, so tests that start programs do not fork a
+// multi-threaded process.
 class ConnectionCounter
 {
 public:
@@ -17,12 +16,11 @@ public:
     ConnectionCounter &operator=(const ConnectionCounter &) = delete;
 
     quint16 port() const { return m_port; }
-    int connections() const { return m_count.load(); }
+    // Takes the connections completed so far off the queue and counts them, with the earlier ones.
+    int connections();
 
 private:
     int m_listener = -1;
-    int m_wake[2] = {-1, -1};
     quint16 m_port = 0;
-    std::atomic<int> m_count = 0;
-    std::thread m_thread;
+    int m_count = 0;
 };
