@@ -1,13 +1,16 @@
 // The yt-dlp road on one large local file: the system's YtDlpRunner (pipe,
-// output reading, final move) against yt-dlp started with the same arguments
-// and its output thrown away. bench_ytdlp.sh starts the server and sets
+// output reading, final move, and the address-checking proxy every byte
+// passes) against yt-dlp started with the same arguments, straight to the
+// server, and its output thrown away. bench_ytdlp.sh starts the server and sets
 // BENCH_YTDLP_URL; the two benchmarks alternate within one run.
 #include "engine/ChildProcess.h"
 #include "engine/YtDlpRunner.h"
+#include "resolver/CurlSession.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +25,15 @@ std::optional<YtDlpRequest> request(const QString &destination)
         return std::nullopt;
     YtDlpRequest r;
     r.url = QString::fromUtf8(url);
+    // The runner's yt-dlp goes through the address-checking proxy, which lets
+    // it reach this loopback server only by the allowance tests use too.
+    static const bool allowed = [&r] {
+        CurlSession::TestOverrides overrides;
+        overrides.loopbackPorts = {quint16(QUrl(r.url).port())};
+        CurlSession::setTestOverrides(overrides);
+        return true;
+    }();
+    (void)allowed;
     r.destination = destination;
     r.ytDlpPath = qEnvironmentVariable("BENCH_YTDLP", u"/usr/bin/yt-dlp"_qs);
     r.ffmpegPath = u"/usr/bin/ffmpeg"_qs;

@@ -3,6 +3,7 @@
 #include "engine/ExternalTools.h"
 #include "sites/CookieFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -75,7 +76,9 @@ std::optional<QString> exportCookies(const QString &domain, const QString &brows
     const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     file.close();
     file.remove();
-    return SiteLogic::netscapeCookieHeader(text, domain);
+    // The resolver sends the header only to the https root of the domain's pages.
+    return SiteLogic::netscapeCookieHeader(text, domain,
+                                           {true, u"/"_qs, QDateTime::currentSecsSinceEpoch()});
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "engine/DownloadItem.h"
 
+#include "settings/Redact.h"
+
 DownloadItem::DownloadItem(const QString &sourceURL, const std::optional<QString> &hintImageURL,
                            DownloadIntent intent, const QString &title, Site site, QObject *parent)
     : QObject(parent)
@@ -8,7 +10,7 @@ DownloadItem::DownloadItem(const QString &sourceURL, const std::optional<QString
     , m_sourceURL(sourceURL)
     , m_hintImageURL(hintImageURL)
     , m_intent(intent)
-    , m_title(title)
+    , m_title(Redact::credentials(title))
     , m_siteLabel(SiteNames::of(site))
 {
     // A case-sensitive prefix test on the raw hint: "https://" passes, "HTTP://" does not.
@@ -18,7 +20,7 @@ DownloadItem::DownloadItem(const QString &sourceURL, const std::optional<QString
 
 void DownloadItem::setTitle(const QString &title)
 {
-    m_title = title;
+    m_title = Redact::credentials(title);
     emit titleChanged();
 }
 
@@ -54,13 +56,13 @@ void DownloadItem::setSpeedText(const QString &text)
 
 void DownloadItem::setDetail(const QString &text)
 {
-    m_detail = text;
+    m_detail = Redact::credentials(text);
     emit detailChanged();
 }
 
 void DownloadItem::setErrorMessage(const std::optional<QString> &message)
 {
-    m_errorMessage = message;
+    m_errorMessage = message ? std::optional(Redact::credentials(*message)) : std::nullopt;
     emit errorMessageChanged();
 }
 

@@ -7,6 +7,7 @@
 #include "engine/FriendlyError.h"
 #include "engine/H264Converter.h"
 #include "engine/YtDlpOutput.h"
+#include "engine/YtDlpProxy.h"
 #include "sites/ExtractFailure.h"
 #include "sites/FileNames.h"
 
@@ -127,10 +128,19 @@ YtOutcome YtDlpRunner::runStaged(const YtDlpRequest &request, const CancelFlag &
     YtDlpOutput output(onEvent);
     Pipe pipe;
 
+    // Every connection yt-dlp makes goes through the proxy that refuses this
+    // machine and its network; without it yt-dlp does not run.
+    const QString proxy = YtDlpProxy::url();
+    if (proxy.isEmpty())
+        throw ExtractFailure(FriendlyError::message(QString()));
+    QStringList arguments = request.arguments();
+    arguments.insert(arguments.size() - 2, proxy);
+    arguments.insert(arguments.size() - 3, u"--proxy"_qs);
+
     if (cancel.isCancelled())
         throw Cancelled();
     auto process = std::make_shared<ChildProcess>(ChildProcess::Options{
-        request.ytDlpPath, request.arguments(), ChildProcess::environmentWith(changes), pipe.write});
+        request.ytDlpPath, arguments, ChildProcess::environmentWith(changes), pipe.write});
     pipe.closeWrite();
     {
         std::lock_guard guard(m_lock);

@@ -8,10 +8,12 @@
 #include <QMutexLocker>
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -81,6 +83,12 @@ std::optional<QString> addressText(const sockaddr *addr, quint16 *port)
         return QString::fromLatin1(buffer).toLower();
     }
     return std::nullopt;
+}
+
+bool isHTTPS(const QString &url)
+{
+    const auto parsed = SiteLogic::parseURL(url);
+    return parsed && parsed->scheme().compare(u"https"_qs, Qt::CaseInsensitive) == 0;
 }
 
 bool isRedirect(long status)
@@ -195,6 +203,49 @@ std::optional<TestOverrides> testOverrides()
     return overridesValue;
 }
 
+std::optional<Endpoint> publicEndpoint(const QString &host, quint16 port)
+{
+    const std::optional<TestOverrides> overrides = testOverrides();
+    QStringList candidates;
+    if (overrides) {
+        // ":<port>:127.0.0.1:<fixture port>" sends every name to the test's fixture.
+        const QString prefix = u':' + QString::number(port) + u":127.0.0.1:"_qs;
+        for (const QString &entry : overrides->connectTo) {
+            bool ok = false;
+            const quint16 to = entry.startsWith(prefix) ? entry.mid(prefix.size()).toUShort(&ok) : 0;
+            if (ok && overrides->loopbackPorts.contains(to))
+                return Endpoint{u"127.0.0.1"_qs, to};
+        }
+        if (host == u"127.0.0.1"_qs && overrides->loopbackPorts.contains(port))
+            return Endpoint{host, port};
+        const QString named = host + u':' + QString::number(port) + u':';
+        for (const QString &entry : overrides->resolve)
+            if (entry.startsWith(named, Qt::CaseInsensitive))
+                candidates << entry.mid(named.size()).remove(u'[').remove(u']');
+    }
+    if (candidates.isEmpty()) {
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo *found = nullptr;
+        if (getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &found) != 0)
+            return std::nullopt;
+        for (const addrinfo *a = found; a; a = a->ai_next) {
+            quint16 ignored = 0;
+            if (const auto text = addressText(a->ai_addr, &ignored))
+                candidates << *text;
+        }
+        freeaddrinfo(found);
+    }
+    for (const QString &candidate : candidates) {
+        std::uint8_t bytes[16];
+        const bool numeric = inet_pton(AF_INET, candidate.toLatin1().constData(), bytes) == 1
+            || inet_pton(AF_INET6, candidate.toLatin1().constData(), bytes) == 1;
+        if (numeric && !SiteLogic::isPrivateOrLocalIP(candidate.toLower()))
+            return Endpoint{candidate, port};
+    }
+    return std::nullopt;
+}
+
 Result perform(const Request &request)
 {
     ensureGlobalInit();
@@ -250,8 +301,9 @@ Result perform(const Request &request)
     for (int redirects = 0;; ++redirects) {
         if (!SiteLogic::isPublicHTTPURL(url))
             blocked();
-        if (credentialsSent && SiteLogic::hostOf(url) != firstHost) {
-            // A cookie given for one site never follows a redirect to another host.
+        if (credentialsSent && (SiteLogic::hostOf(url) != firstHost || !isHTTPS(url))) {
+            // A cookie or login given for one site never follows a redirect to
+            // another host, and never travels in clear, then or later.
             headerList = headerLines(request.headers, false);
             curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
             credentialsSent = false;

@@ -34,7 +34,9 @@ private:
 struct Request
 {
     QString url;
-    HeaderMap headers; // sent as given; libcurl adds only Host, Accept and Accept-Encoding
+    // Sent as given; libcurl adds only Host, Accept and Accept-Encoding. Cookie
+    // and Authorization go only to https hops of the first host.
+    HeaderMap headers;
     int noDataSeconds = 25; // fail after this long below 1 byte per second
     int totalSeconds = 40; // for the whole fetch, redirects included
     int maxRedirects = 16;
@@ -59,6 +61,17 @@ struct Result
 // the blocked-address text when a target is not public or a connection would
 // reach a private or local address, CurlError on a transport failure.
 Result perform(const Request &request);
+
+// Where a connection to host:port may go: the first address the name
+// resolves to that is public, with the port (a test's loopback fixture when
+// the test overrides map the port or name there). None when there is none.
+// Blocks while the name is looked up.
+struct Endpoint
+{
+    QString address; // numeric, IPv6 without brackets
+    quint16 port = 0;
+};
+std::optional<Endpoint> publicEndpoint(const QString &host, quint16 port);
 
 // The one process-wide libcurl set-up, made once.
 void ensureGlobalInit();

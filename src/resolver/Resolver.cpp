@@ -6,6 +6,7 @@
 #include "sites/ChooseItems.h"
 #include "sites/ExtractFailure.h"
 #include "sites/FileNames.h"
+#include "sites/Hosts.h"
 #include "sites/ImageUpgrade.h"
 #include "sites/LinkRules.h"
 #include "sites/MediaIds.h"
@@ -158,7 +159,10 @@ std::optional<QString> Resolver::html(const QString &url, const HeaderMap &heade
         for (const QString &marker : markers)
             if (first->contains(marker))
                 return first;
-    if (domain && cookieHeader) {
+    // The browser's cookies go only over https, and only to a host of their own domain.
+    const std::optional<QString> secure = secureAddress(url);
+    const std::optional<QString> host = secure ? SiteLogic::hostOf(*secure) : std::nullopt;
+    if (domain && cookieHeader && host && Hosts::domainMatch(*host, domain->toLower().toLatin1().constData())) {
         const std::optional<QString> cookie = cookieHeader(*domain);
         if (cookie && !cookie->isEmpty()) {
             HeaderMap withCookie = headers;
@@ -167,10 +171,27 @@ std::optional<QString> Resolver::html(const QString &url, const HeaderMap &heade
             });
             withCookie.insert(u"Cookie"_qs, *cookie);
             try {
-                return HTTP::text(url, withCookie);
+                return HTTP::text(*secure, withCookie);
             } catch (...) {
             }
         }
     }
     return first;
+}
+
+std::optional<QString> Resolver::secureAddress(const QString &url)
+{
+    auto parsed = SiteLogic::parseURL(url);
+    if (!parsed)
+        return std::nullopt;
+    const QString scheme = parsed->scheme().toLower();
+    if (scheme == u"https"_qs)
+        return url;
+    if (scheme != u"http"_qs)
+        return std::nullopt;
+    parsed->setScheme(u"https"_qs);
+    // A port named for plain http would not answer TLS.
+    if (parsed->port() == 80)
+        parsed->setPort(-1);
+    return parsed->toString(QUrl::FullyEncoded);
 }

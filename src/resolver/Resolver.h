@@ -52,9 +52,13 @@ public:
                                                  DownloadIntent intent, Site site, const QString &referer);
 
     // The page text, fetched once more with the domain's cookie when the first
-    // text lacks every marker (or there was none). Never throws.
+    // text lacks every marker (or there was none). The cookie is sent only to
+    // the https form of the page, and only when its host is of that domain.
+    // Never throws.
     std::optional<QString> html(const QString &url, const HeaderMap &headers, const std::optional<QString> &domain,
                                 const QStringList &markers) const;
+    // The https form of an http or https address; none for any other.
+    static std::optional<QString> secureAddress(const QString &url);
 
 private:
     QList<ResolvedDownload> threads(const QString &u, const std::optional<QString> &hint, DownloadIntent intent) const;

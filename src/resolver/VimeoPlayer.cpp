@@ -9,6 +9,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QUrl>
+
+#include <tuple>
 
 #include <mutex>
 
@@ -146,25 +149,48 @@ std::optional<Page> fetchSession(const QString &address, const QString &referer)
     }
 }
 
-QStringList curlArguments(const QString &address, const QString &referer)
+QStringList curlArguments(const QString &address, const QString &referer, const QString &pinned)
 {
-    QStringList args{u"-s"_qs, u"--http1.1"_qs, u"-L"_qs, u"--max-time"_qs, u"25"_qs,
+    // "-q" first: no ~/.curlrc. No proxy, https only, and no redirect of
+    // curl's own: each hop is checked and pinned to a public address here.
+    QStringList args{u"-q"_qs, u"-s"_qs, u"--http1.1"_qs, u"--noproxy"_qs, u"*"_qs, u"--proto"_qs, u"=https"_qs,
+                     u"--proto-redir"_qs, u"=https"_qs, u"--max-time"_qs, u"25"_qs,
                      u"-A"_qs, QString::fromLatin1(safariUserAgent), u"-e"_qs, referer};
     const HeaderMap &headers = browserHeaders();
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         args << u"-H"_qs << it.key() + u": "_qs + it.value();
-    args << u"-w"_qs << u"\n__HTTP__%{http_code}"_qs;
+    args << u"-w"_qs << u"\n__LOCATION__%{redirect_url}\n__HTTP__%{http_code}"_qs;
+    const QUrl url(address);
+    const int port = url.port(443);
+    const QString literal = pinned.contains(u':') ? u'[' + pinned + u']' : pinned;
+    args << u"--resolve"_qs << url.host() + u':' + QString::number(port) + u':' + literal;
     if (const auto overrides = CurlSession::testOverrides())
         args << overrides->curlArguments;
     args << address;
     return args;
 }
 
-std::optional<Page> fetchCurl(const QString &address, const QString &referer)
+namespace {
+
+constexpr int curlHops = 10;
+
+bool isRedirect(int status)
 {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// One run of curl for one hop; the status, the body and the redirect target.
+std::optional<std::tuple<int, QString, QString>> curlHop(const QString &address, const QString &referer)
+{
+    const auto url = SiteLogic::parseURL(address);
+    if (!url || url->scheme().toLower() != u"https"_qs || !SiteLogic::isPublicHTTPURL(address))
+        return std::nullopt;
+    const auto pinned = CurlSession::publicEndpoint(url->host(), quint16(url->port(443)));
+    if (!pinned)
+        return std::nullopt;
     QProcess curl;
     curl.setStandardErrorFile(QProcess::nullDevice());
-    curl.start(u"/usr/bin/curl"_qs, curlArguments(address, referer));
+    curl.start(u"/usr/bin/curl"_qs, curlArguments(address, referer, pinned->address));
     if (!curl.waitForStarted())
         return std::nullopt;
     // curl's own --max-time bounds the wait; the extra margin only guards a hung process.
@@ -180,7 +206,27 @@ std::optional<Page> fetchCurl(const QString &address, const QString &referer)
     const int status = output.mid(at + 9).trimmed().toInt(&ok, 10);
     if (!ok)
         return std::nullopt;
-    return Page{status, output.left(at)};
+    const qsizetype location = output.lastIndexOf(u"\n__LOCATION__"_qs, at);
+    if (location < 0)
+        return std::nullopt;
+    return std::tuple{status, output.left(location), output.mid(location + 13, at - location - 13).trimmed()};
+}
+
+} // namespace
+
+std::optional<Page> fetchCurl(const QString &address, const QString &referer)
+{
+    QString next = address;
+    for (int hop = 0; hop <= curlHops; ++hop) {
+        const auto answer = curlHop(next, referer);
+        if (!answer)
+            return std::nullopt;
+        const auto &[status, body, location] = *answer;
+        if (!isRedirect(status) || location.isEmpty() || hop == curlHops)
+            return Page{status, body};
+        next = location;
+    }
+    return std::nullopt;
 }
 
 std::optional<Info> parse(const QString &text, const QString &playerURL)

@@ -43,11 +43,13 @@ std::optional<Info> player(const QString &id, const std::optional<QString> &hash
 
 std::optional<Page> fetchSession(const QString &address, const QString &referer);
 
-// Runs /usr/bin/curl; its exit status is ignored, the "-w" trailer gives the status.
+// Runs /usr/bin/curl once per hop: https only, each hop's address public
+// and the connection pinned to a public address of its name; its exit
+// status is ignored, the "-w" trailer gives the status and the next hop.
 std::optional<Page> fetchCurl(const QString &address, const QString &referer);
 
-// The curl program's arguments, in order.
-QStringList curlArguments(const QString &address, const QString &referer);
+// The curl program's arguments for one hop, in order, its connection pinned to `pinned`.
+QStringList curlArguments(const QString &address, const QString &referer, const QString &pinned);
 
 std::optional<Info> parse(const QString &text, const QString &playerURL);
 

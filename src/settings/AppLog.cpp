@@ -1,6 +1,7 @@
 #include "settings/AppLog.h"
 
 #include "settings/AppPaths.h"
+#include "settings/Redact.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -21,7 +22,8 @@ void AppLog::write(const QString &message)
 {
     QMutexLocker locker(&fileLock);
     // Stamped under the lock so the lines of concurrent callers stay in time order.
-    const QByteArray line = (QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + u' ' + message + u'\n').toUtf8();
+    const QByteArray line =
+        (QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + u' ' + Redact::credentials(message) + u'\n').toUtf8();
     AppPaths::ensureDirectory(AppPaths::support());
     const QString path = AppPaths::logFile();
     const QFileInfo info(path);

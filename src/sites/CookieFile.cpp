@@ -25,10 +25,33 @@ QString stripDots(QStringView text)
     return text.sliced(begin, end - begin).toString();
 }
 
+// A cookie's path covers the request's when it is the same or a parent folder of it.
+bool pathMatches(QStringView cookiePath, QStringView requestPath)
+{
+    if (cookiePath.isEmpty())
+        cookiePath = u"/";
+    if (requestPath == cookiePath)
+        return true;
+    return requestPath.startsWith(cookiePath)
+        && (cookiePath.endsWith(u'/') || requestPath.at(cookiePath.size()) == u'/');
+}
+
+// A session cookie has no expiry (written as 0 or nothing); one that cannot be read is left out.
+bool unexpired(QStringView expiry, qint64 now)
+{
+    if (expiry.isEmpty())
+        return true;
+    bool ok = false;
+    const qint64 at = expiry.toLongLong(&ok);
+    return ok && (at == 0 || at > now);
+}
+
 } // namespace
 
-std::optional<QString> SiteLogic::netscapeCookieHeader(const QString &text, const QString &domain)
+std::optional<QString> SiteLogic::netscapeCookieHeader(const QString &text, const QString &domain,
+                                                       const CookieRequest &request)
 {
+    const QString requestPath = request.path.isEmpty() ? u"/"_qs : request.path;
     const QString wanted = domain.toLower();
     const QString subdomainSuffix = u'.' + wanted;
     QStringList pairs;
@@ -47,6 +70,10 @@ std::optional<QString> SiteLogic::netscapeCookieHeader(const QString &text, cons
         if (cookieDomain != wanted && !cookieDomain.endsWith(subdomainSuffix))
             continue;
         if (!fitsHeader(fields[5]) || !fitsHeader(fields[6]))
+            continue;
+        if (fields[3].compare(u"TRUE", Qt::CaseInsensitive) == 0 && !request.https)
+            continue;
+        if (!pathMatches(fields[2], requestPath) || !unexpired(fields[4].trimmed(), request.now))
             continue;
         pairs.append(fields[5].toString() + u'=' + fields[6].toString());
     }

@@ -5,6 +5,11 @@
 
 #include <QTextBoundaryFinder>
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
+#include <cstdint>
+
 const QSet<QString> &SiteLogic::imageExtensions()
 {
     static const QSet<QString> set{
@@ -88,6 +93,25 @@ QString SiteLogic::leftGraphemes(const QString &text, qsizetype count)
     return text.left(finder.position());
 }
 
+namespace {
+
+// The text between "://" and the first "/", "?", "#" or backslash of a link.
+QStringView authorityOf(QStringView link)
+{
+    const qsizetype start = link.indexOf(u"://");
+    if (start < 0)
+        return {};
+    QStringView rest = link.sliced(start + 3);
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const QChar c = rest.at(i);
+        if (c == u'/' || c == u'?' || c == u'#' || c == u'\\')
+            return rest.first(i);
+    }
+    return rest;
+}
+
+} // namespace
+
 bool SiteLogic::isPublicHTTPURL(const QString &link)
 {
     // A grapheme is at least one UTF-16 unit, so short texts need no count.
@@ -108,10 +132,16 @@ bool SiteLogic::isPublicParsedURL(const QString &link, const QUrl &url)
     const QString scheme = url.scheme().toLower();
     if (scheme != u"http"_qs && scheme != u"https"_qs)
         return false;
+    // A user or password in the address would be sent as credentials.
+    if (!url.userInfo().isEmpty() || authorityOf(link).contains(u'@'))
+        return false;
     QString host = url.host().toLower();
     while (host.startsWith(u'[') || host.startsWith(u']'))
         host.remove(0, 1);
     while (host.endsWith(u'[') || host.endsWith(u']'))
+        host.chop(1);
+    // A name with a trailing dot is the same name ("localhost." is "localhost").
+    while (host.endsWith(u'.'))
         host.chop(1);
     if (host.isEmpty())
         return false;
@@ -132,27 +162,61 @@ std::optional<int> octet(QStringView piece)
     return value;
 }
 
+bool isPrivateOrLocalIPv4(std::uint8_t a, std::uint8_t b, std::uint8_t c)
+{
+    return a == 0 || a == 10 || a == 127 || (a == 100 && b >= 64 && b <= 127) || (a == 169 && b == 254)
+        || (a == 172 && b >= 16 && b <= 31) || (a == 192 && b == 168) || (a == 192 && b == 0 && c == 0)
+        || (a == 198 && (b == 18 || b == 19)) || a >= 224;
+}
+
+// Every IPv6 form that names the machine itself, its links, multicast, or an
+// IPv4 address inside (mapped, compatible, NAT64, 6to4) that is not public.
+bool isPrivateOrLocalIPv6(const std::uint8_t (&x)[16])
+{
+    const auto zero = [&x](int from, int to) {
+        for (int i = from; i < to; ++i)
+            if (x[i] != 0)
+                return false;
+        return true;
+    };
+    if (zero(0, 12)) // ::, ::1 and the deprecated IPv4-compatible ::a.b.c.d
+        return true;
+    if (zero(0, 10) && x[10] == 0xff && x[11] == 0xff) // ::ffff:a.b.c.d
+        return isPrivateOrLocalIPv4(x[12], x[13], x[14]);
+    if (x[0] == 0x00 && x[1] == 0x64 && x[2] == 0xff && x[3] == 0x9b && zero(4, 12)) // 64:ff9b::/96
+        return isPrivateOrLocalIPv4(x[12], x[13], x[14]);
+    if (x[0] == 0x20 && x[1] == 0x02) // 2002::/16
+        return isPrivateOrLocalIPv4(x[2], x[3], x[4]);
+    return (x[0] & 0xfe) == 0xfc // fc00::/7
+        || (x[0] == 0xfe && (x[1] & 0x80) == 0x80) // fe80::/10 and fec0::/10
+        || x[0] == 0xff; // multicast
+}
+
 } // namespace
 
 bool SiteLogic::isPrivateOrLocalIP(const QString &host)
 {
     const auto pieces = QStringView(host).split(u'.', Qt::SkipEmptyParts);
     if (pieces.size() == 4) {
-        int q[4];
+        std::uint8_t q[4];
         bool quad = true;
         for (int i = 0; i < 4 && quad; ++i) {
             const auto v = octet(pieces[i]);
             quad = v.has_value();
             if (quad)
-                q[i] = *v;
+                q[i] = std::uint8_t(*v);
         }
-        if (quad) {
-            const int a = q[0], b = q[1];
-            return a == 0 || a == 10 || a == 127 || (a == 100 && b >= 64 && b <= 127) || (a == 169 && b == 254)
-                || (a == 172 && b >= 16 && b <= 31) || (a == 192 && b == 168) || a >= 224;
-        }
+        if (quad)
+            return isPrivateOrLocalIPv4(q[0], q[1], q[2]);
     }
-    if (host == u"::1"_qs || host == u"0:0:0:0:0:0:0:1"_qs || host.startsWith(u"fe80:"_qs))
+    if (!host.contains(u':'))
+        return false;
+    // A zone ("%eth0") only ever follows a link-local address.
+    if (host.contains(u'%'))
         return true;
-    return host.contains(u':') && (host.startsWith(u"fc"_qs) || host.startsWith(u"fd"_qs));
+    std::uint8_t bytes[16] = {};
+    // A colon never stands in a name: what is not an IPv6 address is not public either.
+    if (inet_pton(AF_INET6, host.toLatin1().constData(), bytes) != 1)
+        return true;
+    return isPrivateOrLocalIPv6(bytes);
 }

@@ -23,7 +23,8 @@ Site detectSite(const QString &link);
 // The lowercased host, or none when the text does not parse or has no host.
 std::optional<QString> hostOf(const QString &link);
 
-// True when the system may fetch the link: a public http or https address.
+// True when the system may fetch the link: a public http or https address
+// that carries no user or password.
 bool isPublicHTTPURL(const QString &link);
 
 // The same for a link already parsed: url is parseURL(link).

@@ -47,6 +47,21 @@ TEST(DownloadItem, StartsQueuedAndEmpty)
     EXPECT_FALSE(item.errorMessage() || item.filePath() || item.resolved());
 }
 
+TEST(DownloadItem, RowTextsShowAddressesWithoutUserOrPassword)
+{
+    DownloadItem item(u"https://example.com/v"_qs, std::nullopt, DownloadIntent::video,
+                      u"https://user:secret@example.com/v"_qs, Site::generic);
+    EXPECT_EQ(item.title(), u"https://example.com/v"_qs);
+    item.setTitle(u"clip from http://a:b@cdn.example.com/c.mp4"_qs);
+    item.setDetail(u"ftp://u@files.example.com/f"_qs);
+    item.setErrorMessage(u"ERROR: Unable to download https://user:secret@example.com/v?x=1"_qs);
+    EXPECT_EQ(item.title(), u"clip from http://cdn.example.com/c.mp4"_qs);
+    EXPECT_EQ(item.detail(), u"ftp://files.example.com/f"_qs);
+    EXPECT_EQ(item.errorMessage(), u"ERROR: Unable to download https://example.com/v?x=1"_qs);
+    item.setErrorMessage(std::nullopt);
+    EXPECT_EQ(item.errorMessage(), std::nullopt);
+}
+
 TEST(DownloadItem, EverySetterAnnouncesAlsoAnEqualValue)
 {
     DownloadItem item(u"https://example.com/p"_qs, std::nullopt, DownloadIntent::video, u"t"_qs, Site::generic);

@@ -73,6 +73,8 @@ protected:
     {
         media = new QTemporaryDir;
         server = new FixtureServer;
+        // yt-dlp reaches the loopback fixture only through the test allowance of its proxy.
+        server->mapHostsToLoopback();
         makeMedia(server);
     }
     static void TearDownTestSuite()

@@ -4,6 +4,7 @@
 #include "sites/BrowserHeaders.h"
 #include "sites/ExtractFailure.h"
 
+#include "support/ConnectionCounter.h"
 #include "support/FixtureServer.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,26 @@ TEST_F(HttpTest, GivenCookieStaysWithItsHost)
     EXPECT_EQ(seen[2].header(u"Referer"_qs), u"https://r/"_qs);
 }
 
+TEST_F(HttpTest, CredentialsNeverTravelInClear)
+{
+    const HeaderMap credentials{{u"Cookie"_qs, u"sid=secret"_qs}, {u"Authorization"_qs, u"Bearer t"_qs}};
+    // A redirect from https to http on the same host drops them, and they do not come back.
+    server->redirect(u"www.example.com"_qs, u"/down"_qs, u"http://www.example.com/plain"_qs);
+    server->redirect(u"www.example.com"_qs, u"/plain"_qs, u"https://www.example.com/up"_qs);
+    server->routeText(u"www.example.com"_qs, u"/up"_qs, "ok");
+    HTTP::get(u"https://www.example.com/down"_qs, credentials);
+    // Nor does a plain-http first request carry them.
+    HTTP::get(u"http://www.example.com/up"_qs, credentials);
+    const auto seen = server->requests();
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_EQ(seen[0].header(u"Cookie"_qs), u"sid=secret"_qs);
+    EXPECT_EQ(seen[0].header(u"Authorization"_qs), u"Bearer t"_qs);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(seen[i].header(u"Cookie"_qs), std::nullopt) << i;
+        EXPECT_EQ(seen[i].header(u"Authorization"_qs), std::nullopt) << i;
+    }
+}
+
 TEST_F(HttpTest, ConcurrentFetches)
 {
     server->routeText(u"www.example.com"_qs, u"/page"_qs, "same for everyone");
@@ -172,6 +193,26 @@ TEST_F(HttpTest, PublicNameResolvingToPrivateAddressIsRefused)
         EXPECT_EQ(failureOf([&] { HTTP::get(u"https://"_qs + host + u":8443/"_qs, {}); }), Copy::blockedURL)
             << host.toStdString();
     }
+}
+
+TEST_F(HttpTest, EveryLiteralFormOfThisMachineIsRefusedAtConnectTime)
+{
+    // Names that pass the text test but resolve to this machine: nothing may connect.
+    ConnectionCounter counter;
+    const QString port = QString::number(counter.port());
+    const QStringList forms = {u"[::]"_qs, u"[::ffff:127.0.0.1]"_qs, u"[::127.0.0.1]"_qs, u"127.0.0.1"_qs,
+                               u"[::1]"_qs, u"[fe80::1]"_qs, u"[64:ff9b::7f00:1]"_qs, u"[2002:7f00:1::1]"_qs};
+    QStringList resolve;
+    for (int i = 0; i < forms.size(); ++i)
+        resolve << u"form%1.example.com:%2:%3"_qs.arg(i).arg(port, forms[i]);
+    server->mapHostsToLoopback(resolve);
+    for (int i = 0; i < forms.size(); ++i) {
+        const QString url = u"http://form%1.example.com:%2/"_qs.arg(i).arg(port);
+        EXPECT_EQ(failureOf([&] { HTTP::get(url, {}); }), Copy::blockedURL) << forms[i].toStdString();
+    }
+    EXPECT_EQ(counter.connections(), 0);
+    server->mapHostsToLoopback({u"intranet.example.com:8443:10.1.2.3"_qs, u"six.example.com:8443:[::1]"_qs,
+                                u"mapped.example.com:8443:[::ffff:127.0.0.1]"_qs});
 }
 
 TEST_F(HttpTest, TransportFailuresPassThrough)

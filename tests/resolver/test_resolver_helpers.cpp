@@ -246,13 +246,17 @@ TEST(VimeoPlayerParsing, ParseOrdersNetworksAndScansBraces)
 TEST(VimeoPlayerParsing, CurlArgumentList)
 {
     CurlSession::setTestOverrides(std::nullopt);
-    const QStringList args = VimeoPlayer::curlArguments(u"https://player.vimeo.com/video/1"_qs, u"https://vimeo.com/"_qs);
-    ASSERT_EQ(args.size(), 24);
-    EXPECT_EQ(args.mid(0, 9), QStringList({u"-s"_qs, u"--http1.1"_qs, u"-L"_qs, u"--max-time"_qs, u"25"_qs, u"-A"_qs,
-                                           QString::fromLatin1(VimeoPlayer::safariUserAgent), u"-e"_qs,
-                                           u"https://vimeo.com/"_qs}));
+    const QStringList args = VimeoPlayer::curlArguments(u"https://player.vimeo.com/video/1"_qs, u"https://vimeo.com/"_qs,
+                                                        u"203.0.113.7"_qs);
+    ASSERT_EQ(args.size(), 32);
+    // No ~/.curlrc ("-q" must come first), no proxy, https only, no redirect of curl's own.
+    EXPECT_EQ(args.mid(0, 15),
+              QStringList({u"-q"_qs, u"-s"_qs, u"--http1.1"_qs, u"--noproxy"_qs, u"*"_qs, u"--proto"_qs, u"=https"_qs,
+                           u"--proto-redir"_qs, u"=https"_qs, u"--max-time"_qs, u"25"_qs, u"-A"_qs,
+                           QString::fromLatin1(VimeoPlayer::safariUserAgent), u"-e"_qs, u"https://vimeo.com/"_qs}));
+    EXPECT_FALSE(args.contains(u"-L"_qs));
     QStringList headers;
-    for (int i = 9; i < 21; i += 2) {
+    for (int i = 15; i < 27; i += 2) {
         EXPECT_EQ(args[i], u"-H"_qs);
         headers << args[i + 1];
     }
@@ -261,7 +265,12 @@ TEST(VimeoPlayerParsing, CurlArgumentList)
                                     u"Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"_qs,
                                     u"Sec-Fetch-Dest: iframe"_qs, u"Sec-Fetch-Mode: navigate"_qs,
                                     u"Sec-Fetch-Site: same-site"_qs, u"Upgrade-Insecure-Requests: 1"_qs}));
-    EXPECT_EQ(args.mid(21), QStringList({u"-w"_qs, u"\n__HTTP__%{http_code}"_qs, u"https://player.vimeo.com/video/1"_qs}));
+    EXPECT_EQ(args.mid(27), QStringList({u"-w"_qs, u"\n__LOCATION__%{redirect_url}\n__HTTP__%{http_code}"_qs,
+                                         u"--resolve"_qs, u"player.vimeo.com:443:203.0.113.7"_qs,
+                                         u"https://player.vimeo.com/video/1"_qs}));
+    // An IPv6 address is pinned in brackets.
+    EXPECT_EQ(VimeoPlayer::curlArguments(u"https://vimeo.com:8443/1"_qs, u"r"_qs, u"2001:db8::1"_qs).value(30),
+              u"vimeo.com:8443:[2001:db8::1]"_qs);
 }
 
 } // namespace

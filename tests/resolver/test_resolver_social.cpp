@@ -145,6 +145,39 @@ TEST_F(SocialTest, PageFetchRetriesOnceWithTheCookieHook)
     EXPECT_FALSE(asked);
 }
 
+TEST_F(SocialTest, BrowserCookiesTravelOnlyOverHttpsToTheirOwnDomain)
+{
+    // A plain-http page is read in clear without cookies; the cookie retry goes to its https form.
+    const QString path = u"/example/posts/pfbid0abc"_qs;
+    text(u"www.facebook.com"_qs, path, "<html>log in</html>");
+    int asked = 0;
+    const CookieHeaderProvider hook = [&](const QString &) {
+        ++asked;
+        return std::optional(u"c_user=1; xs=secret"_qs);
+    };
+    resolve(u"http://www.facebook.com/example/posts/pfbid0abc"_qs, DownloadIntent::post, std::nullopt, hook);
+    EXPECT_EQ(asked, 1);
+    const auto seen = server->requestsTo(u"www.facebook.com"_qs, path);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0].scheme, u"http"_qs);
+    EXPECT_EQ(seen[0].header(u"Cookie"_qs), std::nullopt);
+    EXPECT_EQ(seen[1].scheme, u"https"_qs);
+    EXPECT_EQ(seen[1].header(u"Cookie"_qs), u"c_user=1; xs=secret"_qs);
+
+    // A Threads page on the alternate domain never gets the main domain's cookies.
+    server->reset();
+    text(u"www.threads.net"_qs, u"/@someone/post/C1a2B3c4D5e"_qs, "<html>log in</html>");
+    text(u"www.threads.com"_qs, u"/@someone/post/C1a2B3c4D5e"_qs, "<html>log in</html>");
+    resolve(u"https://www.threads.net/@someone/post/C1a2B3c4D5e"_qs, DownloadIntent::post, std::nullopt, hook);
+    for (const auto &request : server->requestsTo(u"www.threads.net"_qs))
+        EXPECT_EQ(request.header(u"Cookie"_qs), std::nullopt);
+    for (const auto &request : server->requests()) {
+        if (request.header(u"Cookie"_qs)) {
+            EXPECT_EQ(request.host, u"www.threads.com"_qs);
+        }
+    }
+}
+
 TEST_F(SocialTest, XPostEmbed)
 {
     const QString link = u"https://x.com/example/status/1869876543210987654"_qs;

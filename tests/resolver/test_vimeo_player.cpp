@@ -4,6 +4,12 @@
 
 #include "resolver/VimeoPlayer.h"
 
+#include "support/ConnectionCounter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace {
 
 const QString root = u"https://vimeo.com/"_qs;
@@ -131,6 +137,57 @@ TEST_F(VimeoTest, CurlTrailerGivesTheStatus)
     EXPECT_EQ(VimeoPlayer::fetchSession(u"https://player.vimeo.com/video/404"_qs, root),
               VimeoPlayer::Page(404, u"no fixture route\n"_qs));
     EXPECT_EQ(VimeoPlayer::fetchSession(u"not a url"_qs, root), std::nullopt);
+}
+
+TEST_F(VimeoTest, CurlFollowsOnlyCheckedHttpsHops)
+{
+    ConnectionCounter counter;
+    const QString port = QString::number(counter.port());
+    const QString hop = u"https://player.vimeo.com/video/hop"_qs;
+
+    // A public https hop is followed by hand.
+    server->redirect(u"player.vimeo.com"_qs, u"/video/hop"_qs, u"https://vimeo.com/landed"_qs);
+    routeForCurl(u"vimeo.com"_qs, u"/landed"_qs, "here");
+    EXPECT_EQ(VimeoPlayer::fetchCurl(hop, root), VimeoPlayer::Page(200, u"here"_qs));
+
+    // A hop to this machine, to plain http or to another scheme is never taken.
+    for (const QString &target : {u"https://127.0.0.1:"_qs + port + u"/x"_qs, u"https://[::ffff:127.0.0.1]:"_qs + port + u"/x"_qs,
+                                  u"http://vimeo.com/plain"_qs, u"ftp://vimeo.com/file"_qs}) {
+        server->reset();
+        server->redirect(u"player.vimeo.com"_qs, u"/video/hop"_qs, target);
+        EXPECT_EQ(VimeoPlayer::fetchCurl(hop, root), std::nullopt) << target.toStdString();
+        EXPECT_EQ(server->requests().size(), 1) << target.toStdString();
+    }
+
+    // A name that resolves to this machine is not connected to at all.
+    server->mapHostsToLoopback({u"inside.vimeo.com:"_qs + port + u":127.0.0.1"_qs});
+    EXPECT_EQ(VimeoPlayer::fetchCurl(u"https://inside.vimeo.com:"_qs + port + u"/"_qs, root), std::nullopt);
+    server->mapHostsToLoopback();
+    EXPECT_EQ(counter.connections(), 0);
+}
+
+TEST_F(VimeoTest, CurlIgnoresProxiesAndCurlrc)
+{
+    ConnectionCounter counter;
+    const QString proxy = u"http://127.0.0.1:"_qs + QString::number(counter.port());
+    QTemporaryDir home;
+    QFile curlrc(QDir(home.path()).filePath(u".curlrc"_qs));
+    ASSERT_TRUE(curlrc.open(QIODevice::WriteOnly));
+    curlrc.write(("proxy = \"" + proxy + "\"\nlocation\n").toUtf8());
+    curlrc.close();
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    for (const char *name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        qputenv(name, proxy.toUtf8());
+
+    routeForCurl(u"player.vimeo.com"_qs, u"/video/direct"_qs, "direct");
+    const auto page = VimeoPlayer::fetchCurl(u"https://player.vimeo.com/video/direct"_qs, root);
+
+    qputenv("HOME", savedHome);
+    for (const char *name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        qunsetenv(name);
+    EXPECT_EQ(page, VimeoPlayer::Page(200, u"direct"_qs));
+    EXPECT_EQ(counter.connections(), 0);
 }
 
 } // namespace

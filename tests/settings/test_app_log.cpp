@@ -128,3 +128,21 @@ TEST_F(AppLogTest, ConcurrentWritersAtTheLimitLoseNoLine)
         ASSERT_FALSE(text.contains('x')) << "round " << round;
     }
 }
+
+TEST_F(AppLogTest, AddressesAreLoggedWithoutUserOrPassword)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"yt-dlp failed: ERROR: Unable to download https://user:secret@example.com/v?x=1",
+         "yt-dlp failed: ERROR: Unable to download https://example.com/v?x=1"},
+        {"hover target: video HTTP://a%40b:p@ss@host:8080/a and ftp://u@files.example/f",
+         "hover target: video HTTP://host:8080/a and ftp://files.example/f"},
+        {"mail someone@example.com about http://example.com/a@b", "mail someone@example.com about http://example.com/a@b"},
+        {"no address here", "no address here"},
+    };
+    for (const auto &[message, logged] : cases)
+        AppLog::write(QString::fromUtf8(message));
+    const QStringList lines = QString::fromUtf8(readAll(AppPaths::logFile())).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(lines[i].section(u' ', 1), QString::fromUtf8(cases[i].second));
+}

@@ -20,6 +20,9 @@ const QString exported = QStringLiteral(
     ".instagram.com\tTRUE\t/\tTRUE\t1790000000\tcsrftoken\tdup\n"
     ".instagram.com\tTRUE\t/\tTRUE\t0\tempty\t\n");
 
+// An https request for the root page, before any cookie of the file expires.
+const SiteLogic::CookieRequest atRoot{true, u"/"_qs, 1700000000};
+
 } // namespace
 
 TEST(CookieFile, Table)
@@ -35,7 +38,7 @@ TEST(CookieFile, Table)
     };
     for (const auto &[domain, header] : cases) {
         const auto want = header ? std::optional(QString::fromUtf8(header)) : std::nullopt;
-        EXPECT_EQ(SiteLogic::netscapeCookieHeader(exported, QString::fromUtf8(domain)), want) << domain;
+        EXPECT_EQ(SiteLogic::netscapeCookieHeader(exported, QString::fromUtf8(domain), atRoot), want) << domain;
     }
 }
 
@@ -55,6 +58,35 @@ TEST(CookieFile, OutsideInput)
     };
     for (const auto &[text, header] : cases) {
         const auto want = header ? std::optional(QString::fromUtf8(header)) : std::nullopt;
-        EXPECT_EQ(SiteLogic::netscapeCookieHeader(text, u"a.com"_qs), want) << text.toStdString();
+        EXPECT_EQ(SiteLogic::netscapeCookieHeader(text, u"a.com"_qs, atRoot), want) << text.toStdString();
     }
+}
+
+TEST(CookieFile, SecureFlagExpiryAndPath)
+{
+    const QString text = QStringLiteral(
+        "a.com\tFALSE\t/\tTRUE\t0\tsecure\t1\n"
+        "a.com\tFALSE\t/\tFALSE\t0\tplain\t1\n"
+        "a.com\tFALSE\t/\tFALSE\t1699999999\texpired\t1\n"
+        "a.com\tFALSE\t/\tFALSE\t1700000000\texpiresNow\t1\n"
+        "a.com\tFALSE\t/\tFALSE\t1700000001\tlater\t1\n"
+        "a.com\tFALSE\t/\tFALSE\t\tsession\t1\n"
+        "a.com\tFALSE\t/\tFALSE\tsoon\tunreadable\t1\n"
+        "a.com\tFALSE\t/admin\tFALSE\t0\tadmin\t1\n"
+        "a.com\tFALSE\t/admin/\tFALSE\t0\tadminFolder\t1\n"
+        "a.com\tFALSE\t\tFALSE\t0\tnoPath\t1\n");
+    const std::pair<SiteLogic::CookieRequest, const char *> cases[] = {
+        {{true, u"/"_qs, 1700000000}, "secure=1; plain=1; later=1; session=1; noPath=1"},
+        // Plain http never carries a secure cookie.
+        {{false, u"/"_qs, 1700000000}, "plain=1; later=1; session=1; noPath=1"},
+        {{true, u"/"_qs, 1800000000}, "secure=1; plain=1; session=1; noPath=1"},
+        // A path covers itself and what lies below it, never a mere prefix of a name.
+        {{true, u"/admin"_qs, 1700000000}, "secure=1; plain=1; later=1; session=1; admin=1; noPath=1"},
+        {{true, u"/admin/users"_qs, 1700000000},
+         "secure=1; plain=1; later=1; session=1; admin=1; adminFolder=1; noPath=1"},
+        {{true, u"/administrator"_qs, 1700000000}, "secure=1; plain=1; later=1; session=1; noPath=1"},
+    };
+    for (const auto &[request, header] : cases)
+        EXPECT_EQ(SiteLogic::netscapeCookieHeader(text, u"a.com"_qs, request), QString::fromUtf8(header))
+            << request.path.toStdString() << ' ' << request.https << ' ' << request.now;
 }

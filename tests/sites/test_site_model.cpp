@@ -81,6 +81,30 @@ TEST(SiteModel, PublicAddressTest)
     for (const char *link : isPublic)
         EXPECT_TRUE(SiteLogic::isPublicHTTPURL(QString::fromUtf8(link))) << link;
 
+    // Every literal form of the machine itself, its links and the reserved
+    // ranges, and IPv6 forms that carry a private IPv4 address inside.
+    const char *notPublicForms[] = {
+        "http://LOCALHOST/", "http://LocalHost./", "http://localhost./", "http://a.localhost./",
+        "http://127.0.0.1./", "http://[::]/", "http://[::ffff:127.0.0.1]/", "http://[::ffff:7f00:1]/",
+        "http://[::ffff:10.0.0.1]/", "http://[::127.0.0.1]/", "http://[::8.8.8.8]/", "http://[fe80::1]/",
+        "http://[fe90::1]/", "http://[febf::1]/", "http://[fec0::1]/", "http://[feff::1]/", "http://[ff02::1]/",
+        "http://[ff0e::1]/", "http://[fc00::1]/", "http://[64:ff9b::127.0.0.1]/", "http://[64:ff9b::a00:1]/",
+        "http://[2002:7f00:1::]/", "http://[2002:c0a8:101::1]/", "http://198.18.0.1/", "http://198.19.255.255/",
+        "http://192.0.0.1/", "http://192.0.0.255/",
+        // A user or password in the address would go out as credentials.
+        "https://user:pass@example.com/", "https://user@example.com/", "https://@example.com/",
+        "https://:@example.com/", "https://a@b@example.com/",
+    };
+    for (const char *link : notPublicForms)
+        EXPECT_FALSE(SiteLogic::isPublicHTTPURL(QString::fromUtf8(link))) << link;
+    const char *publicForms[] = {
+        "http://[2001:4860:4860::8888]/", "http://[::ffff:8.8.8.8]/", "http://[64:ff9b::8.8.8.8]/",
+        "http://[2002:808:808::1]/", "http://[fe7f::1]/", "http://198.17.255.255/", "http://198.20.0.1/",
+        "http://192.0.1.1/", "http://192.1.0.1/", "https://example.com./",
+    };
+    for (const char *link : publicForms)
+        EXPECT_TRUE(SiteLogic::isPublicHTTPURL(QString::fromUtf8(link))) << link;
+
     // A piece above 255 makes the host a name, not an address.
     EXPECT_FALSE(SiteLogic::isPrivateOrLocalIP(u"10.1.2.256"_qs));
     EXPECT_TRUE(SiteLogic::isPrivateOrLocalIP(u"+10.1.2.3"_qs));

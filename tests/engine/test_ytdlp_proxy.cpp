@@ -1,0 +1,184 @@
+// The real yt-dlp through the system's runner and its address-checking
+// proxy: public names reach the local server (through the test allowance),
+// while no literal form, name, redirect or meta refresh ever reaches a
+// listener on this machine.
+#include "engine/CancelFlag.h"
+#include "engine/YtDlpProxy.h"
+#include "engine/YtDlpRunner.h"
+#include "resolver/CurlSession.h"
+
+#include "support/ConnectionCounter.h"
+#include "support/FixtureServer.h"
+#include "support/PrintValues.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+class YtDlpProxyTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        config = std::make_unique<QTemporaryDir>();
+        savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config->path()));
+        // The local server's certificate is its own.
+        QDir(config->path()).mkpath(u"yt-dlp"_qs);
+        QFile file(config->filePath(u"yt-dlp/config"_qs));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("--no-check-certificates\n--socket-timeout 5\n--retries 0\n");
+        file.close();
+        // Made before the proxy's threads start, so the fork is of a one-thread process.
+        QProcess ffmpeg;
+        ffmpeg.start(u"/usr/bin/ffmpeg"_qs, {u"-v"_qs, u"error"_qs, u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
+                                             u"testsrc=size=160x120:rate=10"_qs, u"-t"_qs, u"1"_qs, u"-c:v"_qs,
+                                             u"libx264"_qs, u"-preset"_qs, u"ultrafast"_qs,
+                                             config->filePath(u"clip.mp4"_qs)});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+        server = std::make_unique<FixtureServer>();
+        counter = std::make_unique<ConnectionCounter>();
+    }
+    static void TearDownTestSuite()
+    {
+        counter.reset();
+        server.reset();
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+        config.reset();
+    }
+    void SetUp() override
+    {
+        server->reset();
+        server->mapHostsToLoopback({u"inside.example.com:"_qs + port() + u":127.0.0.1"_qs,
+                                    u"inside6.example.com:"_qs + port() + u":[::ffff:127.0.0.1]"_qs});
+    }
+
+    static QString port() { return QString::number(counter->port()); }
+
+    // The runner's outcome: true when yt-dlp saved a file.
+    static bool download(const QString &url)
+    {
+        QTemporaryDir folder;
+        YtDlpRequest request;
+        request.url = url;
+        request.destination = folder.path();
+        request.ytDlpPath = u"/usr/bin/yt-dlp"_qs;
+        CancelFlag cancel;
+        YtDlpRunner runner;
+        try {
+            runner.run(request, cancel, [](const YtEvent &) {});
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> config;
+    static inline QByteArray savedConfig;
+    static inline std::unique_ptr<FixtureServer> server;
+    static inline std::unique_ptr<ConnectionCounter> counter;
+};
+
+TEST_F(YtDlpProxyTest, PublicNamesPassThroughTheProxy)
+{
+    FixtureServer::Response file;
+    file.file = config->filePath(u"clip.mp4"_qs);
+    file.headers = {{u"Content-Type"_qs, u"video/mp4"_qs}};
+    server->route(u"media.example.com"_qs, u"/clip.mp4"_qs, file);
+
+    for (const QString &url : {u"http://media.example.com/clip.mp4"_qs, u"https://media.example.com/clip.mp4"_qs})
+        EXPECT_TRUE(download(url)) << url.toStdString();
+    // A login in the address never reaches the site.
+    EXPECT_TRUE(download(u"http://user:secret@media.example.com/clip.mp4"_qs));
+    const auto seen = server->requestsTo(u"media.example.com"_qs);
+    ASSERT_GE(seen.size(), 3);
+    EXPECT_EQ(seen.first().scheme, u"http"_qs);
+    for (const auto &request : seen) {
+        EXPECT_EQ(request.header(u"Authorization"_qs), std::nullopt);
+        EXPECT_EQ(request.header(u"Proxy-Connection"_qs), std::nullopt);
+    }
+}
+
+TEST_F(YtDlpProxyTest, NothingReachesThisMachine)
+{
+    const QString inside = u"127.0.0.1:"_qs + port();
+    server->redirect(u"www.example.com"_qs, u"/moved"_qs, u"http://"_qs + inside + u"/clip.mp4"_qs);
+    server->redirect(u"www.example.com"_qs, u"/moved-tls"_qs, u"https://"_qs + inside + u"/clip.mp4"_qs);
+    server->routeText(u"www.example.com"_qs, u"/refresh"_qs,
+                      ("<html><head><meta http-equiv=\"refresh\" content=\"0;url=http://" + inside
+                       + "/page\"></head><body></body></html>")
+                          .toUtf8(),
+                      200, {{u"Content-Type"_qs, u"text/html"_qs}});
+    const QStringList links = {
+        u"http://"_qs + inside + u"/clip.mp4"_qs,
+        u"https://"_qs + inside + u"/clip.mp4"_qs,
+        u"http://[::ffff:127.0.0.1]:"_qs + port() + u"/clip.mp4"_qs,
+        u"http://[::]:"_qs + port() + u"/clip.mp4"_qs,
+        u"http://[::1]:"_qs + port() + u"/clip.mp4"_qs,
+        u"http://localhost.:"_qs + port() + u"/clip.mp4"_qs,
+        u"http://LocalHost:"_qs + port() + u"/clip.mp4"_qs,
+        u"http://inside.example.com:"_qs + port() + u"/clip.mp4"_qs,
+        u"https://inside6.example.com:"_qs + port() + u"/clip.mp4"_qs,
+        u"http://user:pass@127.0.0.1:"_qs + port() + u"/clip.mp4"_qs,
+        u"http://www.example.com/moved"_qs,
+        u"https://www.example.com/moved-tls"_qs,
+        u"http://www.example.com/refresh"_qs,
+    };
+    for (const QString &link : links)
+        EXPECT_FALSE(download(link)) << link.toStdString();
+    EXPECT_EQ(counter->connections(), 0);
+    // The redirects and the refresh were read, so yt-dlp did reach the proxy.
+    EXPECT_FALSE(server->requestsTo(u"www.example.com"_qs, u"/refresh"_qs).isEmpty());
+    EXPECT_FALSE(server->requestsTo(u"www.example.com"_qs, u"/moved-tls"_qs).isEmpty());
+}
+
+// The status line the proxy answers to one raw request.
+QByteArray answerTo(const QByteArray &request)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(QUrl(YtDlpProxy::url()).port());
+    QByteArray answer;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
+        char buffer[4096];
+        for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            answer.append(buffer, got);
+    }
+    ::close(fd);
+    return answer.left(answer.indexOf("\r\n"));
+}
+
+TEST_F(YtDlpProxyTest, ProxyAnswersRefusalsItself)
+{
+    ASSERT_TRUE(YtDlpProxy::url().startsWith(u"http://127.0.0.1:"_qs));
+    const QByteArray inside = "127.0.0.1:" + port().toLatin1();
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"GET http://" + inside + "/ HTTP/1.1\r\nHost: " + inside + "\r\n\r\n", "HTTP/1.1 403 Forbidden"},
+        {"CONNECT " + inside + " HTTP/1.1\r\nHost: " + inside + "\r\n\r\n", "HTTP/1.1 403 Forbidden"},
+        {"CONNECT [::1]:" + port().toLatin1() + " HTTP/1.1\r\n\r\n", "HTTP/1.1 403 Forbidden"},
+        {"GET ftp://www.example.com/ HTTP/1.1\r\n\r\n", "HTTP/1.1 403 Forbidden"},
+        {"GET /relative HTTP/1.1\r\n\r\n", "HTTP/1.1 403 Forbidden"},
+        {"nonsense\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+    };
+    for (const auto &[request, status] : cases)
+        EXPECT_EQ(answerTo(request), status) << request.toStdString();
+    EXPECT_EQ(counter->connections(), 0);
+}
+
+} // namespace
