@@ -173,7 +173,12 @@ void BM_Direct(benchmark::State &state)
         QDir().mkpath(r->stagingPath());
         const QStringList environment = ChildProcess::environmentWith(
             {u"PYTHONUNBUFFERED=1"_qs, u"PATH=/usr/bin:"_qs + qEnvironmentVariable("PATH")});
-        ChildProcess process({r->ytDlpPath, r->arguments(), environment, -1});
+        // yt-dlp as a user would run it: a proxy of the runner's own is part
+        // of the runner's cost, not of the direct launch.
+        QStringList arguments = r->arguments();
+        if (const qsizetype at = arguments.indexOf(u"--proxy"_qs); at >= 0 && at + 1 < arguments.size())
+            arguments.remove(at, 2);
+        ChildProcess process({r->ytDlpPath, arguments, environment, -1});
         process.waitForExit(-1);
         if (process.reap() != 0)
             state.SkipWithError("yt-dlp failed");
