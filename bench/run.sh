@@ -65,7 +65,7 @@ for r in runs:
 PY
 }
 
-# Benchmarks of hostile pages (named "Hostile..."): each under a second.
+# Benchmarks of hostile pages (a name holding "hostile", in any case): each under a second.
 hostile=$(printf '(?i)hostile\ttime\t< 1 s')
 
 for what in "${wanted[@]}"; do
