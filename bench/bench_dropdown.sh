@@ -7,9 +7,15 @@
 # Usage: bench/bench_dropdown.sh BUILD_DIR
 set -euo pipefail
 build=${1:?build folder}
+# Each run starts as a fresh account: no QML disk cache exists. The views are
+# compiled into the program, so the first show compiles nothing and leaves
+# no cache files behind; the count below shows it.
 for items in 0 1000; do
-  HOME=$(mktemp -d) BENCH_DROPDOWN_ITEMS=$items \
+  fresh=$(mktemp -d)
+  HOME=$fresh XDG_CACHE_HOME=$fresh/cache BENCH_DROPDOWN_ITEMS=$items \
     xvfb-run -a -s "-screen 0 1280x800x24" "$build/bench/bench_dropdown" --benchmark_counters_tabular=true
+  echo "QML cache files written by the first show ($items items): $(find "$fresh/cache" -name '*.qmlc' 2>/dev/null | wc -l) (target 0)"
+  rm -rf "$fresh"
 done
 
 app="$build/src/app/vandrel"
@@ -29,6 +35,6 @@ echo "application idle after showing the dropdown: $(rss $pid)"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 INNER
-HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
+HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache \
   dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" bash "$home/run.sh" "$app"
 rm -rf "$home"

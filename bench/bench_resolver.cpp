@@ -1,7 +1,11 @@
 // Full resolution of a 5 MB Instagram post page served from loopback: the
-// fetch through libcurl and TLS, the parse and the jobs. Beside it, in one
-// run, `yt-dlp --simulate` on the same page (Debian's yt-dlp, generic
-// extractor, through the server's proxy port), and the ratio of the two.
+// fetch through libcurl and TLS, the parse and the jobs. The resolver always
+// fetches a post at its own https:// address, so this road has no plain
+// variant; the ordinary-page rule fetches the address as given, and runs
+// over TLS and over plain HTTP to show what the handshake and decryption
+// cost. Beside them, in one run, `yt-dlp --simulate` on the post page
+// (Debian's yt-dlp, generic extractor, through the server's proxy port), and
+// the ratio of the two.
 
 #include "resolver/CurlSession.h"
 #include "resolver/HTTP.h"
@@ -21,6 +25,12 @@ namespace {
 
 const QString postLink = u"https://www.instagram.com/p/DB7hJ8kL9mN/"_qs;
 const QString plainPostLink = u"http://www.instagram.com/p/DB7hJ8kL9mN/"_qs;
+// An ordinary site's page, where the image rule reads the sharing image.
+const QString pagePath = u"/gallery/sunset.html"_qs;
+QString ordinaryPageLink(bool tls)
+{
+    return (tls ? u"https://www.example.org"_qs : u"http://www.example.org"_qs) + pagePath;
+}
 
 QByteArray fixture(const char *name)
 {
@@ -72,6 +82,10 @@ public:
                          {u"host"_qs, u"www.instagram.com"_qs},
                          {u"path"_qs, u"/p/DB7hJ8kL9mN/"_qs},
                          {u"response"_qs, QJsonObject{{u"file"_qs, page}, {u"ranges"_qs, false}}}});
+        send(QJsonObject{{u"cmd"_qs, u"route"_qs},
+                         {u"host"_qs, u"www.example.org"_qs},
+                         {u"path"_qs, pagePath},
+                         {u"response"_qs, QJsonObject{{u"file"_qs, page}, {u"ranges"_qs, false}}}});
 
         CurlSession::TestOverrides o;
         o.caFile = caFile;
@@ -119,28 +133,44 @@ Server &server()
     return instance;
 }
 
-qint64 resolveOnceNs(const QString &link = postLink)
+qint64 resolveOnceNs(const QString &link = postLink, DownloadIntent intent = DownloadIntent::post,
+                     qsizetype expectedJobs = 3)
 {
     QElapsedTimer timer;
     timer.start();
-    const auto jobs = Resolver().resolve(link, std::nullopt, DownloadIntent::post);
+    const auto jobs = Resolver().resolve(link, std::nullopt, intent);
     const qint64 ns = timer.nsecsElapsed();
-    if (jobs.size() != 3)
-        qFatal("the post resolved to %d jobs", int(jobs.size()));
+    if (jobs.size() != expectedJobs)
+        qFatal("%s resolved to %d jobs", qPrintable(link), int(jobs.size()));
     return ns;
 }
 
-// Argument 1: over TLS, as the sites serve it; 0: plain HTTP, which leaves out
-// the handshake and decryption that the Python test server makes slow.
+// Always over TLS: the post is fetched at its https:// address.
 void BM_ResolvePostPage(benchmark::State &state)
 {
     server();
-    const QString link = state.range(0) ? postLink : plainPostLink;
     for (auto _ : state)
-        state.SetIterationTime(double(resolveOnceNs(link)) / 1e9);
+        state.SetIterationTime(double(resolveOnceNs()) / 1e9);
     state.SetBytesProcessed(state.iterations() * 4'999'000);
 }
 BENCHMARK(BM_ResolvePostPage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
+
+// The ordinary-page image rule on the same 5 MB page: the fetch, the scan for
+// the sharing image and its one job. tls:1 over TLS, tls:0 plain HTTP.
+void BM_ResolveOrdinaryPage(benchmark::State &state)
+{
+    server();
+    const QString link = ordinaryPageLink(state.range(0) != 0);
+    for (auto _ : state)
+        state.SetIterationTime(double(resolveOnceNs(link, DownloadIntent::image, 1)) / 1e9);
+    state.SetBytesProcessed(state.iterations() * 4'999'000);
+}
+BENCHMARK(BM_ResolveOrdinaryPage)
+    ->ArgName("tls")
     ->Arg(1)
     ->Arg(0)
     ->UseManualTime()
@@ -148,7 +178,8 @@ BENCHMARK(BM_ResolvePostPage)
     ->Repetitions(15)
     ->ReportAggregatesOnly(true);
 
-// The fetch alone: libcurl, the size cap and the UTF-8 decode of HTTP::text.
+// The fetch alone: libcurl, the size cap and the UTF-8 decode of HTTP::text,
+// which fetches the address as given: tls:1 over TLS, tls:0 plain HTTP.
 void BM_FetchPostPage(benchmark::State &state)
 {
     server();
@@ -161,6 +192,7 @@ void BM_FetchPostPage(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FetchPostPage)
+    ->ArgName("tls")
     ->Arg(1)
     ->Arg(0)
     ->UseManualTime()

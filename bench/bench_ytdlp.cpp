@@ -1,14 +1,21 @@
 // The yt-dlp road on one large local file: the system's YtDlpRunner (pipe,
-// output reading, final move, and the address-checking proxy every byte
-// passes) against yt-dlp started with the same arguments, straight to the
-// server, and its output thrown away. bench_ytdlp.sh starts the server and sets
-// BENCH_YTDLP_URL; the two benchmarks alternate within one run.
+// output reading, file test, final move, and the address-checking proxy every
+// byte passes) against yt-dlp started with the same arguments, straight to the
+// server, and its output thrown away. Each run is measured by CPU, not wall
+// time: this process, the children it reaped and any descendant still alive,
+// so the figure of the runner holds all it costs beyond yt-dlp's own work
+// (the proxy's threads included). yt-dlp's own CPU varies by more than that
+// cost from run to run, so bench_ytdlp.sh starts yt-dlp through a wrapper that
+// writes what yt-dlp (with its own children) used to BENCH_YTDLP_CPU_FILE, and
+// each run reports its CPU beyond that. The script also starts the server,
+// sets BENCH_YTDLP_URL and runs the two benchmarks alternately.
 #include "engine/ChildProcess.h"
 #include "engine/YtDlpRunner.h"
 #include "resolver/CurlSession.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -16,7 +23,112 @@
 
 #include <cstdlib>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
+
+double seconds(const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+
+double selfCpuSeconds()
+{
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    return seconds(self.ru_utime) + seconds(self.ru_stime);
+}
+
+// CPU of the live descendants of this process, with what their own reaped
+// children used, from /proc.
+double liveDescendantsCpuSeconds()
+{
+    struct Entry
+    {
+        pid_t parent;
+        double cpu;
+    };
+    QHash<pid_t, Entry> table;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    for (const QString &name : QDir(u"/proc"_qs).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = pid_t(name.toInt(&number));
+        if (!number)
+            continue;
+        QFile stat(u"/proc/"_qs + name + u"/stat"_qs);
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // The fields after the command name, which may hold spaces: state, ppid, ...
+        const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (f.size() < 15)
+            continue;
+        const double cpu = (f[11].toDouble() + f[12].toDouble() + f[13].toDouble() + f[14].toDouble()) / tick;
+        table.insert(pid, {pid_t(f[1].toInt()), cpu});
+    }
+    const pid_t self = getpid();
+    double sum = 0;
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        pid_t up = it->parent;
+        for (int depth = 0; up > 1 && up != self && depth < 64; ++depth)
+            up = table.value(up, {0, 0}).parent;
+        if (up == self)
+            sum += it->cpu;
+    }
+    return sum;
+}
+
+// This process, its reaped children and its live descendants.
+double treeCpuSeconds()
+{
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    return selfCpuSeconds() + seconds(children.ru_utime) + seconds(children.ru_stime) + liveDescendantsCpuSeconds();
+}
+
+// What the wrapper wrote (bash's times: "0m0.004s 0m0.001s" for the shell,
+// then the same for its children): yt-dlp's own CPU in milliseconds, or -1.
+double ytDlpOwnCpuMs()
+{
+    QFile file(qEnvironmentVariable("BENCH_YTDLP_CPU_FILE"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    if (lines.size() != 2)
+        return -1;
+    double ms = 0;
+    for (const QByteArray &field : lines[1].split(' ')) {
+        const qsizetype m = field.indexOf('m');
+        bool minutes = false, secs = false;
+        ms += 60'000 * field.left(m).toDouble(&minutes) + 1000 * field.mid(m + 1).chopped(1).toDouble(&secs);
+        if (m < 0 || !minutes || !secs)
+            return -1;
+    }
+    return ms;
+}
+
+// Sets the run's CPU counters, in milliseconds: the whole tree, this process
+// alone, yt-dlp's own part of the tree and the rest.
+class CpuMeter
+{
+public:
+    CpuMeter() : m_tree(treeCpuSeconds()), m_self(selfCpuSeconds())
+    {
+        QFile::remove(qEnvironmentVariable("BENCH_YTDLP_CPU_FILE"));
+    }
+    void report(benchmark::State &state) const
+    {
+        const double tree = (treeCpuSeconds() - m_tree) * 1e3;
+        state.counters["cpu_ms"] = tree;
+        state.counters["self_cpu_ms"] = (selfCpuSeconds() - m_self) * 1e3;
+        if (const double own = ytDlpOwnCpuMs(); own >= 0) {
+            state.counters["ytdlp_cpu_ms"] = own;
+            state.counters["beyond_ytdlp_cpu_ms"] = tree - own;
+        }
+    }
+
+private:
+    double m_tree;
+    double m_self;
+};
 
 std::optional<YtDlpRequest> request(const QString &destination)
 {
@@ -43,6 +155,7 @@ std::optional<YtDlpRequest> request(const QString &destination)
 
 void BM_Runner(benchmark::State &state)
 {
+    const CpuMeter meter;
     for (auto _ : state) {
         QTemporaryDir folder;
         const auto r = request(folder.path());
@@ -55,10 +168,12 @@ void BM_Runner(benchmark::State &state)
         const YtOutcome outcome = runner.run(*r, cancel, [](const YtEvent &event) { benchmark::DoNotOptimize(event); });
         benchmark::DoNotOptimize(outcome);
     }
+    meter.report(state);
 }
 
 void BM_Direct(benchmark::State &state)
 {
+    const CpuMeter meter;
     for (auto _ : state) {
         QTemporaryDir folder;
         const auto r = request(folder.path());
@@ -69,11 +184,17 @@ void BM_Direct(benchmark::State &state)
         QDir().mkpath(r->stagingPath());
         const QStringList environment = ChildProcess::environmentWith(
             {u"PYTHONUNBUFFERED=1"_qs, u"PATH=/usr/bin:"_qs + qEnvironmentVariable("PATH")});
-        ChildProcess process({r->ytDlpPath, r->arguments(), environment, -1});
+        // yt-dlp as a user would run it: a proxy of the runner's own is part
+        // of the runner's cost, not of the direct launch.
+        QStringList arguments = r->arguments();
+        if (const qsizetype at = arguments.indexOf(u"--proxy"_qs); at >= 0 && at + 1 < arguments.size())
+            arguments.remove(at, 2);
+        ChildProcess process({r->ytDlpPath, arguments, environment, -1});
         process.waitForExit(-1);
         if (process.reap() != 0)
             state.SkipWithError("yt-dlp failed");
     }
+    meter.report(state);
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #!/bin/bash
-# The yt-dlp road on a 200 MB local file: wall time of the system's runner
-# over yt-dlp run directly with the same arguments. Each round runs both
-# once, the order swapping every round; the ratio compares the medians.
+# The yt-dlp road on a 200 MB local file: the CPU (user + system) the
+# system's runner spends beyond yt-dlp's own, with everything it starts,
+# against the same for yt-dlp run directly with the same arguments. yt-dlp
+# runs in both through a wrapper that writes its own CPU down (the wrapper's
+# small cost falls on both sides). Each round runs both once, the order
+# swapping every round; the extra CPU compares the medians.
 # Usage: bench/bench_ytdlp.sh BUILD_DIR [ROUNDS]
 set -euo pipefail
 build=${1:?build folder}
@@ -15,26 +18,50 @@ python3 "$here/bench_direct_download.py" "$work/www" > "$work/port" &
 server=$!
 while [ ! -s "$work/port" ]; do sleep 0.1; done
 port=$(head -1 "$work/port")
+# bash's times writes its own CPU, then its reaped children's: yt-dlp's own
+# with what yt-dlp ran.
+ytdlp=${BENCH_YTDLP:-/usr/bin/yt-dlp}
+cat > "$work/yt-dlp-timed" <<WRAP
+#!/bin/bash
+'$ytdlp' "\$@"
+status=\$?
+times > "\$BENCH_YTDLP_CPU_FILE"
+exit \$status
+WRAP
+chmod +x "$work/yt-dlp-timed"
 
 for round in $(seq "$rounds"); do
   order="Direct Runner"
   [ $((round % 2)) -eq 0 ] && order="Runner Direct"
   for which in $order; do
-    BENCH_YTDLP_URL="http://127.0.0.1:$port/big.mp4" "$build/bench/bench_ytdlp" \
+    BENCH_YTDLP_URL="http://127.0.0.1:$port/big.mp4" BENCH_YTDLP="$work/yt-dlp-timed" \
+      BENCH_YTDLP_CPU_FILE="$work/cpu" "$build/bench/bench_ytdlp" \
       --benchmark_filter="^BM_$which/" --benchmark_repetitions=1 --benchmark_format=json > "$work/$which-$round.json"
   done
 done
 python3 - "$work" "$rounds" <<'PY'
 import json, statistics, sys
 work, rounds = sys.argv[1], int(sys.argv[2])
-def times(which):
+def runs(which, key):
     out = []
     for r in range(1, rounds + 1):
         b = json.load(open(f"{work}/{which}-{r}.json"))["benchmarks"][0]
-        out.append(b["real_time"] / 1000)
+        out.append(b[key])
     return out
-direct, runner = times("Direct"), times("Runner")
-print("yt-dlp directly:", " ".join(f"{t:.2f}s" for t in direct))
-print("YtDlpRunner:    ", " ".join(f"{t:.2f}s" for t in runner))
-print(f"ratio of medians {statistics.median(runner) / statistics.median(direct):.3f}")
+def ms(values):
+    return " ".join(f"{v:.1f}" for v in values)
+ytdlp = runs("Direct", "ytdlp_cpu_ms") + runs("Runner", "ytdlp_cpu_ms")
+direct, runner = runs("Direct", "beyond_ytdlp_cpu_ms"), runs("Runner", "beyond_ytdlp_cpu_ms")
+own = runs("Runner", "self_cpu_ms")
+wall_direct = [t / 1000 for t in runs("Direct", "real_time")]
+wall_runner = [t / 1000 for t in runs("Runner", "real_time")]
+base = statistics.median(ytdlp)
+extra = statistics.median(runner) - statistics.median(direct)
+print(f"yt-dlp's own CPU per run (ms): {ms(ytdlp)}")
+print(f"CPU beyond yt-dlp's own (ms), launched directly: {ms(direct)}")
+print(f"CPU beyond yt-dlp's own (ms), YtDlpRunner: {ms(runner)} (this process alone: {ms(own)})")
+print("wall time, directly / runner (s):", " ".join(f"{t:.2f}" for t in wall_direct), "/",
+      " ".join(f"{t:.2f}" for t in wall_runner))
+print(f"runner's extra CPU per run: {extra:+.1f} ms ({100 * extra / base:+.2f} % of yt-dlp's {base:.0f} ms), "
+      f"medians of {rounds} (target <= 5 ms or <= 2 %)")
 PY

@@ -25,7 +25,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Runs one Google Benchmark program and prints its figures: the time of each
-# benchmark (the median when it repeats) and its named counters.
+# benchmark (the median when it repeats), its named counters and its label.
+# TARGETS, when set, puts targets beside figures: one rule a line,
+# "PATTERN<tab>FIGURE<tab>TARGET", where PATTERN is a regular expression
+# searched in the benchmark's name and FIGURE is "time" or a counter's name.
 gbench() {
   local program=$1
   shift
@@ -34,8 +37,12 @@ gbench() {
     --benchmark_out_format=json "$@" >/dev/null 2>"$work/$program.err" || {
     echo "  $program failed:"; tail -n 20 "$work/$program.err"; return 0; }
   python3 - "$work/$program.json" <<'PY'
-import json, sys
+import json, os, re, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]
+rules = [line.split("\t") for line in os.environ.get("TARGETS", "").splitlines() if line.count("\t") == 2]
+def target(name, figure):
+    hits = [t for p, f, t in rules if f == figure and re.search(p, name)]
+    return f" (target {hits[0]})" if hits else ""
 medians = {r["run_name"] for r in runs if r.get("aggregate_name") == "median"}
 skip = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations",
         "real_time", "cpu_time", "time_unit", "family_index", "per_family_instance_index",
@@ -47,15 +54,19 @@ for r in runs:
     if r["run_name"] in medians and r.get("aggregate_name") != "median":
         continue
     name = r["run_name"] + (" (median)" if r.get("aggregate_name") == "median" else "")
-    figures = [f"{r['real_time']:.3f} {r['time_unit']}"]
+    figures = [f"{r['real_time']:.3f} {r['time_unit']}" + target(name, "time")]
     for k, v in r.items():
         if k in skip or not isinstance(v, (int, float)):
             continue
         # An inverted rate comes out in seconds; the name says microseconds.
-        figures.append(f"{k} {v * 1e6:.3f}" if k.startswith("us_") else f"{k} {v:.4g}")
-    print(f"  {name}: " + ", ".join(figures))
+        figures.append((f"{k} {v * 1e6:.3f}" if k.startswith("us_") else f"{k} {v:.4g}") + target(name, k))
+    label = f" [{r['label']}]" if r.get("label") else ""
+    print(f"  {name}: " + ", ".join(figures) + label)
 PY
 }
+
+# Benchmarks of hostile pages (a name holding "hostile", in any case): each under a second.
+hostile=$(printf '(?i)hostile\ttime\t< 1 s')
 
 for what in "${wanted[@]}"; do
   case "$what" in
@@ -63,26 +74,29 @@ for what in "${wanted[@]}"; do
       echo "== link rules: detectSite + isPublicHTTPURL + cleanMediaURL + classifyLink (us_per_link; target < 20 us)"
       gbench bench_link_rules ;;
     images)
-      echo "== page images: collectPageImages on a 2 MB page (target < 40 ms)"
-      gbench bench_page_images ;;
+      echo "== page images: collectPageImages on a 2 MB page (target < 40 ms), on hostile pages (target < 1 s)"
+      TARGETS=$hostile gbench bench_page_images ;;
     parsers)
-      echo "== parsers: each on a 5 MB page (target < 25 ms; a JSON answer's argument is its size in KB)"
-      gbench bench_parsers ;;
+      echo "== parsers: each on a 5 MB page (target < 25 ms; a JSON answer's argument is its size in KB), on hostile pages (target < 1 s)"
+      TARGETS=$hostile gbench bench_parsers ;;
     resolver)
-      echo "== resolver: a 5 MB post page from loopback, fetch + parse + jobs (median; target < 30 ms), beside yt-dlp --simulate (ytdlp_over_resolver)"
-      gbench bench_resolver --benchmark_repetitions=9 --benchmark_report_aggregates_only=true ;;
+      echo "== resolver: a 5 MB page from loopback, fetch + parse + jobs (median): an Instagram post, always over TLS"
+      echo "   (target < 30 ms); an ordinary page's image rule over TLS (tls:1) and plain HTTP (tls:0); the fetch alone;"
+      echo "   beside them yt-dlp --simulate on the post (ytdlp_over_resolver)"
+      TARGETS=$(printf '^BM_ResolvePostPage/\ttime\t< 30 ms') \
+        gbench bench_resolver --benchmark_repetitions=9 --benchmark_report_aggregates_only=true ;;
     direct)
       echo "== direct download: 1 GiB from loopback, throughput over the curl program (target >= 0.97), peak RSS added (target < 8 MB)"
       bash bench/bench_direct_download.sh "$build" "$rounds" | sed 's/^/  /' ;;
     ytdlp)
-      echo "== yt-dlp road: 200 MB local file, our runner's wall time over yt-dlp run directly (target < 1.02)"
+      echo "== yt-dlp road: 200 MB local file, our runner's CPU beyond yt-dlp's own, over a direct launch (target <= 5 ms or <= 2 % a run)"
       bash bench/bench_ytdlp.sh "$build" "$rounds" | sed 's/^/  /' ;;
     hover)
       echo "== hover: hit test + classification in Chromium (median; target < 30 ms), CPU of 100 hit tests"
       gbench bench_hover ;;
     monitor)
-      echo "== hover loop: CPU over a browser page, pointer resting (own_cpu_pct; target < 2 %) and moving"
-      gbench bench_hover_monitor ;;
+      echo "== hover loop: per cent of one core over a browser page, pointer resting (this process <= 2 %, browser <= 4 %) and moving (report)"
+      TARGETS=$(printf 'Resting\town_cpu_pct\t<= 2 %%\nResting\tbrowser_cpu_pct\t<= 4 %%') gbench bench_hover_monitor ;;
     dropdown)
       echo "== dropdown: show and scroll with 0 and 1,000 items (target: show < 150 ms), idle RSS (target < 80 MB)"
       bash bench/bench_dropdown.sh "$build" 2>&1 | sed 's/^/  /' ;;

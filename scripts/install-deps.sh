@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build and core
   build-essential cmake pkg-config ninja-build
-  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev libqt6svg6
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools libqt6svg6
   libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   libarchive-dev zlib1g-dev libssl-dev
   # views at run time
