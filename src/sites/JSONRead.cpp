@@ -183,7 +183,11 @@ qint64 SiteParsers::intValue(const QJsonValue &value)
         }
         bool ok = false;
         const qint64 v = s.toLongLong(&ok, 10);
-        return ok ? v : 0;
+        if (ok)
+            return v;
+        // All digits but wider than 64 bits: clamp as a number with an exponent
+        // does. Integer literals this wide reach here as strings of their digits.
+        return s.startsWith(u'-') ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
     }
     default:
         return 0;

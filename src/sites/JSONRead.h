@@ -28,7 +28,8 @@ std::optional<QJsonValue> readJSON(const QByteArray &bytes, const JSONPick::Shap
 std::optional<QString> string(const QJsonValue &value);
 
 // A number (fraction cut off), a boolean as 1 or 0, or a string that reads
-// wholly as a base-10 integer; everything else is 0.
+// wholly as a base-10 integer; everything else is 0. Values beyond 64 bits
+// clamp to the largest or smallest 64-bit integer.
 qint64 intValue(const QJsonValue &value);
 
 // Calls visit with every object from depth 0 to 80, parents before children.
