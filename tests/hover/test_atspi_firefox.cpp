@@ -113,6 +113,8 @@ TEST_F(AtspiFirefox, PageAddressFromTheDocument)
     ASSERT_TRUE(web);
     PageURLReader reader;
     EXPECT_EQ(reader.search(web), session->pageURL());
+    // From the window the document's address wins over the address field.
+    EXPECT_EQ(reader.search(session->window()), session->pageURL());
     reader.refresh(session->browserPid, u"Firefox"_qs, BrowserFamily::axOnly, AutomationChoice::allowed, true);
-    EXPECT_TRUE(reader.cached(session->browserPid).has_value());
+    EXPECT_EQ(reader.cached(session->browserPid), session->pageURL());
 }
