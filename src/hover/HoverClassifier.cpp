@@ -104,7 +104,11 @@ void collectLinks(TreeMemo &memo, const QList<AXElement> &children, int depth, c
     for (qsizetype i = 0; i < kids.size(); ++i) {
         if (--budget <= 0)
             return;
-        if (roles.value(i) == u"AXLink"_qs) {
+        // A link's record costs two rounds of requests; the frame from the
+        // survey already tells whether it can hold the point.
+        const auto frame = level.frames.value(i);
+        const bool underPoint = frame && frame->adjusted(-linkSlack, -linkSlack, linkSlack, linkSlack).contains(point);
+        if (roles.value(i) == u"AXLink"_qs && underPoint) {
             const AXNode node = memo.ax.node(kids[i]);
             if (isVideoPageLink(node) && node.frame
                 && node.frame->adjusted(-linkSlack, -linkSlack, linkSlack, linkSlack).contains(point)) {
@@ -149,7 +153,8 @@ void collectNear(TreeMemo &memo, const QList<AXElement> &children, int depth, co
     if (depth > depthLimit || budget <= 0)
         return;
     const QList<AXElement> kids = children.mid(0, childLimit);
-    const auto level = memo.survey(kids, true, true, depth + 1 <= depthLimit);
+    // Frames and children only: the close-button test needs no roles here.
+    const auto level = memo.survey(kids, false, true, depth + 1 <= depthLimit);
     const auto &frames = level.frames;
     const auto &grandchildren = level.children;
     for (qsizetype i = 0; i < kids.size(); ++i) {
