@@ -95,7 +95,7 @@ TEST_F(AtspiChromium, ApplicationsAndHitTests)
 
 TEST_F(AtspiChromium, ImageInsideALinkAndItsChain)
 {
-    const auto thumbFrame = ax().frame(BrowserTree::findByID(session->window(), u"thumb"_qs));
+    const auto thumbFrame = session->frameOf(u"thumb"_qs);
     ASSERT_TRUE(thumbFrame);
     EXPECT_EQ(thumbFrame->size(), QSizeF(320, 180));
 
@@ -136,7 +136,7 @@ TEST_F(AtspiChromium, ImageInsideALinkAndItsChain)
 TEST_F(AtspiChromium, VideoAndPlainImage)
 {
     const QString page = session->pageURL();
-    const auto clipFrame = ax().frame(BrowserTree::findByID(session->window(), u"clip"_qs));
+    const auto clipFrame = session->frameOf(u"clip"_qs);
     ASSERT_TRUE(clipFrame);
     const AXElement videoHit = hitAt(clipFrame->center());
     ASSERT_TRUE(videoHit);
@@ -147,7 +147,7 @@ TEST_F(AtspiChromium, VideoAndPlainImage)
     videoTarget->title.reset();
     EXPECT_EQ(videoTarget, (HoverTarget{DownloadIntent::video, page, std::nullopt, *clipFrame, std::nullopt}));
 
-    const auto photoFrame = ax().frame(BrowserTree::findByID(session->window(), u"photo"_qs));
+    const auto photoFrame = session->frameOf(u"photo"_qs);
     ASSERT_TRUE(photoFrame);
     const AXElement photoHit = hitAt(photoFrame->center());
     ASSERT_TRUE(photoHit);
