@@ -19,7 +19,7 @@ packages=(
   # tools the downloads run
   yt-dlp ffmpeg curl unzip
   # tests
-  xvfb xauth dbus dbus-x11 xdotool trayer chromium firefox-esr desktop-file-utils openssl
+  xvfb xauth dbus dbus-x11 xdotool trayer openbox chromium firefox-esr desktop-file-utils openssl
   python3 python3-dbus python3-gi clang libclang-rt-14-dev fonts-noto-cjk
 )
 

@@ -4,6 +4,7 @@
 #include "hover/PopupAdFilter.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace HoverClassifier {
 
@@ -18,6 +19,11 @@ constexpr int linkBudget = 60;
 constexpr int scanBudget = 40;
 constexpr int nearBudget = 160;
 constexpr qreal linkSlack = 2;
+// How far the link walk and the nearby-node walk go below each chain element.
+constexpr int linkDepth = 3;
+constexpr qsizetype linkChildren = 16;
+constexpr int nearDepth = 3;
+constexpr qsizetype nearChildren = 24;
 
 bool holdsVideoPageLink(const QList<AXNode> &nodes)
 {
@@ -44,10 +50,15 @@ public:
     AXHelper::Survey survey(const QList<AXElement> &elements, bool roles, bool frames, bool children)
     {
         QList<AXElement> missing;
+        QSet<QByteArray> asked;
         for (const AXElement &e : elements) {
             const auto it = known.constFind(key(e));
-            if (it == known.constEnd() || (roles && !it->role) || (frames && !it->frame) || (children && !it->children))
-                missing.append(e);
+            if (it == known.constEnd() || (roles && !it->role) || (frames && !it->frame) || (children && !it->children)) {
+                if (!asked.contains(key(e))) {
+                    asked.insert(key(e));
+                    missing.append(e);
+                }
+            }
         }
         if (!missing.isEmpty()) {
             const auto fresh = ax.survey(missing, roles, frames, children);
@@ -74,6 +85,38 @@ public:
         return out;
     }
 
+    // Reads ahead, one round of requests per depth, what a depth-first walk
+    // from these child lists can reach within its budget. Such a walk meets
+    // each depth's elements in this order, and before an element it has met
+    // every earlier one of its depth and, at each shallower depth, every one
+    // up to its ancestor; an element with budget or more of those is never met.
+    void readAhead(const QList<QList<AXElement>> &starts, qsizetype childLimit, int depthLimit, int budget, bool roles)
+    {
+        QList<AXElement> level;
+        QList<int> before;  // per element: those met before it at shallower depths
+        for (const auto &list : starts) {
+            level += list.mid(0, childLimit);
+            before.resize(level.size(), 0);
+        }
+        for (int depth = 0; depth <= depthLimit && !level.isEmpty(); ++depth) {
+            qsizetype reach = 0;
+            while (reach < level.size() && reach + before[reach] < budget)
+                ++reach;
+            level.resize(reach);
+            const bool children = depth + 1 <= depthLimit;
+            const auto read = survey(level, roles, true, children);
+            QList<AXElement> next;
+            QList<int> nextBefore;
+            for (qsizetype i = 0; i < read.children.size(); ++i) {
+                const QList<AXElement> kids = read.children[i].mid(0, childLimit);
+                next += kids;
+                nextBefore.resize(next.size(), before[i] + int(i) + 1);
+            }
+            level = next;
+            before = nextBefore;
+        }
+    }
+
     AXHelper &ax;
 
 private:
@@ -92,8 +135,8 @@ private:
 void collectLinks(TreeMemo &memo, const QList<AXElement> &children, int depth, const QPointF &point, int &budget,
                   QList<AXNode> &out)
 {
-    constexpr int depthLimit = 3;
-    constexpr qsizetype childLimit = 16;
+    constexpr int depthLimit = linkDepth;
+    constexpr qsizetype childLimit = linkChildren;
     if (depth > depthLimit || budget <= 0)
         return;
     const QList<AXElement> kids = children.mid(0, childLimit);
@@ -104,7 +147,11 @@ void collectLinks(TreeMemo &memo, const QList<AXElement> &children, int depth, c
     for (qsizetype i = 0; i < kids.size(); ++i) {
         if (--budget <= 0)
             return;
-        if (roles.value(i) == u"AXLink"_qs) {
+        // A link's record costs two rounds of requests; the frame from the
+        // survey already tells whether it can hold the point.
+        const auto frame = level.frames.value(i);
+        const bool underPoint = frame && frame->adjusted(-linkSlack, -linkSlack, linkSlack, linkSlack).contains(point);
+        if (roles.value(i) == u"AXLink"_qs && underPoint) {
             const AXNode node = memo.ax.node(kids[i]);
             if (isVideoPageLink(node) && node.frame
                 && node.frame->adjusted(-linkSlack, -linkSlack, linkSlack, linkSlack).contains(point)) {
@@ -144,12 +191,13 @@ void scan(AXHelper &ax, const AXElement &element, int depth, int &budget, QList<
 void collectNear(TreeMemo &memo, const QList<AXElement> &children, int depth, const QRectF &zone, int &budget,
                  QList<AXNode> &out)
 {
-    constexpr int depthLimit = 3;
-    constexpr qsizetype childLimit = 24;
+    constexpr int depthLimit = nearDepth;
+    constexpr qsizetype childLimit = nearChildren;
     if (depth > depthLimit || budget <= 0)
         return;
     const QList<AXElement> kids = children.mid(0, childLimit);
-    const auto level = memo.survey(kids, true, true, depth + 1 <= depthLimit);
+    // Frames and children only: the close-button test needs no roles here.
+    const auto level = memo.survey(kids, false, true, depth + 1 <= depthLimit);
     const auto &frames = level.frames;
     const auto &grandchildren = level.children;
     for (qsizetype i = 0; i < kids.size(); ++i) {
@@ -187,6 +235,10 @@ std::optional<HoverTarget> classify(AXHelper &ax, const AXElement &element, cons
     if (!holdsVideoPageLink(chainNodes)) {
         if (point) {
             int budget = linkBudget;
+            QList<QList<AXElement>> starts;
+            for (const auto &link : chain.mid(0, linkChainElements))
+                starts.append(link.children);
+            memo.readAhead(starts, linkChildren, linkDepth, linkBudget, true);
             for (const auto &link : chain.mid(0, linkChainElements)) {
                 collectLinks(memo, link.children, 0, *point, budget, extraLinks);
                 if (holdsVideoPageLink(extraLinks))
@@ -208,6 +260,10 @@ std::optional<HoverTarget> classify(AXHelper &ax, const AXElement &element, cons
     QList<AXNode> near;
     if (target->intent == DownloadIntent::image) {
         int budget = nearBudget;
+        QList<QList<AXElement>> starts;
+        for (const auto &link : chain.mid(0, nearChainElements))
+            starts.append(link.children);
+        memo.readAhead(starts, nearChildren, nearDepth, nearBudget, false);
         for (const auto &link : chain.mid(0, nearChainElements)) {
             if (budget < 1)
                 break;

@@ -281,7 +281,8 @@ void HoverMonitor::click(bool option, bool shift)
 
 std::optional<QString> HoverMonitor::currentPageURL()
 {
-    const auto front = platform->frontmost();
+    // The picker asks from the dropdown, whose window has the focus by then.
+    const auto front = platform->frontmostOutsideSelf();
     const auto family = front ? Browsers::family(front->bundleID) : std::nullopt;
     if (!front || !family)
         return std::nullopt;

@@ -30,6 +30,9 @@ public:
     virtual QPointF pointer() = 0;
     // The frontmost application; absent when nothing is in front. Any thread.
     virtual std::optional<FrontApp> frontmost() = 0;
+    // The frontmost application, except that while this process is in front
+    // (its own dropdown has the focus) the one in front before it. Any thread.
+    virtual std::optional<FrontApp> frontmostOutsideSelf() { return frontmost(); }
     // Whether other applications' elements may be read (AXTrust). GUI thread.
     virtual bool trusted() = 0;
     // Calls onMotion on the GUI thread whenever the pointer moves (also while

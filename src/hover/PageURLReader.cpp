@@ -81,6 +81,17 @@ void PageURLReader::refresh(qint32 pid, const QString &appName, BrowserFamily fa
 
 std::optional<QString> PageURLReader::search(const AXElement &element, int depth)
 {
+    // Chromium's address field hides "http://" and "www.", so its text
+    // answers only when no page anywhere below says its own address.
+    std::optional<QString> fieldAddress;
+    if (auto page = searchPage(element, depth, fieldAddress))
+        return page;
+    return fieldAddress;
+}
+
+std::optional<QString> PageURLReader::searchPage(const AXElement &element, int depth,
+                                                 std::optional<QString> &fieldAddress)
+{
     if (depth >= maxDepth || !element)
         return std::nullopt;
     const QString role = ax.role(element);
@@ -92,20 +103,18 @@ std::optional<QString> PageURLReader::search(const AXElement &element, int depth
         if (isHTTPAddress(document))
             return document;
     }
-    if (role == u"AXTextField"_qs || role == u"AXComboBox"_qs) {
+    if (!fieldAddress && (role == u"AXTextField"_qs || role == u"AXComboBox"_qs)) {
         const QString label = (ax.string(element, u"AXDescription"_qs).value_or(QString()) + u' '
                                + ax.string(element, u"AXRoleDescription"_qs).value_or(QString()))
                                   .toLower();
         static const QStringList words{u"address"_qs, u"search"_qs, u"網址"_qs, u"地址"_qs, u"搜尋"_qs};
         if (std::any_of(words.cbegin(), words.cend(), [&](const QString &w) { return label.contains(w); })) {
-            if (const auto value = ax.string(element, u"AXValue"_qs)) {
-                if (auto address = omnibox(*value))
-                    return address;
-            }
+            if (const auto value = ax.string(element, u"AXValue"_qs))
+                fieldAddress = omnibox(*value);
         }
     }
     for (const AXElement &child : ax.childList(element).mid(0, maxChildren)) {
-        if (auto address = search(child, depth + 1))
+        if (auto address = searchPage(child, depth + 1, fieldAddress))
             return address;
     }
     return std::nullopt;

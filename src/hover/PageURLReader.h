@@ -15,7 +15,7 @@
 // last answer for a moment, per browser process: refresh() skips all work for
 // 1.5 s after a successful read for the same process, and cached() answers for
 // 2.0 s. The address comes from the browser's accessibility tree (the web
-// area's address, else the text of the address field).
+// area's document address, else the text of the address field).
 //
 // The other road, asking Safari or a Chromium browser through Apple Events,
 // does not exist on Linux: appleScriptURL answers nothing and no script is
@@ -40,9 +40,10 @@ public:
     void refresh(qint32 pid, const QString &appName, BrowserFamily family, AutomationChoice automation,
                  bool allowScript);
 
-    // The first page address found at or below element, depth first: a web
-    // area's http(s) address, or an address field's text. Gives up at depth 8
-    // and looks at the first 30 children of each element.
+    // The page address at or below element: the first web area's http(s)
+    // address, depth first; only when there is none, the first address
+    // field's text. Gives up at depth 8 and looks at the first 30 children of
+    // each element.
     std::optional<QString> search(const AXElement &element, int depth = 0);
 
     // An address field's text as an address: as it is when it has a scheme,
@@ -53,6 +54,10 @@ public:
     static std::optional<QString> appleScriptURL(const QString &name, BrowserFamily family);
 
 private:
+    // The web area's address; the first address field's text met on the way
+    // lands in fieldAddress.
+    std::optional<QString> searchPage(const AXElement &element, int depth, std::optional<QString> &fieldAddress);
+
     AXHelper &ax;
     std::function<Clock::time_point()> now;
 

@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <unistd.h>
+
 namespace {
 
 // Window classes of the browsers the hover logic knows, by their Linux names.
@@ -42,18 +44,44 @@ std::optional<QString> X11ActiveWindow::bundleIDForClass(const QString &instance
     return std::nullopt;
 }
 
-std::optional<FrontApp> X11ActiveWindow::frontmost() const
+xcb_window_t X11ActiveWindow::activeWindow() const
 {
     if (!x || activeAtom == XCB_ATOM_NONE)
-        return std::nullopt;
+        return XCB_WINDOW_NONE;
     xcb_connection_t *c = x->get();
     XcbReply<xcb_get_property_reply_t> active(xcb_get_property_reply(
         c, xcb_get_property(c, 0, x->root(), activeAtom, XCB_ATOM_WINDOW, 0, 1), nullptr));
     if (!active || xcb_get_property_value_length(active.get()) < 4)
+        return XCB_WINDOW_NONE;
+    return *static_cast<const xcb_window_t *>(xcb_get_property_value(active.get()));
+}
+
+std::optional<FrontApp> X11ActiveWindow::frontmost() const
+{
+    return appOf(activeWindow());
+}
+
+std::optional<FrontApp> X11ActiveWindow::frontmostOutsideSelf() const
+{
+    auto front = frontmost();
+    if (front && front->pid == qint32(getpid()))
+        return appOf(lastOther.load());
+    return front;
+}
+
+void X11ActiveWindow::noteActiveWindow()
+{
+    const xcb_window_t window = activeWindow();
+    const auto app = appOf(window);
+    if (app && app->pid != qint32(getpid()))
+        lastOther.store(window);
+}
+
+std::optional<FrontApp> X11ActiveWindow::appOf(xcb_window_t window) const
+{
+    if (!x || window == XCB_WINDOW_NONE)
         return std::nullopt;
-    const xcb_window_t window = *static_cast<const xcb_window_t *>(xcb_get_property_value(active.get()));
-    if (window == XCB_WINDOW_NONE)
-        return std::nullopt;
+    xcb_connection_t *c = x->get();
 
     // Both questions go out before either answer is awaited.
     const auto pidCookie = xcb_get_property(c, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1);

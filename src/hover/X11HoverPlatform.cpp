@@ -2,11 +2,17 @@
 
 #include "hover/AXTrust.h"
 #include "hover/Coordinates.h"
+#include "hover/X11ActiveWindowWatch.h"
 #include "hover/X11MotionWatch.h"
 
 #include <QCursor>
 
-X11HoverPlatform::X11HoverPlatform() = default;
+X11HoverPlatform::X11HoverPlatform()
+    : activeWatch(std::make_unique<X11ActiveWindowWatch>([this] { activeWindow.noteActiveWindow(); }))
+{
+    activeWindow.noteActiveWindow();
+}
+
 X11HoverPlatform::~X11HoverPlatform() = default;
 
 QPointF X11HoverPlatform::pointer()
@@ -16,6 +22,8 @@ QPointF X11HoverPlatform::pointer()
 }
 
 std::optional<FrontApp> X11HoverPlatform::frontmost() { return activeWindow.frontmost(); }
+
+std::optional<FrontApp> X11HoverPlatform::frontmostOutsideSelf() { return activeWindow.frontmostOutsideSelf(); }
 
 bool X11HoverPlatform::trusted() { return AXTrust::trusted(); }
 

@@ -6,10 +6,12 @@
 
 #include <memory>
 
+class X11ActiveWindowWatch;
 class X11MotionWatch;
 
 // The hover monitor's desktop on X11: the pointer and its raw motion through
-// xcb, the frontmost application from EWMH, trust from the accessibility bus.
+// xcb, the frontmost application from EWMH (its changes watched on the GUI
+// thread from construction on), trust from the accessibility bus.
 class X11HoverPlatform final : public HoverPlatform {
 public:
     X11HoverPlatform();
@@ -17,6 +19,7 @@ public:
 
     QPointF pointer() override;
     std::optional<FrontApp> frontmost() override;
+    std::optional<FrontApp> frontmostOutsideSelf() override;
     bool trusted() override;
     void watchMotion(std::function<void()> onMotion) override;
 
@@ -24,4 +27,5 @@ private:
     X11Pointer pointerSource;
     X11ActiveWindow activeWindow;
     std::unique_ptr<X11MotionWatch> motion;
+    std::unique_ptr<X11ActiveWindowWatch> activeWatch;
 };

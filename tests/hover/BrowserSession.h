@@ -16,6 +16,7 @@
 #include "hover/AXHelper.h"
 #include "hover/BrowserTree.h"
 #include "hover/AXTrust.h"
+#include "hover/X11Connection.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -43,7 +44,13 @@ class BrowserSession {
 public:
     enum class Browser { chromium, firefox };
 
-    explicit BrowserSession(Browser which = Browser::chromium) : browser(which) { ok = start(); }
+    // With a window manager (openbox) the browser's window is made active
+    // and focus moves as on a desktop; without one nothing is ever active.
+    explicit BrowserSession(Browser which = Browser::chromium, bool windowManager = false)
+        : browser(which), withWindowManager(windowManager)
+    {
+        ok = start();
+    }
     ~BrowserSession()
     {
         // The browser first, so that it does not see its buses vanish.
@@ -75,8 +82,10 @@ public:
         return frame;
     }
     QString origin;  // scheme, host and, for Firefox, port
+    QString port;    // of the fixture server on 127.0.0.1
 
     const Browser browser;
+    const bool withWindowManager;
     bool ok = false;
     QString error;
     qint32 browserPid = 0;
@@ -169,6 +178,12 @@ private:
             return fail(u"Xvfb did not start"_qs);
         qputenv("DISPLAY", (u":"_qs + display).toUtf8());
 
+        if (withWindowManager) {
+            QProcess &wm = spawn(u"openbox"_qs, {u"--sm-disable"_qs}, false);
+            if (!wm.waitForStarted(10000) || !waitFor([] { return windowManagerRuns(); }, 10000))
+                return fail(u"openbox did not start"_qs);
+        }
+
         QProcess &bus = spawn(u"dbus-daemon"_qs, {u"--session"_qs, u"--nofork"_qs, u"--print-address"_qs});
         const QString address = firstLine(bus, QRegularExpression(u"^(unix:.*)$"_qs), 10000);
         if (address.isEmpty())
@@ -188,7 +203,7 @@ private:
             return fail(u"fixture files could not be written"_qs);
         QProcess &server = spawn(u"python3"_qs, {u"-u"_qs, u"-m"_qs, u"http.server"_qs, u"0"_qs, u"--bind"_qs,
                                                  u"127.0.0.1"_qs, u"--directory"_qs, www});
-        const QString port = firstLine(server, QRegularExpression(u"port (\\d+)"_qs), 10000);
+        port = firstLine(server, QRegularExpression(u"port (\\d+)"_qs), 10000);
         if (port.isEmpty())
             return fail(u"the fixture server did not start"_qs);
 
@@ -197,7 +212,8 @@ private:
         qputenv("GNOME_ACCESSIBILITY", "1");
         QProcess *started = nullptr;
         if (browser == Browser::chromium) {
-            origin = u"http://news.example.org"_qs;
+            // A www host over plain http: Chromium's address field hides both.
+            origin = u"http://www.news.example.org"_qs;
             QStringList args{u"--force-renderer-accessibility"_qs, u"--disable-gpu"_qs, u"--no-first-run"_qs,
                              u"--disable-background-networking"_qs, u"--disable-component-update"_qs,
                              u"--disable-sync"_qs, u"--no-default-browser-check"_qs, u"--password-store=basic"_qs,
@@ -236,6 +252,19 @@ private:
             return fail(program(browser) + u" did not appear on the accessibility bus: "_qs + errorLog(browserProcess));
         }
         return true;
+    }
+
+    // A window manager says so on the root window (EWMH).
+    static bool windowManagerRuns()
+    {
+        const auto x = X11Connection::open();
+        if (!x)
+            return false;
+        xcb_connection_t *c = x->get();
+        XcbReply<xcb_get_property_reply_t> check(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, x->root(), x->atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1),
+            nullptr));
+        return check && xcb_get_property_value_length(check.get()) >= 4;
     }
 
     static bool busHasOwner(const QString &name)

@@ -95,7 +95,7 @@ TEST_F(AtspiChromium, ApplicationsAndHitTests)
 
 TEST_F(AtspiChromium, ImageInsideALinkAndItsChain)
 {
-    const auto thumbFrame = ax().frame(BrowserTree::findByID(session->window(), u"thumb"_qs));
+    const auto thumbFrame = session->frameOf(u"thumb"_qs);
     ASSERT_TRUE(thumbFrame);
     EXPECT_EQ(thumbFrame->size(), QSizeF(320, 180));
 
@@ -104,7 +104,7 @@ TEST_F(AtspiChromium, ImageInsideALinkAndItsChain)
     EXPECT_EQ(ax().lastElementError(), AXError::success);
     const AXNode image = ax().node(hit);
     EXPECT_EQ(image, (AXNode{u"AXImage"_qs, {}, image.roleDesc, u"thumb-img"_qs,
-                             u"http://news.example.org/hover/thumb.png"_qs, u"Cat video thumbnail"_qs, thumbFrame,
+                             u"http://www.news.example.org/hover/thumb.png"_qs, u"Cat video thumbnail"_qs, thumbFrame,
                              u"thumb"_qs}));
     EXPECT_FALSE(image.roleDesc.isEmpty());
 
@@ -129,14 +129,14 @@ TEST_F(AtspiChromium, ImageInsideALinkAndItsChain)
     const auto target = HoverClassifier::classify(ax(), hit, session->pageURL(),
                                                   thumbFrame->center(), screen);
     EXPECT_EQ(target, (HoverTarget{DownloadIntent::video, u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs,
-                                   u"http://news.example.org/hover/thumb.png"_qs, *thumbFrame,
+                                   u"http://www.news.example.org/hover/thumb.png"_qs, *thumbFrame,
                                    u"Cat video thumbnail"_qs}));
 }
 
 TEST_F(AtspiChromium, VideoAndPlainImage)
 {
     const QString page = session->pageURL();
-    const auto clipFrame = ax().frame(BrowserTree::findByID(session->window(), u"clip"_qs));
+    const auto clipFrame = session->frameOf(u"clip"_qs);
     ASSERT_TRUE(clipFrame);
     const AXElement videoHit = hitAt(clipFrame->center());
     ASSERT_TRUE(videoHit);
@@ -147,11 +147,11 @@ TEST_F(AtspiChromium, VideoAndPlainImage)
     videoTarget->title.reset();
     EXPECT_EQ(videoTarget, (HoverTarget{DownloadIntent::video, page, std::nullopt, *clipFrame, std::nullopt}));
 
-    const auto photoFrame = ax().frame(BrowserTree::findByID(session->window(), u"photo"_qs));
+    const auto photoFrame = session->frameOf(u"photo"_qs);
     ASSERT_TRUE(photoFrame);
     const AXElement photoHit = hitAt(photoFrame->center());
     ASSERT_TRUE(photoHit);
-    const QString photo = u"http://news.example.org/hover/photo.png"_qs;
+    const QString photo = u"http://www.news.example.org/hover/photo.png"_qs;
     EXPECT_EQ(HoverClassifier::classify(ax(), photoHit, page, photoFrame->center(), screen),
               (HoverTarget{DownloadIntent::image, photo, photo, *photoFrame, u"Mountain photo"_qs}));
 }
@@ -168,11 +168,11 @@ TEST_F(AtspiChromium, PageAddress)
     EXPECT_EQ(reader.search(web), page);
     EXPECT_EQ(ax().string(web, u"AXDocument"_qs), page);
 
-    // From the window the address field comes first; Chromium shows the
-    // address without its scheme, so the field's text gets "https://".
-    const auto fromWindow = reader.search(session->window());
-    EXPECT_EQ(fromWindow, u"https://news.example.org/hover/page.html"_qs);
+    // From the window too the page's own address wins over the address
+    // field, which shows "www.news.example.org/hover/page.html" without
+    // "http://" (and, on some versions, without "www.").
+    EXPECT_EQ(reader.search(session->window()), page);
 
     reader.refresh(session->browserPid, u"Chromium"_qs, BrowserFamily::chromium, AutomationChoice::allowed, true);
-    EXPECT_EQ(reader.cached(session->browserPid), fromWindow);
+    EXPECT_EQ(reader.cached(session->browserPid), page);
 }

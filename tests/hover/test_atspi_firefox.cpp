@@ -72,7 +72,8 @@ protected:
 TEST_F(AtspiFirefox, RelativeSourcesAreResolvedAgainstThePage)
 {
     const QString origin = session->origin;
-    const auto photoFrame = ax().frame(BrowserTree::findByID(session->window(), u"photo"_qs));
+    // Firefox may still be filling in the page's tree: wait for each frame.
+    const auto photoFrame = session->frameOf(u"photo"_qs);
     ASSERT_TRUE(photoFrame);
     const AXElement hit = hitAt(photoFrame->center(), u"AXImage"_qs);
     ASSERT_TRUE(hit);
@@ -82,7 +83,7 @@ TEST_F(AtspiFirefox, RelativeSourcesAreResolvedAgainstThePage)
     EXPECT_EQ(HoverClassifier::classify(ax(), hit, session->pageURL(), photoFrame->center(), screen),
               (HoverTarget{DownloadIntent::image, *photo.url, photo.url, *photoFrame, u"Mountain photo"_qs}));
 
-    const auto thumbFrame = ax().frame(BrowserTree::findByID(session->window(), u"thumb"_qs));
+    const auto thumbFrame = session->frameOf(u"thumb"_qs);
     ASSERT_TRUE(thumbFrame);
     const AXElement thumb = hitAt(thumbFrame->center(), u"AXImage"_qs);
     ASSERT_TRUE(thumb);
@@ -95,7 +96,7 @@ TEST_F(AtspiFirefox, RelativeSourcesAreResolvedAgainstThePage)
 
 TEST_F(AtspiFirefox, VideoPanelWithItsPoster)
 {
-    const auto clipFrame = ax().frame(BrowserTree::findByID(session->window(), u"clip"_qs));
+    const auto clipFrame = session->frameOf(u"clip"_qs);
     ASSERT_TRUE(clipFrame);
     const AXElement poster = hitAt(clipFrame->center(), u"AXImage"_qs);
     ASSERT_TRUE(poster);
@@ -113,6 +114,8 @@ TEST_F(AtspiFirefox, PageAddressFromTheDocument)
     ASSERT_TRUE(web);
     PageURLReader reader;
     EXPECT_EQ(reader.search(web), session->pageURL());
+    // From the window the document's address wins over the address field.
+    EXPECT_EQ(reader.search(session->window()), session->pageURL());
     reader.refresh(session->browserPid, u"Firefox"_qs, BrowserFamily::axOnly, AutomationChoice::allowed, true);
-    EXPECT_TRUE(reader.cached(session->browserPid).has_value());
+    EXPECT_EQ(reader.cached(session->browserPid), session->pageURL());
 }

@@ -3,6 +3,7 @@
 
 #include "hover/Browsers.h"
 #include "hover/X11ActiveWindow.h"
+#include "hover/X11ActiveWindowWatch.h"
 #include "hover/X11Connection.h"
 #include "hover/X11HoverPlatform.h"
 #include "hover/X11MotionWatch.h"
@@ -20,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -156,6 +159,70 @@ TEST_F(X11Pieces, FrontmostApplicationFromEWMH)
     EXPECT_EQ(reader.frontmost(), std::nullopt);
     setActive(XCB_WINDOW_NONE);
     EXPECT_EQ(reader.frontmost(), std::nullopt);
+}
+
+TEST_F(X11Pieces, OwnWindowInFrontGivesTheLastOtherApplication)
+{
+    // Our own dropdown taking the focus must not hide the browser behind it.
+    X11ActiveWindow reader(x);
+    const uint32_t self = uint32_t(getpid());
+    const QByteArray ownClass("vandrel\0Vandrel\0", 16);
+    const auto outside = [&] { return reader.frontmostOutsideSelf(); };
+
+    // Nothing remembered yet: our own window stands for nothing.
+    activeWindow(ownClass, self);
+    reader.noteActiveWindow();
+    EXPECT_EQ(outside(), std::nullopt);
+    EXPECT_EQ(reader.frontmost()->pid, qint32(self));
+
+    const xcb_window_t browser = activeWindow(QByteArray("chromium\0Chromium\0", 18), 4321);
+    reader.noteActiveWindow();
+    EXPECT_EQ(outside()->pid, 4321);
+    activeWindow(ownClass, self);
+    reader.noteActiveWindow();
+    ASSERT_TRUE(outside());
+    EXPECT_EQ(outside()->pid, 4321);
+    EXPECT_EQ(outside()->bundleID, u"org.chromium.Chromium"_qs);
+
+    // Nothing active is nothing in front, and leaves the memory alone.
+    setActive(XCB_WINDOW_NONE);
+    reader.noteActiveWindow();
+    EXPECT_EQ(outside(), std::nullopt);
+    activeWindow(ownClass, self);
+    EXPECT_EQ(outside()->pid, 4321);
+
+    // Another application in front answers as it is, and is remembered next.
+    const xcb_window_t editor = activeWindow(QByteArray("gedit\0Gedit\0", 12), 99);
+    reader.noteActiveWindow();
+    EXPECT_EQ(outside()->pid, 99);
+    activeWindow(ownClass, self);
+    reader.noteActiveWindow();
+    EXPECT_EQ(outside()->pid, 99);
+
+    // The remembered window gone: nothing.
+    xcb_destroy_window(x->get(), editor);
+    xcb_destroy_window(x->get(), browser);
+    xcb_flush(x->get());
+    EXPECT_EQ(outside(), std::nullopt);
+}
+
+TEST_F(X11Pieces, ActiveWindowChangesAreWatched)
+{
+    int changes = 0;
+    X11ActiveWindowWatch watch([&] { ++changes; });
+    ASSERT_TRUE(watch.active());
+    activeWindow(QByteArray("chromium\0Chromium\0", 18), 4321);
+    EXPECT_TRUE(eventually([&] { return changes > 0; }));
+
+    // The platform remembers the browser in front when it is made, and its
+    // watch keeps it while our own window has the focus.
+    X11HoverPlatform platform;
+    activeWindow(QByteArray("vandrel\0Vandrel\0", 16), uint32_t(getpid()));
+    const int seen = changes;
+    ASSERT_TRUE(eventually([&] { return changes > seen; }));
+    ASSERT_TRUE(platform.frontmostOutsideSelf());
+    EXPECT_EQ(platform.frontmostOutsideSelf()->pid, 4321);
+    EXPECT_EQ(platform.frontmost()->pid, qint32(getpid()));
 }
 
 TEST_F(X11Pieces, PointerAndItsMotion)

@@ -82,6 +82,29 @@ TEST(PageURLReader, SearchesTheTree)
     EXPECT_EQ(b.reader.search(b.tree.el(b.window)), std::nullopt);
 }
 
+TEST(PageURLReader, ThePagesOwnAddressBeatsTheAddressField)
+{
+    // Chromium's shape: the toolbar with its address field comes before the
+    // page, and the field hides "http://" and "www.". Without a page address
+    // anywhere, the first address field answers.
+    const struct {
+        QString page;
+        std::optional<QString> want;
+    } cases[] = {
+        {u"http://www.example.test/index.html"_qs, u"http://www.example.test/index.html"_qs},
+        {u"chrome://newtab/"_qs, u"https://example.test/index.html"_qs},
+    };
+    for (const auto &c : cases) {
+        Browser b;
+        const int toolbar = b.tree.add(b.window, Entry{u"AXToolbar"_qs});
+        b.tree.add(toolbar, field(u"Address and search bar"_qs, u"example.test/index.html"_qs));
+        b.tree.add(toolbar, field(u"Search"_qs, u"other.test"_qs));
+        const int content = b.tree.add(b.window, Entry{u"AXGroup"_qs});
+        b.tree.add(content, webArea(c.page));
+        EXPECT_EQ(b.reader.search(b.tree.el(b.window)), c.want) << c.page.toStdString();
+    }
+}
+
 TEST(PageURLReader, CacheWindows)
 {
     Browser b;
