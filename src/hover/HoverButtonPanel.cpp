@@ -128,9 +128,9 @@ void HoverButtonPanel::apply(const HoverButtonModel &model)
     if (model == m_button->model)
         return;
     m_button->model = model;
-    m_button->update();
-    if (model.phase == HoverButtonPhase::failed)
-        layout(true);
+    // The tip is laid out again with the new state, so that its words always
+    // match the disc; a failure's text shows without hovering.
+    layout(m_button->hovering || model.phase == HoverButtonPhase::failed);
 }
 
 void HoverButtonPanel::fadeOut()
