@@ -1,6 +1,7 @@
 #include "hover/Coordinates.h"
 
 #include <QGuiApplication>
+#include <QList>
 #include <QMetaObject>
 #include <QScreen>
 #include <QThread>
@@ -9,12 +10,20 @@
 
 namespace {
 
-// The primary screen's geometry as last read on the GUI thread. QScreen
+// One screen as Qt sees it: its place in device-independent pixels and its
+// device-pixel ratio. Its top-left corner is the same in both spaces.
+struct Screen {
+    QRect geometry;
+    qreal ratio = 1;
+};
+using Screens = QList<Screen>;
+
+// The screens as last read on the GUI thread, the primary first. QScreen
 // belongs to the GUI thread, so other threads (the hit-test worker) read this.
 struct ScreenSnapshot {
     std::mutex lock;
     bool filled = false;
-    std::optional<QRect> primary;
+    Screens screens;
 };
 
 ScreenSnapshot &snapshot()
@@ -23,25 +32,25 @@ ScreenSnapshot &snapshot()
     return s;
 }
 
-std::optional<QRect> readPrimary()
+Screens readScreens()
 {
-    const auto screens = QGuiApplication::screens();
-    if (screens.isEmpty())
-        return std::nullopt;
-    return screens.first()->geometry();
+    Screens out;
+    for (QScreen *screen : QGuiApplication::screens())
+        out.append(Screen{screen->geometry(), screen->devicePixelRatio()});
+    return out;
 }
 
-void storePrimary(const std::optional<QRect> &primary)
+void storeScreens(const Screens &screens)
 {
     auto &s = snapshot();
     std::lock_guard guard(s.lock);
     s.filled = true;
-    s.primary = primary;
+    s.screens = screens;
 }
 
 void refresh()
 {
-    storePrimary(readPrimary());
+    storeScreens(readScreens());
 }
 
 // Runs on the GUI thread: keeps the snapshot in step with screen changes.
@@ -54,6 +63,7 @@ void trackScreens()
     auto *app = qGuiApp;
     const auto watch = [](QScreen *screen) {
         QObject::connect(screen, &QScreen::geometryChanged, qGuiApp, [] { refresh(); });
+        QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, qGuiApp, [] { refresh(); });
     };
     for (QScreen *screen : QGuiApplication::screens())
         watch(screen);
@@ -66,53 +76,103 @@ void trackScreens()
     refresh();
 }
 
-std::optional<QRect> primaryGeometry()
+Screens screens()
 {
     auto *app = qGuiApp;
     if (!app)
-        return std::nullopt;
+        return {};
     if (QThread::currentThread() == app->thread()) {
         trackScreens();
-        const auto primary = readPrimary();
-        storePrimary(primary);
-        return primary;
+        const auto now = readScreens();
+        storeScreens(now);
+        return now;
     }
     {
         auto &s = snapshot();
         std::lock_guard guard(s.lock);
         if (s.filled)
-            return s.primary;
+            return s.screens;
     }
     // Nothing was read on the GUI thread yet: read once here and let the GUI
     // thread take over from its next turn.
     QMetaObject::invokeMethod(app, [] { trackScreens(); }, Qt::QueuedConnection);
-    return readPrimary();
+    return readScreens();
+}
+
+// The screen a point lies on, in Qt's global coordinates (inDevicePixels
+// false) or in accessibility coordinates; the primary one when it lies on none.
+std::optional<Screen> screenAt(const QPointF &point, bool inDevicePixels)
+{
+    const Screens all = screens();
+    for (const Screen &s : all) {
+        const QRectF area = inDevicePixels
+                                ? QRectF(QPointF(s.geometry.topLeft()), QSizeF(s.geometry.size()) * s.ratio)
+                                : QRectF(s.geometry);
+        if (area.contains(point))
+            return s;
+    }
+    if (all.isEmpty())
+        return std::nullopt;
+    return all.first();
+}
+
+// Scales about the screen's top-left corner, which both spaces share.
+QPointF scaled(const QPointF &p, const std::optional<Screen> &s, qreal factor)
+{
+    if (!s)
+        return p;
+    const QPointF origin(s->geometry.topLeft());
+    return origin + (p - origin) * factor;
 }
 
 } // namespace
 
 qreal Coordinates::primaryTop()
 {
-    const auto primary = primaryGeometry();
-    return primary ? qreal(primary->y()) + primary->height() : 0.0;
+    const Screens all = screens();
+    if (all.isEmpty())
+        return 0.0;
+    const QRect primary = all.first().geometry;
+    return qreal(primary.y()) + primary.height();
 }
 
 std::optional<QSizeF> Coordinates::primaryScreenSize()
 {
-    const auto primary = primaryGeometry();
-    if (!primary)
+    const Screens all = screens();
+    if (all.isEmpty())
         return std::nullopt;
-    return QSizeF(primary->size());
+    return QSizeF(all.first().geometry.size()) * all.first().ratio;
 }
 
-QRectF Coordinates::appKitRect(const QRectF &fromAX, qreal top)
+QPointF Coordinates::qtPoint(const QPointF &fromAX)
 {
-    return {fromAX.x(), top - fromAX.y() - fromAX.height(), fromAX.width(), fromAX.height()};
+    const auto s = screenAt(fromAX, true);
+    return scaled(fromAX, s, s ? 1 / s->ratio : 1);
 }
 
-QRectF Coordinates::appKitRect(const QRectF &fromAX)
+QRectF Coordinates::qtRect(const QRectF &fromAX)
 {
-    return appKitRect(fromAX, primaryTop());
+    const auto s = screenAt(fromAX.center(), true);
+    const qreal k = s ? 1 / s->ratio : 1;
+    return {scaled(fromAX.topLeft(), s, k), fromAX.size() * k};
+}
+
+QPointF Coordinates::axPointFromQt(const QPointF &fromQt)
+{
+    const auto s = screenAt(fromQt, false);
+    return scaled(fromQt, s, s ? s->ratio : 1);
+}
+
+QRectF Coordinates::axRectFromQt(const QRectF &fromQt)
+{
+    const auto s = screenAt(fromQt.center(), false);
+    const qreal k = s ? s->ratio : 1;
+    return {scaled(fromQt.topLeft(), s, k), fromQt.size() * k};
+}
+
+QRectF Coordinates::appKitRect(const QRectF &fromQt, qreal top)
+{
+    return {fromQt.x(), top - fromQt.y() - fromQt.height(), fromQt.width(), fromQt.height()};
 }
 
 QPointF Coordinates::axPoint(const QPointF &fromAppKit, qreal top)
@@ -120,17 +180,32 @@ QPointF Coordinates::axPoint(const QPointF &fromAppKit, qreal top)
     return {fromAppKit.x(), top - fromAppKit.y()};
 }
 
+QRectF Coordinates::windowRect(const QRectF &fromAppKit)
+{
+    return appKitRect(fromAppKit, primaryTop());
+}
+
+QPointF Coordinates::appKitPointFromQt(const QPointF &fromQt)
+{
+    return axPoint(fromQt, primaryTop());
+}
+
+QRectF Coordinates::appKitRect(const QRectF &fromAX)
+{
+    return appKitRect(qtRect(fromAX), primaryTop());
+}
+
 QPointF Coordinates::axPoint(const QPointF &fromAppKit)
 {
-    return axPoint(fromAppKit, primaryTop());
+    return axPointFromQt(axPoint(fromAppKit, primaryTop()));
 }
 
 QPointF Coordinates::appKitPoint(const QPointF &fromAX)
 {
-    return axPoint(fromAX, primaryTop());
+    return axPoint(qtPoint(fromAX), primaryTop());
 }
 
 QRectF Coordinates::axRect(const QRectF &fromAppKit)
 {
-    return appKitRect(fromAppKit, primaryTop());
+    return axRectFromQt(appKitRect(fromAppKit, primaryTop()));
 }

@@ -106,7 +106,7 @@ void HoverButtonPanel::layout(bool showTip)
     // In the y-up space: origin at the bottom-left.
     m_frame = QRectF(m_anchor.left() - shadowPad - left, m_anchor.top() - shadowPad - below, left + side + 2 * shadowPad,
                      std::max(side, tipHeight) + 2 * shadowPad + below);
-    const QRect window = Coordinates::axRect(m_frame).toAlignedRect();
+    const QRect window = Coordinates::windowRect(m_frame).toAlignedRect();
     m_panel->setGeometry(window);
     m_content->setGeometry(0, 0, window.width(), window.height());
 
@@ -128,9 +128,9 @@ void HoverButtonPanel::apply(const HoverButtonModel &model)
     if (model == m_button->model)
         return;
     m_button->model = model;
-    m_button->update();
-    if (model.phase == HoverButtonPhase::failed)
-        layout(true);
+    // The tip is laid out again with the new state, so that its words always
+    // match the disc; a failure's text shows without hovering.
+    layout(m_button->hovering || model.phase == HoverButtonPhase::failed);
 }
 
 void HoverButtonPanel::fadeOut()

@@ -30,6 +30,12 @@ bool holdsVideoPageLink(const QList<AXNode> &nodes)
     return std::any_of(nodes.cbegin(), nodes.cend(), isVideoPageLink);
 }
 
+// A frame, with a little slack, under the point.
+bool holdsPoint(const std::optional<QRectF> &frame, const QPointF &point)
+{
+    return frame && frame->adjusted(-linkSlack, -linkSlack, linkSlack, linkSlack).contains(point);
+}
+
 // The walks below get the children of the element they start from and read
 // each level's roles, frames and child lists together, one round of requests
 // per level. The walks from neighbouring chain elements cover the same
@@ -153,8 +159,7 @@ void collectLinks(TreeMemo &memo, const QList<AXElement> &children, int depth, c
         const bool underPoint = frame && frame->adjusted(-linkSlack, -linkSlack, linkSlack, linkSlack).contains(point);
         if (roles.value(i) == u"AXLink"_qs && underPoint) {
             const AXNode node = memo.ax.node(kids[i]);
-            if (isVideoPageLink(node) && node.frame
-                && node.frame->adjusted(-linkSlack, -linkSlack, linkSlack, linkSlack).contains(point)) {
+            if (isVideoPageLink(node) && holdsPoint(node.frame, point)) {
                 out.append(node);
                 return;
             }
@@ -165,21 +170,27 @@ void collectLinks(TreeMemo &memo, const QList<AXElement> &children, int depth, c
     }
 }
 
-// The element's own subtree, depth first, until something worth a target shows.
-void scan(AXHelper &ax, const AXElement &element, int depth, int &budget, QList<AXNode> &out)
+// The element's own subtree, depth first, until something worth a target
+// shows. With the point known only nodes under it count: the hit element may
+// be the whole web area, whose first image can lie anywhere on the page.
+void scan(TreeMemo &memo, const QList<AXElement> &children, int depth, const std::optional<QPointF> &point,
+          int &budget, QList<AXNode> &out)
 {
     constexpr int depthLimit = 2;
     constexpr qsizetype childLimit = 12;
     if (depth > depthLimit || budget <= 0)
         return;
-    const QList<AXElement> children = ax.childList(element).mid(0, childLimit);
-    for (const AXElement &child : children) {
+    const QList<AXElement> kids = children.mid(0, childLimit);
+    const auto level = memo.survey(kids, false, point.has_value(), depth + 1 <= depthLimit);
+    for (qsizetype i = 0; i < kids.size(); ++i) {
         if (--budget <= 0)
             return;
-        out.append(ax.node(child));
-        if (isInteresting(out.last()))
-            return;
-        scan(ax, child, depth + 1, budget, out);
+        if (!point || holdsPoint(level.frames.value(i), *point)) {
+            out.append(memo.ax.node(kids[i]));
+            if (isInteresting(out.last()))
+                return;
+        }
+        scan(memo, level.children.value(i), depth + 1, point, budget, out);
         if (!out.isEmpty() && isInteresting(out.last()))
             return;
     }
@@ -248,7 +259,7 @@ std::optional<HoverTarget> classify(AXHelper &ax, const AXElement &element, cons
         const bool chainInteresting = std::any_of(chainNodes.cbegin(), chainNodes.cend(), isInteresting);
         if (!holdsVideoPageLink(extraLinks) && !chainInteresting) {
             int budget = scanBudget;
-            scan(ax, element, 0, budget, scanned);
+            scan(memo, chain.isEmpty() ? QList<AXElement>() : chain.first().children, 0, point, budget, scanned);
         }
     }
 

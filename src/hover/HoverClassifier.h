@@ -17,7 +17,9 @@ namespace HoverClassifier {
 
 // element: what lies under the pointer (AXHelper::elementAt); pageURL: the
 // browser's page address when known; point: the pointer in accessibility
-// coordinates; without it no links are searched for around the element.
+// coordinates; with it, nodes below the element count only where they lie
+// under the point, and without it no links are searched for around the
+// element.
 // screen: the primary screen's size, for the test against media that fill the
 // screen (absent: no such test).
 //

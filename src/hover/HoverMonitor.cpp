@@ -82,6 +82,8 @@ void HoverMonitor::start()
     if (m_enabled)
         return;
     const bool trusted = platform->trusted();
+    trustSeen = trusted;
+    trustReadAt = platform->now();
     AppLog::write(u"AX trusted: "_qs + (trusted ? u"true"_qs : u"false"_qs) + u" (hover start)"_qs);
     if (!trusted)
         return;
@@ -109,12 +111,18 @@ void HoverMonitor::stop()
     timer = nullptr;
     m_panel->hideImmediately();
     m_current.reset();
+    lastAsked.reset();
 }
 
 void HoverMonitor::tick()
 {
-    schedule();
+    schedule(true);
     checkLeave();
+    applyQueueState();
+}
+
+void HoverMonitor::applyQueueState()
+{
     if (!m_current)
         return;
     const auto state = lookup ? lookup(m_current->sourceURL) : std::nullopt;
@@ -124,11 +132,27 @@ void HoverMonitor::tick()
         m_panel->apply(HoverButtonModel{});
 }
 
+// Asking the session bus blocks; an answer a second old is current enough.
+bool HoverMonitor::trustedNow()
+{
+    const auto now = platform->now();
+    if (!trustReadAt || now - *trustReadAt >= trustAge) {
+        trustSeen = platform->trusted();
+        trustReadAt = now;
+    }
+    return trustSeen;
+}
+
 void HoverMonitor::schedule()
+{
+    schedule(false);
+}
+
+void HoverMonitor::schedule(bool fromTick)
 {
     if (!m_enabled || m_inFlight)
         return;
-    if (!platform->trusted()) {
+    if (!trustedNow()) {
         note(u"untrusted"_qs, u"AX trusted: false (permission was revoked or invalidated by a rebuild; remove and "
                               u"re-add the app in Accessibility)"_qs);
         return;
@@ -141,8 +165,17 @@ void HoverMonitor::schedule()
     if (!front || front->pid == qint32(QCoreApplication::applicationPid()) || !family) {
         m_panel->hideImmediately();
         m_current.reset();
+        lastAsked.reset();
         return;
     }
+    // Nothing moved since the last answer: a tick asks again only once that
+    // answer is a second old, which is how a page scrolled under the resting
+    // pointer is still followed.
+    const auto now = platform->now();
+    if (fromTick && lastAsked && lastAsked->pointer == pointer && lastAsked->front == *front &&
+        now - lastAsked->at < restRetest)
+        return;
+    lastAsked = Asked{pointer, *front, now};
     m_inFlight = true;
     CookieBrowsers::setLastUsed(CookieBrowsers::forBundle(front->bundleID));
     const QString bundleID = front->bundleID.value_or(u"?"_qs);
@@ -215,6 +248,8 @@ void HoverMonitor::show(const HoverTarget &target)
     }
     m_current = target;
     outsideSince.reset();
+    // The new target's own state, before the button shows over it.
+    applyQueueState();
     const QString key = rawValue(target.intent) + u"|"_qs + target.sourceURL;
     if (!loggedHits.contains(key) && loggedHits.size() < maxLoggedHits) {
         loggedHits.insert(key);

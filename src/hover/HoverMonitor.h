@@ -34,7 +34,8 @@ HoverButtonPhase buttonPhase(DownloadStatus status);
 // browser (on the worker thread "app.vandrel.ax") what lies under the pointer,
 // float the button over a downloadable target, keep its look in step with the
 // queue, hide it when the pointer leaves, and turn a click into a download or
-// a reveal of the finished file.
+// a reveal of the finished file. While the pointer rests over the same window
+// a tick asks the browser again only once its last answer is a second old.
 //
 // Lives on the GUI thread, made there after the QApplication: every member
 // but currentPageURL is called there, and the callbacks run there. Browsers
@@ -73,12 +74,18 @@ public:
     HoverButtonPanel &panel() const { return *m_panel; }
 
     // The loop's steps, public so that tests can drive them in order.
+    // schedule() asks as pointer motion does, whatever the last answer's age.
     void schedule();
     void checkLeave();
     void tick();
     void click(bool option, bool shift);
 
     static constexpr int tickMs = 200;
+    // While the pointer rests and the same window stays in front, the tick
+    // asks the browser again only after this long (a scrolled page).
+    static constexpr auto restRetest = std::chrono::seconds(1);
+    // How long an answer about trust is taken as current.
+    static constexpr auto trustAge = std::chrono::seconds(1);
     static constexpr qreal leaveZone = 14;
     static constexpr auto leaveDelay = std::chrono::milliseconds(180);
     static constexpr auto noteInterval = std::chrono::seconds(30);
@@ -94,6 +101,16 @@ private:
         QString bundleID;
     };
 
+    // What the last hit test was asked for, and when.
+    struct Asked {
+        QPointF pointer;
+        FrontApp front;
+        Clock::time_point at;
+    };
+
+    void schedule(bool fromTick);
+    bool trustedNow();
+    void applyQueueState();
     void hitTest(const Request &request);
     void show(const HoverTarget &target);
     void note(const QString &key, const QString &line);
@@ -110,6 +127,9 @@ private:
     bool m_enabled = false;
     std::optional<Clock::time_point> outsideSince;
     std::optional<HoverTarget> m_current;
+    std::optional<Asked> lastAsked;
+    std::optional<Clock::time_point> trustReadAt;
+    bool trustSeen = false;
     QPointer<AppSettings> settings;
     // The settings' answer as last seen on the GUI thread, for currentPageURL.
     std::atomic<AutomationChoice> automationSeen{AutomationChoice::unknown};

@@ -14,6 +14,7 @@ struct FrontApp {
     // absent for applications that are no known browser.
     std::optional<QString> bundleID;
     QString name;  // shown to people; may be empty
+    quint32 window = 0;  // the window in front, as the desktop names it; 0 when unknown
 
     bool operator==(const FrontApp &) const = default;
 };

@@ -93,6 +93,7 @@ std::optional<FrontApp> X11ActiveWindow::appOf(xcb_window_t window) const
 
     FrontApp app;
     app.pid = qint32(*static_cast<const uint32_t *>(xcb_get_property_value(pid.get())));
+    app.window = window;
     if (cls) {
         // Two NUL-terminated strings: the instance, then the class.
         const QByteArray raw(static_cast<const char *>(xcb_get_property_value(cls.get())),

@@ -17,8 +17,10 @@ X11HoverPlatform::~X11HoverPlatform() = default;
 
 QPointF X11HoverPlatform::pointer()
 {
+    // The X server answers in device pixels, as the accessibility layer does;
+    // Qt's cursor position, the fallback, is device-independent already.
     const auto position = pointerSource.position();
-    return Coordinates::appKitPoint(position ? *position : QPointF(QCursor::pos()));
+    return position ? Coordinates::appKitPoint(*position) : Coordinates::appKitPointFromQt(QPointF(QCursor::pos()));
 }
 
 std::optional<FrontApp> X11HoverPlatform::frontmost() { return activeWindow.frontmost(); }

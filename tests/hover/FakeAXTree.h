@@ -50,10 +50,12 @@ public:
     QHash<int, int> focusedWindow;
     int nodeReads = 0;
     int attributeReads = 0;
+    int hitTests = 0;
 
     AXElement application(qint32 pid) override { return el(apps.value(pid, -1)); }
     AXElement elementAt(const QPointF &, const AXElement &) override
     {
+        ++hitTests;
         lastError = hit >= 0 ? AXError::success : hitError;
         return el(hit);
     }

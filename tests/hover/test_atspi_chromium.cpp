@@ -156,6 +156,22 @@ TEST_F(AtspiChromium, VideoAndPlainImage)
               (HoverTarget{DownloadIntent::image, photo, photo, *photoFrame, u"Mountain photo"_qs}));
 }
 
+TEST_F(AtspiChromium, BlankPageSpaceGivesNoTarget)
+{
+    const QString page = session->pageURL();
+    const auto photoFrame = ax().frame(BrowserTree::findByID(session->window(), u"photo"_qs));
+    ASSERT_TRUE(photoFrame);
+    // Right of the photo, on nothing but the page.
+    const QPointF blank(photoFrame->right() + 300, photoFrame->center().y());
+    const AXElement hit = hitAt(blank);
+    ASSERT_TRUE(hit);
+    EXPECT_NE(ax().role(hit), u"AXImage"_qs);
+    EXPECT_EQ(HoverClassifier::classify(ax(), hit, page, blank, screen), std::nullopt);
+    // What lies below that element elsewhere on the page would give a target
+    // if the pointer's place were not asked.
+    EXPECT_TRUE(HoverClassifier::classify(ax(), hit, page, std::nullopt, screen).has_value());
+}
+
 TEST_F(AtspiChromium, PageAddress)
 {
     PageURLReader reader;

@@ -22,16 +22,35 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
+
+// Made on first use and deleted when the tests are over, while Qt is still
+// whole: a widget that Qt made for itself during the tests (pointer moves over
+// a button that moved) cannot be destroyed from the exit handlers, once Qt's
+// own thread storage is gone.
+QApplication *instance = nullptr;
 
 QApplication &app()
 {
     static int argc = 1;
     static char name[] = "test_hover_button";
     static char *argv[] = {name, nullptr};
-    static QApplication instance(argc, argv);
-    return instance;
+    if (!instance)
+        instance = new QApplication(argc, argv);
+    return *instance;
 }
+
+class AppLifetime : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        delete instance;
+        instance = nullptr;
+    }
+};
+const auto *const appLifetime = ::testing::AddGlobalTestEnvironment(new AppLifetime);
 
 QColor colour(const Theme::Rgba &c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b)); }
 
@@ -212,6 +231,51 @@ TEST_F(HoverButton, FailureTipTextAndLimits)
     // A short text gives a narrow tip.
     panel->apply({HoverButtonPhase::failed, 0, u"失敗"_qs});
     EXPECT_LT(panel->tip()->width(), 100);
+}
+
+TEST_F(HoverButton, TheTipAlwaysSaysWhatTheDiscShows)
+{
+    const QString refused = u"這個網址不能下載。"_qs;
+    TuftButtonView *b = panel->button();
+    const auto hover = [&](bool inside) {
+        QTest::mouseMove(b, inside ? QPoint(30, 30) : QPoint(2, 2));
+        return eventually([&] { return b->hovering == inside; });
+    };
+    using P = HoverButtonPhase;
+    struct Case {
+        const char *what;
+        HoverButtonModel from;
+        bool hovering;
+        bool otherTarget;  // the button moves to another target before the new state
+        HoverButtonModel to;
+        QString tip;
+        bool tipShown;
+    } cases[] = {
+        {"idle to running, hovering", {P::idle, 0, {}}, true, false, {P::running, 0, {}}, Copy::tipRunning, true},
+        {"running to failed", {P::running, 0.4, {}}, false, false, {P::failed, 0.4, refused}, refused, true},
+        {"failed to idle on another target", {P::failed, 0, refused}, false, true, {}, Copy::tipDownload, false},
+        {"done to idle, hovering", {P::done, 1, {}}, true, false, {}, Copy::tipDownload, true},
+        {"done to running, hovering", {P::done, 1, {}}, true, false, {P::running, 0, {}}, Copy::tipRunning, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        panel->present({100, 100, 640, 360});
+        ASSERT_TRUE(eventually([&] { return b->isVisible(); }));
+        ASSERT_TRUE(hover(c.hovering));
+        panel->apply(c.from);
+        if (c.otherTarget)
+            panel->present({200, 500, 400, 200});
+        panel->apply(c.to);
+        EXPECT_EQ(b->model, c.to);
+        EXPECT_EQ(panel->tip()->label->text(), c.tip);
+        EXPECT_EQ(panel->tip()->isVisible(), c.tipShown);
+        if (c.tipShown) {
+            // Laid out for these words, not the previous ones.
+            const QSizeF words = panel->tip()->measure();
+            EXPECT_EQ(panel->tip()->width(), int(std::min(std::ceil(words.width()) + 20, 280.0)));
+            EXPECT_EQ(panel->tip()->height(), int(std::ceil(words.height()) + 12));
+        }
+    }
 }
 
 TEST_F(HoverButton, FadesInAndOut)

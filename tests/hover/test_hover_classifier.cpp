@@ -193,6 +193,39 @@ TEST(HoverClassifier, PostsImagesAndThePageFallback)
     }
 }
 
+TEST(HoverClassifier, ScannedNodesCountOnlyUnderThePointer)
+{
+    const QString photo = u"https://cdn.example.com/photo.jpg"_qs;
+    const QRectF picture{10, 10, 400, 300};
+    const QRectF player{0, 400, 640, 360};
+    const HoverTarget photoTarget{DownloadIntent::image, photo, photo, picture, std::nullopt};
+    struct Case {
+        const char *what;
+        bool overlay;  // the hit lands on a box laid over the player, else on the web area
+        std::optional<QPointF> point;
+        std::optional<HoverTarget> want;
+    };
+    const Case cases[] = {
+        {"blank space far from the page's image", false, QPointF(900, 330), std::nullopt},
+        {"on the image, the hit giving the web area", false, picture.center(), photoTarget},
+        {"2 points beside the image still counts", false, QPointF(picture.right() + 2, 100), photoTarget},
+        {"3 points beside it does not", false, QPointF(picture.right() + 3, 100), std::nullopt},
+        {"without a point the first image anywhere", false, std::nullopt, photoTarget},
+        {"overlay on the player, the video under the pointer", true, player.center(),
+         video(newsPage, std::nullopt, player)},
+        {"overlay, the pointer on its part beside the player", true, QPointF(900, 500), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        Page p;
+        // Boxes without a frame of their own are walked through.
+        const int column = p.tree.add(p.body, group(u"column"_qs));
+        p.tree.add(column, image(photo, picture));
+        const int overlay = p.tree.add(p.body, Entry{u"AXGroup"_qs, {}, QRectF(0, 400, 1000, 360), {}, u"cover"_qs});
+        p.tree.add(overlay, video(player));
+        EXPECT_EQ(p.at(c.overlay ? overlay : p.web, newsPage, c.point), c.want) << c.what;
+    }
+}
+
 TEST(HoverClassifier, PopUpsAreDropped)
 {
     const QString photo = u"https://cdn.example.com/photo.jpg"_qs;

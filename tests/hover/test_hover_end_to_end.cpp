@@ -99,24 +99,36 @@ TEST_F(HoverEndToEnd, PointerOnAThumbnailThenAClickOnTheButton)
     ASSERT_TRUE(eventually([&] { return monitor.current() == expected; }, 20000))
         << (monitor.current() ? monitor.current()->sourceURL.toStdString() : "no target");
 
-    // The disc lies 10 points inside the thumbnail's top-right corner.
+    // The disc lies 10 points inside the thumbnail's top-right corner. The
+    // browser's frames are device pixels, Qt's windows device-independent
+    // ones: with Qt scaled (QT_SCALE_FACTOR), the thumbnail's corner divided
+    // by the scale is where the disc goes, within the rounding of a pixel.
+    const qreal scale = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const int slack = scale == 1 ? 0 : 1;
     TuftButtonView *button = monitor.panel().button();
     const auto discOnScreen = [&] {
         return QRect(button->mapToGlobal(QPoint(0, 0)), button->size()).adjusted(12, 12, -12, -12);
     };
-    const QRect want(int(thumb->right()) - 10 - 36, int(thumb->top()) + 10, 36, 36);
-    ASSERT_TRUE(eventually([&] { return monitor.panel().panel()->isVisible() && discOnScreen() == want; }));
+    const QRect want(int(thumb->right() / scale) - 10 - 36, int(thumb->top() / scale) + 10, 36, 36);
+    const auto discAtWant = [&] {
+        const QRect disc = discOnScreen();
+        return disc.size() == want.size() && qAbs(disc.x() - want.x()) <= slack && qAbs(disc.y() - want.y()) <= slack;
+    };
+    ASSERT_TRUE(eventually([&] { return monitor.panel().panel()->isVisible() && discAtWant(); }))
+        << "disc at " << discOnScreen().x() << "," << discOnScreen().y() << ", wanted " << want.x() << ","
+        << want.y() << " (scale " << scale << ")";
 
     // And it is on screen above the browser.
     ASSERT_TRUE(eventually([&] { return monitor.panel().panel()->windowOpacity() == 1.0; }));
     QTest::qWait(100);
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, want.x(), want.y(), 36, 36).toImage();
+    const QRect disc = discOnScreen();
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, disc.x(), disc.y(), 36, 36).toImage();
     const QColor idle = QColor::fromRgbF(float(Theme::nsIdle.r), float(Theme::nsIdle.g), float(Theme::nsIdle.b));
-    const QColor seen = shot.pixelColor(9, 21);
+    const QColor seen = shot.pixelColor(int(9 * shot.width() / 36), int(21 * shot.height() / 36));
     EXPECT_LE(qAbs(seen.green() - idle.green()) + qAbs(seen.red() - idle.red()), 20) << seen.name().toStdString();
 
-    // A click on the disc, as the user makes it.
-    fakeMotion(*x, want.center().x(), want.center().y());
+    // A click on the disc, as the user makes it: the pointer moves in device pixels.
+    fakeMotion(*x, int(disc.center().x() * scale), int(disc.center().y() * scale));
     ASSERT_TRUE(eventually([&] { return button->hovering; }));
     fakeButton(*x, true);
     fakeButton(*x, false);

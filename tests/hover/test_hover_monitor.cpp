@@ -10,14 +10,17 @@
 #include "hover/HoverButtonPanel.h"
 #include "hover/HoverMonitor.h"
 #include "hover/HoverPanel.h"
+#include "hover/TipView.h"
 #include "hover/TuftButtonView.h"
 #include "settings/AppPaths.h"
 #include "settings/AppSettings.h"
 #include "settings/CookieBrowser.h"
+#include "settings/Copy.h"
 
 #include <QApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QTest>
 
 #include <thread>
@@ -40,12 +43,17 @@ struct FakeDesktop final : HoverPlatform {
     QPointF at;  // y-up
     std::optional<FrontApp> front;
     bool trust = true;
+    int trustAsks = 0;
     Clock::time_point t = Clock::time_point() + 1000s;
     std::function<void()> motion;
 
     QPointF pointer() override { return at; }
     std::optional<FrontApp> frontmost() override { return front; }
-    bool trusted() override { return trust; }
+    bool trusted() override
+    {
+        ++trustAsks;
+        return trust;
+    }
     void watchMotion(std::function<void()> onMotion) override { motion = std::move(onMotion); }
     Clock::time_point now() override { return t; }
 };
@@ -352,8 +360,10 @@ TEST_F(HoverMonitorTest, RepeatedLogLinesAreRateLimited)
     pass();
     EXPECT_EQ(logWith(u"AX element lookup failed in com.example.chromebased"_qs).size(), 1);
 
-    // Trust lost while running: one line per 30 seconds, nothing else.
+    // Trust lost while running: one line per 30 seconds, nothing else. The
+    // answer is read at most once a second, so the loss shows a second later.
     desktop->trust = false;
+    desktop->t += 1s;
     monitor->schedule();
     monitor->schedule();
     EXPECT_FALSE(monitor->inFlight());
@@ -492,4 +502,98 @@ TEST_F(HoverMonitorTest, CurrentPageAddressFromAnotherThread)
     desktop->front = FrontApp{777, std::nullopt, u"Gedit"_qs};
     std::thread([&] { answer = monitor->currentPageURL(); }).join();
     EXPECT_EQ(answer, std::nullopt);
+}
+
+TEST_F(HoverMonitorTest, ARestingPointerIsAskedAboutOnceASecond)
+{
+    startTrusted();
+    const auto tickAndWait = [&] {
+        monitor->tick();
+        ASSERT_TRUE(eventually([&] { return !monitor->inFlight(); }));
+    };
+    tickAndWait();
+    ASSERT_EQ(monitor->current(), photoTarget);
+    EXPECT_EQ(tree.hitTests, 1);
+
+    // Nothing moved: the ticks within the second ask the browser nothing.
+    for (int i = 0; i < 4; ++i) {
+        desktop->t += 200ms;
+        tickAndWait();
+    }
+    EXPECT_EQ(tree.hitTests, 1);
+    EXPECT_EQ(monitor->current(), photoTarget);
+
+    // The page scrolled under the resting pointer: once the answer is a
+    // second old, the button follows.
+    const QRectF scrolled = photoFrame.translated(0, -60);
+    tree.hit = addImage(scrolled);
+    desktop->t += 200ms;
+    tickAndWait();
+    EXPECT_EQ(tree.hitTests, 2);
+    EXPECT_EQ(monitor->current()->frameAX, scrolled);
+    EXPECT_EQ(monitor->panel().anchor(),
+              Coordinates::appKitRect(QRectF(scrolled.right() - 10 - 36, scrolled.top() + 10, 36, 36)));
+
+    // A moved pointer, another window in front, and pointer motion itself
+    // ask at once.
+    pointAtAX(scrolled.center() + QPointF(1, 0));
+    tickAndWait();
+    EXPECT_EQ(tree.hitTests, 3);
+    desktop->front->window = 77;
+    tickAndWait();
+    EXPECT_EQ(tree.hitTests, 4);
+    monitor->schedule();
+    ASSERT_TRUE(eventually([&] { return !monitor->inFlight(); }));
+    EXPECT_EQ(tree.hitTests, 5);
+    tickAndWait();
+    EXPECT_EQ(tree.hitTests, 5);
+}
+
+TEST_F(HoverMonitorTest, TrustIsAskedAtMostOnceASecond)
+{
+    startTrusted();
+    const int atStart = desktop->trustAsks;
+    EXPECT_EQ(atStart, 1);
+    for (int i = 0; i < 4; ++i) {
+        desktop->t += 200ms;
+        pass();
+    }
+    EXPECT_EQ(desktop->trustAsks, atStart);
+    desktop->t += 200ms;
+    pass();
+    EXPECT_EQ(desktop->trustAsks, atStart + 1);
+
+    // Starting again asks afresh, whatever the last answer's age.
+    monitor->stop();
+    monitor->start();
+    EXPECT_EQ(desktop->trustAsks, atStart + 2);
+}
+
+TEST_F(HoverMonitorTest, ANewTargetShowsItsOwnStateAtOnce)
+{
+    const QRectF otherFrame{600, 420, 320, 200};
+    const QString otherURL = u"https://news.example.org/other.jpg"_qs;
+    const int other = addImage(otherFrame, otherURL);
+    const QString refused = u"這個網址不能下載。"_qs;
+    monitor->lookup = [&](const QString &url) -> std::optional<HoverMonitor::QueueState> {
+        if (url == photoURL)
+            return HoverMonitor::QueueState{DownloadStatus::failed, 0, refused, {}};
+        return std::nullopt;
+    };
+    startTrusted();
+    HoverButtonPanel &panel = monitor->panel();
+    pass();
+    EXPECT_EQ(panel.button()->model, (HoverButtonModel{HoverButtonPhase::failed, 0, refused}));
+    EXPECT_TRUE(panel.tip()->isVisible());
+    EXPECT_EQ(panel.tip()->label->text(), refused);
+
+    // Another target with nothing queued: idle before any tick, the failure's
+    // tip gone with it.
+    tree.hit = other;
+    pointAtAX(otherFrame.center());
+    pass();
+    ASSERT_EQ(monitor->current()->sourceURL, otherURL);
+    EXPECT_EQ(panel.button()->model, HoverButtonModel{});
+    EXPECT_FALSE(panel.tip()->isVisible());
+    EXPECT_EQ(panel.tip()->label->text(), Copy::tipDownload);
 }
