@@ -4,6 +4,7 @@
 #include "hover/HoverPanel.h"
 #include "hover/TipView.h"
 #include "hover/TuftButtonView.h"
+#include "hover/X11Compositor.h"
 #include "settings/Copy.h"
 #include "settings/Theme.h"
 
@@ -118,6 +119,7 @@ void HoverButtonPanel::layout(bool showTip)
         const qreal tipY = tipBottom + below;
         m_tip->setGeometry(int(shadowPad), height - int(tipY + tipHeight), int(tipWidth), int(tipHeight));
     }
+    X11Compositor::shapeHoverPanel(m_panel, m_button, m_button->disc(), m_button->hovering, m_tip);
     m_button->update();
 }
 
