@@ -42,6 +42,7 @@ bool X11Compositor::running()
 
 bool X11Compositor::shapeWindow(QWidget *window, const QRegion &shape)
 {
+    // Kept by the widget until its window exists, then applied with the X Shape extension.
     if (running()) {
         window->clearMask();
         return false;

@@ -154,10 +154,15 @@ TEST(ShellSession, TrayIconTogglesTheDropdown)
     setAccessibility(true);
     AppDelegate delegate;
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+    // Embedded first at the origin, then moved into trayer's panel at the top right.
     QRect icon;
-    for (int i = 0; i < 50 && (icon = delegate.statusItem()->geometry()).isEmpty(); ++i)
-        QTest::qWait(100);
-    ASSERT_FALSE(icon.isEmpty()) << "the tray host never embedded the icon";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            icon = delegate.statusItem()->geometry();
+            return !icon.isEmpty() && icon.left() > 640;
+        },
+        10000))
+        << "the tray host never embedded the icon";
     EXPECT_TRUE(delegate.statusItem()->tray()->isVisible());
 
     const auto click = [&] {
