@@ -108,6 +108,7 @@ void HoverButtonPanel::layout(bool showTip)
     m_frame = QRectF(m_anchor.left() - shadowPad - left, m_anchor.top() - shadowPad - below, left + side + 2 * shadowPad,
                      std::max(side, tipHeight) + 2 * shadowPad + below);
     const QRect window = Coordinates::axRect(m_frame).toAlignedRect();
+    X11Compositor::keepShapeAcrossMove(m_panel, window);
     m_panel->setGeometry(window);
     m_content->setGeometry(0, 0, window.width(), window.height());
 

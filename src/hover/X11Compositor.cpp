@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QRegion>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -42,12 +43,17 @@ bool X11Compositor::running()
 
 bool X11Compositor::shapeWindow(QWidget *window, const QRegion &shape)
 {
-    // Kept by the widget until its window exists, then applied with the X Shape extension.
+    // On the native window only (the X Shape extension): a widget mask would
+    // also make Qt deliver the pointer's leaving whenever the window grows.
+    window->winId();
+    QWindow *handle = window->windowHandle();
+    if (!handle)
+        return false;
     if (running()) {
-        window->clearMask();
+        handle->setMask(QRegion());
         return false;
     }
-    window->setMask(shape);
+    handle->setMask(shape);
     return true;
 }
 
@@ -66,4 +72,15 @@ bool X11Compositor::shapeHoverPanel(QWidget *window, const QWidget *button, cons
         shape |= QRegion(box.toFillPolygon().toPolygon());
     }
     return shapeWindow(window, shape);
+}
+
+void X11Compositor::keepShapeAcrossMove(QWidget *window, const QRect &next)
+{
+    QWindow *handle = window->windowHandle();
+    if (!handle || handle->mask().isEmpty())
+        return;
+    // The old shape in both the old and the new window's coordinates: while the
+    // server moves the window the pointer stays inside it, and no leave arrives.
+    const QRegion shape = handle->mask();
+    handle->setMask(shape | shape.translated(window->geometry().topLeft() - next.topLeft()));
 }

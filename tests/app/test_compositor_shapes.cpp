@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -132,7 +133,7 @@ TEST_F(CompositorShapes, WithACompositorTheyAreTranslucentAndTheDecisionFollowsI
     EXPECT_GT(shadow.lightness(), 200) << "the shadow frame is a light shade over the backdrop";
     const QRect floating = button->panel()->geometry();
     EXPECT_GT(shot.pixelColor(floating.topRight() + QPoint(-1, 1)).lightness(), 200);
-    EXPECT_TRUE(button->panel()->mask().isEmpty()) << "not cut while composited";
+    EXPECT_TRUE(button->panel()->windowHandle()->mask().isEmpty()) << "not cut while composited";
 
     // The compositor goes away: the next show decides again.
     panel->hide();
@@ -141,5 +142,5 @@ TEST_F(CompositorShapes, WithACompositorTheyAreTranslucentAndTheDecisionFollowsI
     const QImage after = showBoth(u"compositor-stopped.png"_qs);
     EXPECT_TRUE(panel->isOpaque());
     EXPECT_EQ(after.pixelColor(panel->window()->geometry().topLeft() + QPoint(1, 1)), QColor(Qt::white));
-    EXPECT_FALSE(button->panel()->mask().isEmpty());
+    EXPECT_FALSE(button->panel()->windowHandle()->mask().isEmpty());
 }
