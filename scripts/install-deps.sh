@@ -13,13 +13,13 @@ packages=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates
   qml6-module-qtqml-workerscript qml6-module-qtquick-dialogs
-  qt6-qpa-plugins
+  qt6-qpa-plugins qt6-translations-l10n
   # accessibility
   libatspi2.0-dev at-spi2-core libxcb1-dev libxcb-xinput-dev libxcb-xtest0-dev libx11-dev libxi-dev libxtst-dev
   # tools the downloads run
   yt-dlp ffmpeg curl unzip
   # tests
-  xvfb xauth dbus dbus-x11 xdotool trayer openbox chromium firefox-esr desktop-file-utils openssl
+  xvfb xauth dbus dbus-x11 xdotool trayer openbox chromium firefox-esr desktop-file-utils openssl xcompmgr
   python3 python3-dbus python3-gi clang libclang-rt-14-dev fonts-noto-cjk
 )
 

@@ -1,9 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the application and starts it.
+# Installs what is missing, builds the application, installs it under the
+# user's own prefix (~/.local: no root needed) and starts the installed
+# program detached from this terminal.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+prefix="${VANDREL_PREFIX:-$HOME/.local}"
 bash scripts/install-deps.sh
-cmake -S . -B build/app -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_BUILD_TESTS=OFF -DVANDREL_BUILD_BENCH=OFF >/dev/null
+cmake -S . -B build/app -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_BUILD_TESTS=OFF -DVANDREL_BUILD_BENCH=OFF \
+  -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
 cmake --build build/app -j "$(nproc)" --target vandrel
-exec build/app/src/app/vandrel "$@"
+# A running copy keeps its old file: the new one replaces the name, not the inode.
+rm -f "$prefix/bin/vandrel"
+cmake --install build/app >/dev/null
+if command -v update-desktop-database >/dev/null; then update-desktop-database -q "$prefix/share/applications" || true; fi
+if command -v gtk-update-icon-cache >/dev/null; then gtk-update-icon-cache -qtf "$prefix/share/icons/hicolor" || true; fi
+
+log="${XDG_DATA_HOME:-$HOME/.local/share}/Vandrel/log.txt"
+setsid -f "$prefix/bin/vandrel" "$@" </dev/null >/dev/null 2>&1
+echo "飛梭 started: $prefix/bin/vandrel"
+echo "log: $log"
+echo "stop: 結束 飛梭 in its dropdown, or: pkill -x vandrel"

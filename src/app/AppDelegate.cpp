@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -57,7 +59,6 @@ AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
     askQuitAnyway = [] {
         return askModal(Copy::quitConfirmTitle, Copy::quitConfirmBody, Copy::quit, Copy::keepDownloading);
     };
-    askAutomation = [] { return askModal(Copy::autoTitle, Copy::autoBody, Copy::autoContinue, Copy::notNow); };
     executable = QCoreApplication::applicationFilePath();
 }
 
@@ -106,6 +107,7 @@ bool AppDelegate::applicationDidFinishLaunching()
             self->toggleDropdown();
     };
     m_statusItem->show();
+    watchTray();
 
     // 5.
     m_settings->onHoverChanged = [self](bool on) {
@@ -134,10 +136,7 @@ bool AppDelegate::applicationDidFinishLaunching()
             return std::nullopt;
         return self->manager()->hoverState(address);
     };
-    m_hover->onNeedAutomation = [self] {
-        if (self)
-            self->explainAutomation();
-    };
+    // No browser is scripted for its address here, so onNeedAutomation stays unset.
 
     // 8. Every enqueue opens the dropdown.
     manager()->onActivity = [self] {
@@ -152,6 +151,7 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     // 12.
     const bool isTrusted = trusted ? trusted() : false;
+    m_accessTrusted = isTrusted;
     AppLog::write(u"Vandrel started. AX trusted: "_qs + (isTrusted ? u"true"_qs : u"false"_qs)
                   + u"; hover enabled: "_qs + (m_settings->hoverEnabled() ? u"true"_qs : u"false"_qs) + u"; build "_qs
                   + (QStringLiteral(VANDREL_VERSION).isEmpty() ? u"?"_qs : QStringLiteral(VANDREL_VERSION)));
@@ -161,6 +161,10 @@ bool AppDelegate::applicationDidFinishLaunching()
         showPermission();
     else if (m_settings->hoverEnabled())
         m_hover->start();
+
+    // 14. With no tray icon to click, the queue shows itself.
+    if (m_trayMissing)
+        showDropdown();
     return true;
 }
 
@@ -180,7 +184,8 @@ void AppDelegate::showDropdown()
         m_dropdown->onRecheckAccess = [self] {
             if (!self)
                 return;
-            if (self->trusted && self->trusted()) {
+            self->setAccessTrusted(self->trusted && self->trusted());
+            if (self->m_accessTrusted) {
                 if (self->m_settings->hoverEnabled())
                     self->m_hover->start();
                 if (self->m_permissionWindow)
@@ -189,16 +194,38 @@ void AppDelegate::showDropdown()
                 self->showPermission();
             }
         };
-        m_dropdown->onAllowAutomation = [self] {
-            if (self)
-                self->explainAutomation();
-        };
         // The monitor lives as long as the delegate, which outlives every
         // page-image read it starts.
         HoverMonitor *hover = m_hover.get();
         m_dropdown->pageAddress = [hover] { return hover->currentPageURL(); };
     }
+    m_dropdown->setAccessTrusted(m_accessTrusted);
+    m_dropdown->setWindowed(m_trayMissing);
     m_dropdown->show(m_statusItem ? m_statusItem->geometry() : QRect());
+}
+
+void AppDelegate::watchTray()
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    // Stock GNOME has no tray host: without a window the application would be unreachable.
+    m_trayMissing = true;
+    AppLog::write(u"no system tray: the queue opens as an ordinary window until a tray appears"_qs);
+    m_trayWatch = new QTimer(this);
+    m_trayWatch->setInterval(1000);
+    connect(m_trayWatch, &QTimer::timeout, this, [this] {
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            return;
+        m_trayWatch->stop();
+        m_trayMissing = false;
+        AppLog::write(u"system tray appeared: the queue opens from the tray icon again"_qs);
+        // Shown again so the icon docks into the new host; the window form ends at its next show.
+        m_statusItem->hide();
+        m_statusItem->show();
+        if (m_dropdown)
+            m_dropdown->setWindowed(false);
+    });
+    m_trayWatch->start();
 }
 
 void AppDelegate::toggleDropdown()
@@ -219,6 +246,11 @@ void AppDelegate::showPermission()
             m_permissionWindow->trusted = trusted;
         HoverMonitor *hover = m_hover.get();
         m_permissionWindow->startHover = [hover] { hover->start(); };
+        QPointer<AppDelegate> self(this);
+        m_permissionWindow->onTrusted = [self] {
+            if (self)
+                self->setAccessTrusted(true);
+        };
     }
     m_permissionWindow->show();
 }
@@ -232,20 +264,22 @@ void AppDelegate::quitFromMenu()
     QCoreApplication::quit();
 }
 
-void AppDelegate::explainAutomation()
-{
-    const bool allowed = askAutomation && askAutomation();
-    m_settings->setAutomation(allowed ? AutomationChoice::allowed : AutomationChoice::declined);
-}
-
 void AppDelegate::applyLogin(bool on)
 {
     try {
         const auto status = XdgAutostart::status();
         if (on) {
-            if (status != XdgAutostart::Status::enabled)
+            if (XdgAutostart::inBuildTree(executable)) {
+                // A build folder's binary goes with the next clean; the installed one is meant.
+                AppLog::write(u"login item: not registered, "_qs + executable
+                              + u" is a build-folder binary (scripts/run.sh installs one)"_qs);
+                return;
+            }
+            // Also rewritten when it starts another binary or an older entry text.
+            if (status != XdgAutostart::Status::enabled || !XdgAutostart::isCurrent(executable)) {
                 XdgAutostart::registerApp(executable);
-            // Desktop entries need no approval, so the approval note never applies.
+                AppLog::write(u"login item: "_qs + XdgAutostart::entryPath() + u" starts "_qs + executable);
+            }
         } else if (status == XdgAutostart::Status::enabled) {
             XdgAutostart::unregisterApp();
         }
@@ -253,6 +287,13 @@ void AppDelegate::applyLogin(bool on)
         m_settings->setStatusNote(Copy::loginItemFailed);
         AppLog::write(u"login item: "_qs + QString::fromUtf8(error.what()));
     }
+}
+
+void AppDelegate::setAccessTrusted(bool on)
+{
+    m_accessTrusted = on;
+    if (m_dropdown)
+        m_dropdown->setAccessTrusted(on);
 }
 
 void AppDelegate::refreshStatusIcon()

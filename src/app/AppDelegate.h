@@ -11,6 +11,7 @@ class DownloadManager;
 class DropdownPanel;
 class HoverMonitor;
 class PermissionWindow;
+class QTimer;
 class QuitGate;
 class StatusItem;
 class ToolInstaller;
@@ -41,15 +42,13 @@ public:
     void toggleDropdown();
     void showPermission();
     void quitFromMenu();
-    void explainAutomation();
     void applyLogin(bool on);
     void refreshStatusIcon();
 
-    // Replaceable for tests: the trust query, the two modal questions
+    // Replaceable for tests: the trust query, the quit question
     // (true = the first button), and the executable the login item starts.
     std::function<bool()> trusted;
     std::function<bool()> askQuitAnyway;
-    std::function<bool()> askAutomation;
     QString executable;
 
     AppSettings *settings() const { return m_settings.get(); }
@@ -59,9 +58,17 @@ public:
     DropdownPanel *dropdown() const { return m_dropdown.get(); }
     PermissionWindow *permissionWindow() const { return m_permissionWindow.get(); }
     QuitGate *quitGate() const { return m_quit; }
+    bool trayMissing() const { return m_trayMissing; }
 
 private:
     void stopAllWork();
+    // The last trust answer, shown by the dropdown's hover switch.
+    void setAccessTrusted(bool on);
+    bool m_accessTrusted = false;
+    // Without a tray host the dropdown is an ordinary window, until one appears.
+    void watchTray();
+    bool m_trayMissing = false;
+    QTimer *m_trayWatch = nullptr;
 
     std::unique_ptr<StatusItem> m_statusItem;
     std::unique_ptr<AppSettings> m_settings;

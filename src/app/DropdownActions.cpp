@@ -11,6 +11,7 @@
 #include "settings/Copy.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QSet>
 
 namespace {
@@ -53,7 +54,7 @@ QVariantMap DropdownActions::copy() const
         {u"launch"_qs, Copy::launch},
         {u"installTools"_qs, Copy::installTools},
         {u"recheckAccess"_qs, Copy::recheckAccess},
-        {u"allowAutomation"_qs, Copy::allowAutomation},
+        {u"hoverNeedsAccess"_qs, Copy::hoverNeedsAccess},
         {u"downloadSelected"_qs, Copy::downloadSelected},
         {u"downloadAllImages"_qs, Copy::downloadAllImages},
     };
@@ -67,7 +68,14 @@ bool DropdownActions::submit(const QString &paste)
 void DropdownActions::quit() { call(onQuit); }
 void DropdownActions::pickImages() { call(onPickImages); }
 void DropdownActions::recheckAccess() { call(onRecheckAccess); }
-void DropdownActions::allowAutomation() { call(onAllowAutomation); }
+
+void DropdownActions::setAccessTrusted(bool trusted)
+{
+    if (trusted == m_accessTrusted)
+        return;
+    m_accessTrusted = trusted;
+    emit accessTrustedChanged();
+}
 
 void DropdownActions::chooseFolder()
 {
@@ -80,6 +88,13 @@ void DropdownActions::chooseFolder()
     dialog.setLabelText(QFileDialog::Accept, Copy::choose);
     dialog.setWindowTitle(Copy::chooseFolderMessage);
     dialog.setObjectName(u"chooseFolderDialog"_qs);
+    // Opens where downloads go now; a folder not made yet opens its nearest parent.
+    QFileInfo start(m_settings->downloadDirectory());
+    while (!start.isDir() && !start.isRoot() && !start.filePath().isEmpty())
+        start = QFileInfo(start.absolutePath());
+    dialog.setDirectory(start.absoluteFilePath());
+    // Above the always-on-top dropdown, which must not hide it.
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QStringList chosen = dialog.selectedFiles();

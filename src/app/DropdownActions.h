@@ -20,6 +20,8 @@ class DropdownActions : public QObject
     Q_OBJECT
     // The view's texts by name (Copy's constants).
     Q_PROPERTY(QVariantMap copy READ copy CONSTANT)
+    // Whether accessibility answers; while it does not, the hover switch shows a hint.
+    Q_PROPERTY(bool accessTrusted READ accessTrusted WRITE setAccessTrusted NOTIFY accessTrustedChanged)
 
 public:
     DropdownActions(DownloadManager *manager, AppSettings *settings, ToolInstaller *tools,
@@ -28,16 +30,16 @@ public:
     std::function<void()> onQuit;
     std::function<void()> onPickImages;
     std::function<void()> onRecheckAccess;
-    std::function<void()> onAllowAutomation;
 
     QVariantMap copy() const;
+    bool accessTrusted() const { return m_accessTrusted; }
+    void setAccessTrusted(bool trusted);
 
     // True when the manager queued the text (as typed); false leaves its pasteError set.
     Q_INVOKABLE bool submit(const QString &paste);
     Q_INVOKABLE void quit();
     Q_INVOKABLE void pickImages();
     Q_INVOKABLE void recheckAccess();
-    Q_INVOKABLE void allowAutomation();
     // A modal folder chooser; its choice becomes the download folder.
     Q_INVOKABLE void chooseFolder();
     Q_INVOKABLE void installTools();
@@ -66,7 +68,11 @@ public:
     Q_INVOKABLE QString shortPath(const QString &path) const;
     Q_INVOKABLE QString thumbSource(const QString &address, int cornerRadius) const;
 
+signals:
+    void accessTrustedChanged();
+
 private:
+    bool m_accessTrusted = true;
     DownloadManager *m_manager;
     AppSettings *m_settings;
     ToolInstaller *m_tools;

@@ -8,16 +8,21 @@
 #include "engine/DownloadManager.h"
 #include "engine/ToolInstaller.h"
 #include "hover/Coordinates.h"
+#include "hover/X11Compositor.h"
 #include "settings/AppSettings.h"
+#include "settings/Copy.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainterPath>
+#include <QPalette>
 #include <QPropertyAnimation>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QRegion>
 #include <QScreen>
 #include <QSurfaceFormat>
 
@@ -47,15 +52,13 @@ void DropdownPanel::build()
     m_actions->onQuit = [this] { if (onQuit) onQuit(); };
     m_actions->onPickImages = [this] { if (onPickImages) onPickImages(); };
     m_actions->onRecheckAccess = [this] { if (onRecheckAccess) onRecheckAccess(); };
-    m_actions->onAllowAutomation = [this] { if (onAllowAutomation) onAllowAutomation(); };
+    m_actions->setAccessTrusted(m_accessTrusted);
 
     m_view = std::make_unique<QQuickView>();
     QSurfaceFormat format = m_view->format();
     format.setAlphaBufferSize(8);
     m_view->setFormat(format);
     m_view->setColor(Qt::transparent);
-    m_view->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    m_view->setTitle(u"Vandrel"_qs);
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
     m_view->engine()->addImageProvider(u"glyph"_qs, new DropdownGlyphs);
     m_view->engine()->addImageProvider(u"thumb"_qs, new DropdownThumbnails);
@@ -69,10 +72,7 @@ void DropdownPanel::build()
     for (const QQmlError &error : m_view->errors())
         qWarning("dropdown view: %s", qPrintable(error.toString()));
     m_frame = m_view->rootObject();
-    if (m_frame)
-        m_frame->setProperty("shadowMargin", shadowMargin);
-    m_view->resize(int(DropdownPlacement::width) + 2 * shadowMargin,
-                   int(DropdownPlacement::defaultHeight) + 2 * shadowMargin);
+    m_view->resize(int(DropdownPlacement::width) + 2 * m_margin, int(DropdownPlacement::defaultHeight) + 2 * m_margin);
 
     m_fade = new QPropertyAnimation(this);
     m_fade->setTargetObject(m_frame);
@@ -100,7 +100,28 @@ QRect DropdownPanel::cardGeometry() const
 {
     if (!m_view)
         return {};
-    return m_view->geometry().adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
+    return m_view->geometry().adjusted(m_margin, m_margin, -m_margin, -m_margin);
+}
+
+void DropdownPanel::applyForm()
+{
+    m_windowed = m_wantWindowed;
+    // Asked at every show: a compositor can start or stop meanwhile.
+    const bool opaque = m_windowed || !X11Compositor::running();
+    m_margin = opaque ? 0 : shadowMargin;
+    if (m_windowed) {
+        m_view->setFlags(Qt::Window);
+        m_view->setTitle(Copy::appName);
+    } else {
+        m_view->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        m_view->setTitle(u"Vandrel"_qs);
+    }
+    // Without a compositor transparent pixels come out black: fill the window.
+    m_view->setColor(opaque ? QGuiApplication::palette().color(QPalette::Window) : QColor(Qt::transparent));
+    if (m_frame) {
+        m_frame->setProperty("shadowMargin", m_margin);
+        m_frame->setProperty("cornerRadius", m_windowed ? 0 : cornerRadius);
+    }
 }
 
 void DropdownPanel::place()
@@ -118,7 +139,26 @@ void DropdownPanel::place()
     const qreal height = DropdownPlacement::panelHeight(fitting);
     const QRect card =
         DropdownPlacement::place(QRectF(anchor), visible, height, Coordinates::primaryTop()).toRect();
-    m_view->setGeometry(card.adjusted(-shadowMargin, -shadowMargin, shadowMargin, shadowMargin));
+    if (m_windowed) {
+        // An ordinary window: centred once, then where the user puts it.
+        const QSize size = card.size();
+        if (!m_placedWindow && screen)
+            m_view->setPosition(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+        m_placedWindow = true;
+        m_view->resize(size);
+        m_view->setMask(QRegion());
+        return;
+    }
+    const QRect frame = card.adjusted(-m_margin, -m_margin, m_margin, m_margin);
+    m_view->setGeometry(frame);
+    if (m_margin > 0) {
+        m_view->setMask(QRegion());
+    } else {
+        // Cut to the rounded card (the X Shape extension): its corners would be square.
+        QPainterPath path;
+        path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(frame.size())), cornerRadius, cornerRadius);
+        m_view->setMask(QRegion(path.toFillPolygon().toPolygon()));
+    }
 }
 
 void DropdownPanel::show(const QRect &anchor)
@@ -126,6 +166,8 @@ void DropdownPanel::show(const QRect &anchor)
     if (!m_view)
         build();
     m_anchor = anchor;
+    if (!m_view->isVisible())
+        applyForm();
     place();
     m_fade->stop();
     if (m_frame)
@@ -135,7 +177,8 @@ void DropdownPanel::show(const QRect &anchor)
     m_view->requestActivate();
     m_fade->start();
     removeDismissMonitors();
-    installDismissMonitors();
+    if (!m_windowed)
+        installDismissMonitors();
 }
 
 void DropdownPanel::toggle(const QRect &anchor)
@@ -161,6 +204,13 @@ void DropdownPanel::hide()
 bool DropdownPanel::isVisible() const
 {
     return m_view && m_view->isVisible();
+}
+
+void DropdownPanel::setAccessTrusted(bool trusted)
+{
+    m_accessTrusted = trusted;
+    if (m_actions)
+        m_actions->setAccessTrusted(trusted);
 }
 
 void DropdownPanel::pickPageImages()
@@ -203,6 +253,9 @@ void DropdownPanel::hideFromOutside()
 bool DropdownPanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (!isVisible())
+        return false;
+    // A dialog opened from the panel (the folder chooser) has Escape and clicks first.
+    if (QWindow *modal = QGuiApplication::modalWindow(); modal && modal != m_view.get())
         return false;
     switch (event->type()) {
     case QEvent::KeyPress:

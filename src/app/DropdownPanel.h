@@ -21,16 +21,21 @@ class ToolInstaller;
 // The dropdown: a frameless, translucent, always-on-top window that takes the
 // keyboard for the paste field, built on the first show and kept for the whole
 // run. It opens under the tray icon and closes on a click outside it (not on
-// the icon), on another application taking the focus, and on Escape. Lives on
-// the GUI thread; the owner keeps the three objects alive longer than it.
-// Constructing it picks the software scene graph (DropdownRendering).
+// the icon), on another application taking the focus, and on Escape. With no
+// compositing manager it is drawn opaque, without its shadow, and cut to its
+// rounded card. Without a tray it is an ordinary window instead, which only
+// its close box closes. Lives on the GUI thread; the owner keeps the three
+// objects alive longer than it. Constructing it picks the software scene
+// graph (DropdownRendering).
 class DropdownPanel : public QObject
 {
     Q_OBJECT
 
 public:
-    // The shadow drawn around the card; the window is this much larger on every side.
+    // The shadow drawn around the card; the window is this much larger on every
+    // side (none while the panel is opaque).
     static constexpr int shadowMargin = 14;
+    static constexpr int cornerRadius = 22;
 
     DropdownPanel(DownloadManager *manager, AppSettings *settings, ToolInstaller *tools, QObject *parent = nullptr);
     ~DropdownPanel() override;
@@ -39,16 +44,24 @@ public:
     std::function<void()> onQuit;
     std::function<void()> onPickImages;
     std::function<void()> onRecheckAccess;
-    std::function<void()> onAllowAutomation;
     // Reads the front browser's page address for pickPageImages, on a pool thread.
     DropdownPageImages::PageAddressReader pageAddress;
 
     // anchor: the tray icon's rectangle in global coordinates; an empty one
     // opens the panel at the pointer.
     void show(const QRect &anchor = {});
+    // An ordinary window (no tray to open it from); takes effect at the next
+    // show from hidden.
+    void setWindowed(bool windowed) { m_wantWindowed = windowed; }
+    bool isWindowed() const { return m_windowed; }
+    // Drawn without translucency at the last show (no compositor, or windowed).
+    bool isOpaque() const { return m_margin == 0; }
     void toggle(const QRect &anchor = {});
     void hide();
     bool isVisible() const;
+
+    // Whether accessibility answers, for the hover switch's hint; kept until the next call.
+    void setAccessTrusted(bool trusted);
 
     // The page-image action behind the view's pick-images link.
     void pickPageImages();
@@ -68,6 +81,8 @@ private slots:
 
 private:
     void build();
+    // The form for this show: popup or ordinary window, translucent or opaque.
+    void applyForm();
     void place();
     void installDismissMonitors();
     void removeDismissMonitors();
@@ -78,10 +93,15 @@ private:
     AppSettings *m_settings;
     ToolInstaller *m_tools;
     DropdownActions *m_actions = nullptr;
+    bool m_accessTrusted = true;
     std::unique_ptr<QQuickView> m_view;
     QQuickItem *m_frame = nullptr;
     QPropertyAnimation *m_fade = nullptr;
     QRect m_anchor;
+    bool m_wantWindowed = false;
+    bool m_windowed = false;
+    bool m_placedWindow = false;
+    int m_margin = shadowMargin;
     bool m_monitoring = false;
     QMetaObject::Connection m_appState;
     // When a click outside last closed the panel: the same click may reach

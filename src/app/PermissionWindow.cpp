@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QProcess>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
 #include <QStandardPaths>
@@ -33,6 +34,8 @@ PermissionWindow::PermissionWindow(AppSettings *settings, QObject *parent)
       m_settings(settings)
 {
     DropdownRendering::preferSoftware();
+    m_grantedHide.setSingleShot(true);
+    connect(&m_grantedHide, &QTimer::timeout, this, &PermissionWindow::hide);
 }
 
 PermissionWindow::~PermissionWindow() = default;
@@ -71,22 +74,19 @@ void PermissionWindow::build()
     m_view->setColor(palette.color(QPalette::Window));
     QFont title = QGuiApplication::font();
     title.setWeight(QFont::DemiBold);
-    QFont caption = QGuiApplication::font();
-    caption.setPointSizeF(caption.pointSizeF() * 10.0 / 13.0);
     m_view->setInitialProperties({
         {u"controller"_qs, QVariant::fromValue<QObject *>(this)},
         {u"texts"_qs, QVariantMap{{u"title"_qs, Copy::permissionTitle},
                                   {u"body"_qs, Copy::permissionBody},
                                   {u"steps"_qs, Copy::permissionSteps},
-                                  {u"note"_qs, Copy::autoBody},
+                                  {u"grantedTitle"_qs, Copy::permissionGrantedTitle},
+                                  {u"grantedBody"_qs, Copy::permissionGrantedBody},
                                   {u"openPrivacy"_qs, Copy::openPrivacy},
                                   {u"later"_qs, Copy::later}}},
         {u"accent"_qs, colourOf(Theme::accent)},
-        {u"secondary"_qs, palette.color(QPalette::PlaceholderText)},
         {u"background"_qs, palette.color(QPalette::Window)},
         {u"titleFont"_qs, title},
         {u"bodyFont"_qs, QGuiApplication::font()},
-        {u"captionFont"_qs, caption},
         {u"padding"_qs, Theme::padding},
         {u"spacing"_qs, Theme::space},
         {u"contentWidth"_qs, Theme::permissionWidth},
@@ -113,6 +113,7 @@ void PermissionWindow::show()
 {
     if (!m_view)
         build();
+    setGranted(false);
     if (!m_view->isVisible()) {
         if (QScreen *screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->availableGeometry();
@@ -146,9 +147,25 @@ void PermissionWindow::tick()
         return;
     AppLog::write(u"AX trusted: true (permission granted)"_qs);
     m_timer->stop();
-    hide();
+    if (isVisible()) {
+        // Browsers started before accessibility was on never show their pages: say so.
+        setGranted(true);
+        m_grantedHide.start(grantedNoticeMs);
+    }
+    if (onTrusted)
+        onTrusted();
     if (m_settings->hoverEnabled() && startHover)
         startHover();
+}
+
+void PermissionWindow::setGranted(bool granted)
+{
+    m_granted = granted;
+    if (!granted)
+        m_grantedHide.stop();
+    m_view->setTitle(granted ? Copy::permissionGrantedTitle : Copy::permissionTitle);
+    if (QQuickItem *root = m_view->rootObject())
+        root->setProperty("granted", granted);
 }
 
 void PermissionWindow::openPrivacy()

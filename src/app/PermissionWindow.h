@@ -11,8 +11,10 @@ class QQuickView;
 
 // The window that explains the accessibility permission and waits for it:
 // built on the first show and kept, it polls the trust once a second, also
-// while hidden, until trust arrives; then it hides itself and starts the hover
-// monitor when the hover setting is on. Lives on the GUI thread.
+// while hidden, until trust arrives; then it starts the hover monitor when the
+// hover setting is on and hides itself. When it is on screen at that moment it
+// first says, for grantedNoticeMs, that browsers already running must be
+// restarted. Lives on the GUI thread.
 class PermissionWindow : public QObject
 {
     Q_OBJECT
@@ -29,6 +31,10 @@ public:
     std::function<void()> openSettings;
     // Starts the hover monitor; called after trust arrives while the setting is on.
     std::function<void()> startHover;
+    // Called once when trust arrives, whatever the hover setting.
+    std::function<void()> onTrusted;
+    // How long the granted notice stays on screen before the window hides.
+    int grantedNoticeMs = 8000;
 
     // Builds the window when needed, brings it to the front (centred when it
     // was hidden) and starts the trust timer afresh.
@@ -37,6 +43,7 @@ public:
     void hide();
     bool isVisible() const;
     bool isPolling() const { return m_timer && m_timer->isActive(); }
+    bool showsGranted() const { return m_granted; }
 
     QQuickView *window() const { return m_view.get(); }
     // The window's two buttons.
@@ -52,8 +59,11 @@ protected:
 private:
     void build();
     void tick();
+    void setGranted(bool granted);
 
     AppSettings *m_settings;
     std::unique_ptr<QQuickView> m_view;
     std::unique_ptr<QTimer> m_timer;
+    QTimer m_grantedHide;
+    bool m_granted = false;
 };

@@ -2,31 +2,20 @@
 
 #include "app/MenuGlyph.h"
 #include "settings/Copy.h"
+#include "settings/Theme.h"
 
-#include <QGuiApplication>
 #include <QPainter>
-#include <QPalette>
 #include <QSystemTrayIcon>
-
-namespace {
-
-// Icon-theme names that mean "download" (a downward arrow on a disc or tray).
-const char *const themeNames[] = {"folder-download-symbolic", "folder-download", "download", "emblem-downloads"};
-
-} // namespace
 
 StatusItem::StatusItem(QObject *parent) : QObject(parent)
 {
-    for (const char *name : themeNames) {
-        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
-        if (!icon.isNull()) {
-            m_base = icon;
-            break;
-        }
-    }
-    if (m_base.isNull()) {
-        // No template images in a tray: draw in the panel's text colour.
-        m_base = MenuGlyph::statusImage(QGuiApplication::palette().color(QPalette::WindowText));
+    // The accent disc with a white arrow reads on light and dark panels; the
+    // installed theme copy wins so a newer install shows its own.
+    m_base = QIcon::fromTheme(iconName, QIcon(resourceIcon));
+    if (m_base.pixmap(18, 18).isNull()) {
+        // No SVG support: the drawn disc, its arrow cut out, in the accent.
+        m_base = MenuGlyph::statusImage(QColor::fromRgbF(float(Theme::accent.r), float(Theme::accent.g),
+                                                         float(Theme::accent.b)));
         m_fallback = true;
     }
     m_tray = new QSystemTrayIcon(m_base, this);
@@ -43,6 +32,11 @@ StatusItem::~StatusItem() = default;
 void StatusItem::show()
 {
     m_tray->show();
+}
+
+void StatusItem::hide()
+{
+    m_tray->hide();
 }
 
 QString StatusItem::toolTipFor(bool hoverEnabled)

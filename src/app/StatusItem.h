@@ -3,19 +3,26 @@
 #include <QIcon>
 #include <QObject>
 #include <QRect>
+#include <QString>
 
 #include <functional>
 
 class QSystemTrayIcon;
 
-// The tray icon: the system's only permanent surface. Its icon comes from the
-// icon theme or, when the theme has none, from MenuGlyph; it is drawn dimmed
-// while the hover button is off. Lives on the GUI thread.
+// The tray icon: the system's only permanent surface. Its icon is the
+// application's own (the icon theme's "vandrel", else the copy in the
+// resources; MenuGlyph when SVG cannot be drawn); it is drawn dimmed while the
+// hover button is off. Lives on the GUI thread.
 class StatusItem : public QObject
 {
     Q_OBJECT
 
 public:
+    // The icon's name in the hicolor theme, also used by the menu entry, the
+    // login item and notifications, and its copy in the resources.
+    static inline const QString iconName = u"vandrel"_qs;
+    static inline const QString resourceIcon = u":/vandrel/icons/vandrel.svg"_qs;
+
     explicit StatusItem(QObject *parent = nullptr);
     ~StatusItem() override;
 
@@ -23,6 +30,7 @@ public:
     std::function<void()> onActivate;
 
     void show();
+    void hide();
     // Alpha 1.0 with the product name as tooltip while the hover button is on;
     // 0.4 with the name and "懸停下載按鈕已關閉" while it is off.
     void refresh(bool hoverEnabled);

@@ -63,14 +63,24 @@ QString XdgAutostart::entryText(const QString &executable)
     return u"[Desktop Entry]\n"
            "Type=Application\n"
            "Name="_qs
-        + Copy::appName + u"\n"
-                          "Comment="_qs
-        + Copy::appName + u"\n"
-                          "Exec="_qs
-        + quotedExec(executable) + u"\n"
-                                   "Icon=folder-download\n"
-                                   "Terminal=false\n"
-                                   "X-GNOME-Autostart-enabled=true\n"_qs;
+        + Copy::appName + u"\nComment="_qs + Copy::appComment + u"\nExec="_qs + quotedExec(executable)
+        + u"\n"
+          "Icon=vandrel\n"
+          "Terminal=false\n"
+          "X-GNOME-Autostart-enabled=true\n"_qs;
+}
+
+bool XdgAutostart::isCurrent(const QString &executable)
+{
+    QFile file(entryPath());
+    return file.open(QIODevice::ReadOnly) && file.readAll() == entryText(executable).toUtf8();
+}
+
+bool XdgAutostart::inBuildTree(const QString &executable)
+{
+    const QString tree = QDir::cleanPath(QStringLiteral(VANDREL_BUILD_TREE));
+    const QString path = QDir::cleanPath(QFileInfo(executable).absoluteFilePath());
+    return !tree.isEmpty() && path.startsWith(tree + u'/');
 }
 
 void XdgAutostart::registerApp(const QString &executable)

@@ -18,5 +18,10 @@ void unregisterApp();
 
 // The entry's text for an executable; its path is quoted as desktop entries require.
 QString entryText(const QString &executable);
+// Whether the entry on disk is exactly the one registerApp would write now.
+bool isCurrent(const QString &executable);
+// Whether the executable lies inside this project's build folder, which a
+// login item must not start (the next build or a clean removes it).
+bool inBuildTree(const QString &executable);
 
 } // namespace XdgAutostart

@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/QtTranslations.h"
 
 #include <QApplication>
 
@@ -8,6 +9,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(u"Vandrel"_qs);
     QApplication::setOrganizationName(u"Vandrel"_qs);
     QApplication::setApplicationDisplayName(u"飛梭"_qs);
+    QtTranslations::install(app);
 
     AppDelegate delegate;
     AppDelegate::shared = &delegate;

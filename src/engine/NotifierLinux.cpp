@@ -25,11 +25,11 @@ void Notifier::finished(const QString &name)
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, u"Notify"_qs);
     call << Copy::appName          // app_name
          << quint32(0)             // replaces_id: a new notice every time
-         << QString()              // app_icon
+         << u"vandrel"_qs          // app_icon: the installed hicolor icon
          << Copy::notifyDone       // summary
          << Copy::finishedBodyPrefix + name
          << QStringList()          // actions
-         << QVariantMap()          // hints
+         << QVariantMap{{u"desktop-entry"_qs, u"vandrel"_qs}} // hints: the installed menu entry
          << qint32(-1);            // expire_timeout: the server's default
     // Fire and forget: the reply (the notice id) is not needed.
     QDBusConnection::sessionBus().send(call);

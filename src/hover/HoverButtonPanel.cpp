@@ -4,6 +4,7 @@
 #include "hover/HoverPanel.h"
 #include "hover/TipView.h"
 #include "hover/TuftButtonView.h"
+#include "hover/X11Compositor.h"
 #include "settings/Copy.h"
 #include "settings/Theme.h"
 
@@ -107,6 +108,7 @@ void HoverButtonPanel::layout(bool showTip)
     m_frame = QRectF(m_anchor.left() - shadowPad - left, m_anchor.top() - shadowPad - below, left + side + 2 * shadowPad,
                      std::max(side, tipHeight) + 2 * shadowPad + below);
     const QRect window = Coordinates::windowRect(m_frame).toAlignedRect();
+    X11Compositor::keepShapeAcrossMove(m_panel, window);
     m_panel->setGeometry(window);
     m_content->setGeometry(0, 0, window.width(), window.height());
 
@@ -118,6 +120,7 @@ void HoverButtonPanel::layout(bool showTip)
         const qreal tipY = tipBottom + below;
         m_tip->setGeometry(int(shadowPad), height - int(tipY + tipHeight), int(tipWidth), int(tipHeight));
     }
+    X11Compositor::shapeHoverPanel(m_panel, m_button, m_button->disc(), m_button->hovering, m_tip);
     m_button->update();
 }
 

@@ -186,7 +186,11 @@ void AppSettings::setAutomationRaw(const QString &raw)
 QVariantList AppSettings::cookieBrowserChoices() const
 {
     QVariantList out;
-    for (CookieBrowser b : CookieBrowsers::selectable())
+    QList<CookieBrowser> offered = CookieBrowsers::selectable();
+    // A choice stored by an older version (Safari) stays visible until changed.
+    if (!offered.contains(m_cookieBrowser))
+        offered.append(m_cookieBrowser);
+    for (CookieBrowser b : offered)
         out.append(QVariantMap{{u"raw"_qs, rawValue(b)}, {u"title"_qs, CookieBrowsers::title(b)}});
     return out;
 }

@@ -31,7 +31,7 @@ class AppSettings : public QObject
     Q_PROPERTY(QString cookieBrowserRaw READ cookieBrowserRaw WRITE setCookieBrowserRaw NOTIFY cookieBrowserChanged)
     Q_PROPERTY(QString automationRaw READ automationRaw WRITE setAutomationRaw NOTIFY automationChanged)
     // The picker's choices as maps {"raw", "title"}, in the order offered.
-    Q_PROPERTY(QVariantList cookieBrowserChoices READ cookieBrowserChoices CONSTANT)
+    Q_PROPERTY(QVariantList cookieBrowserChoices READ cookieBrowserChoices NOTIFY cookieBrowserChanged)
 
 public:
     // The user's own store (~/.config/Vandrel/Vandrel.conf).

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<CookieBrowser, const char *>, 8> browserRaw{{
+constexpr std::array<std::pair<CookieBrowser, const char *>, 9> browserRaw{{
     {CookieBrowser::none, "none"},
     {CookieBrowser::chrome, "chrome"},
     {CookieBrowser::safari, "safari"},
@@ -19,6 +19,7 @@ constexpr std::array<std::pair<CookieBrowser, const char *>, 8> browserRaw{{
     {CookieBrowser::firefox, "firefox"},
     {CookieBrowser::vivaldi, "vivaldi"},
     {CookieBrowser::opera, "opera"},
+    {CookieBrowser::chromium, "chromium"},
 }};
 
 // Tested in this order; the first prefix the lowercased identifier starts with wins.
@@ -64,9 +65,10 @@ QString CookieBrowsers::title(CookieBrowser browser)
     case CookieBrowser::safari: return Copy::cookiesSafari;
     case CookieBrowser::edge: return u"Edge"_qs;
     case CookieBrowser::brave: return u"Brave"_qs;
-    case CookieBrowser::firefox: return u"Firefox"_qs;
+    case CookieBrowser::firefox: return Copy::cookiesFirefox;
     case CookieBrowser::vivaldi: return u"Vivaldi"_qs;
     case CookieBrowser::opera: return u"Opera"_qs;
+    case CookieBrowser::chromium: return Copy::cookiesChromium;
     }
     return {};
 }
@@ -88,7 +90,7 @@ QList<CookieBrowser> CookieBrowsers::all()
 
 QList<CookieBrowser> CookieBrowsers::selectable()
 {
-    return {CookieBrowser::none, CookieBrowser::chrome, CookieBrowser::safari};
+    return {CookieBrowser::none, CookieBrowser::chrome, CookieBrowser::chromium, CookieBrowser::firefox};
 }
 
 CookieBrowser CookieBrowsers::forBundle(const std::optional<QString> &bundleID)

@@ -7,7 +7,7 @@
 
 // Which browser's logged-in cookies downloads may use; the raw value of each
 // case is its name, and that is what the settings store holds.
-enum class CookieBrowser { none, chrome, safari, edge, brave, firefox, vivaldi, opera };
+enum class CookieBrowser { none, chrome, safari, edge, brave, firefox, vivaldi, opera, chromium };
 
 QString rawValue(CookieBrowser browser);
 std::optional<CookieBrowser> cookieBrowserFromRaw(const QString &raw);
@@ -19,8 +19,9 @@ QString title(CookieBrowser browser);
 std::optional<QString> ytDlpName(CookieBrowser browser);
 // Every case, in declaration order.
 QList<CookieBrowser> all();
-// The choices the settings picker offers: none, chrome, safari. The others
-// only ever arise through lastUsed().
+// The choices the settings picker offers: none and the browsers a Linux
+// desktop has (chrome, chromium, firefox). The others only ever arise through
+// lastUsed() or an older stored value.
 QList<CookieBrowser> selectable();
 // The browser an application identifier belongs to, by case-insensitive prefix;
 // none for an absent or unknown identifier.

@@ -19,6 +19,7 @@
 #include <QDBusVariant>
 #include <QFile>
 #include <QProcess>
+#include <QQuickView>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -52,6 +53,29 @@ int visibleWindowsNamed(const QString &title)
     return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size();
 }
 
+// A real tray host (trayer, XEmbed) on this session's X server, up when this returns.
+bool startTray(QProcess &tray)
+{
+    tray.start(u"trayer"_qs, {u"--edge"_qs, u"top"_qs, u"--align"_qs, u"right"_qs, u"--widthtype"_qs,
+                              u"request"_qs, u"--height"_qs, u"24"_qs});
+    if (!tray.waitForStarted())
+        return false;
+    return QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000);
+}
+
+void stopTray(QProcess &tray)
+{
+    tray.kill();
+    tray.waitForFinished();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+}
+
+QString entryText()
+{
+    QFile file(XdgAutostart::entryPath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 HoverTarget imageTarget()
 {
     HoverTarget t;
@@ -68,12 +92,16 @@ TEST(ShellSession, TrustedStartWiresTheServices)
     setAccessibility(true);
     AppDelegate delegate;
     delegate.askQuitAnyway = [] { return false; };
+    const QString installed = home->path() + u"/prefix/bin/vandrel"_qs;
+    delegate.executable = installed;
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
 
     EXPECT_TRUE(logText().contains(u"Vandrel started. AX trusted: true; hover enabled: true; build "_qs));
     EXPECT_TRUE(delegate.hover()->enabled());
     EXPECT_EQ(delegate.permissionWindow(), nullptr);
     EXPECT_EQ(XdgAutostart::status(), XdgAutostart::Status::enabled);
+    EXPECT_TRUE(entryText().contains(u"\nExec="_qs + installed + u"\n"_qs)) << entryText().toStdString();
+    EXPECT_TRUE(entryText().contains(u"\nIcon=vandrel\n"_qs));
 
     // The hover setting switches the monitor and dims the icon.
     delegate.settings()->setHoverEnabled(false);
@@ -121,20 +149,20 @@ TEST(ShellSession, UntrustedStartOpensThePermissionWindow)
 TEST(ShellSession, TrayIconTogglesTheDropdown)
 {
     QProcess tray;
-    tray.start(u"trayer"_qs, {u"--edge"_qs, u"top"_qs, u"--align"_qs, u"right"_qs, u"--widthtype"_qs,
-                              u"request"_qs, u"--height"_qs, u"24"_qs});
-    ASSERT_TRUE(tray.waitForStarted());
-    for (int i = 0; i < 50 && !QSystemTrayIcon::isSystemTrayAvailable(); ++i)
-        QTest::qWait(100);
-    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
+    ASSERT_TRUE(startTray(tray));
 
     setAccessibility(true);
     AppDelegate delegate;
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+    // Embedded first at the origin, then moved into trayer's panel at the top right.
     QRect icon;
-    for (int i = 0; i < 50 && (icon = delegate.statusItem()->geometry()).isEmpty(); ++i)
-        QTest::qWait(100);
-    ASSERT_FALSE(icon.isEmpty()) << "the tray host never embedded the icon";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            icon = delegate.statusItem()->geometry();
+            return !icon.isEmpty() && icon.left() > 640;
+        },
+        10000))
+        << "the tray host never embedded the icon";
     EXPECT_TRUE(delegate.statusItem()->tray()->isVisible());
 
     const auto click = [&] {
@@ -142,13 +170,83 @@ TEST(ShellSession, TrayIconTogglesTheDropdown)
                                           QString::number(icon.center().y()), u"click"_qs, u"1"_qs});
     };
     click();
-    QTRY_VERIFY_WITH_TIMEOUT(delegate.dropdown() && delegate.dropdown()->isVisible(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.dropdown() && delegate.dropdown()->isVisible(); }, 5000));
     QTest::qWait(400);
     click();
-    QTRY_VERIFY_WITH_TIMEOUT(!delegate.dropdown()->isVisible(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.dropdown()->isVisible(); }, 5000));
+    EXPECT_FALSE(delegate.trayMissing());
+    EXPECT_FALSE(delegate.dropdown()->isWindowed());
 
-    tray.kill();
-    tray.waitForFinished();
+    // The icon as the tray drew it: the accent disc and its white arrow, on any panel colour.
+    const QImage drawn = delegate.statusItem()->tray()->icon().pixmap(22, 22).toImage();
+    const QColor disc = drawn.pixelColor(5, 11);
+    const QColor arrow = drawn.pixelColor(11, 9);
+    EXPECT_GT(disc.alpha(), 200);
+    EXPECT_GT(disc.green(), disc.red() + 60) << "the accent green";
+    EXPECT_GT(arrow.lightness(), 230) << "a white arrow";
+    EXPECT_FALSE(delegate.statusItem()->usesFallbackGlyph());
+    stopTray(tray);
+}
+
+TEST(ShellSession, WithoutATrayTheQueueIsAWindowUntilATrayAppears)
+{
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 10000)) << "a tray host still runs";
+    setAccessibility(true);
+    AppDelegate delegate;
+    delegate.executable = home->path() + u"/prefix/bin/vandrel"_qs;
+    ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+    EXPECT_TRUE(delegate.trayMissing());
+    EXPECT_TRUE(logText().contains(u"no system tray: the queue opens as an ordinary window"_qs));
+    ASSERT_NE(delegate.dropdown(), nullptr);
+    EXPECT_TRUE(delegate.dropdown()->isVisible());
+    EXPECT_TRUE(delegate.dropdown()->isWindowed());
+    EXPECT_TRUE(delegate.dropdown()->isOpaque());
+    const Qt::WindowFlags flags = delegate.dropdown()->window()->flags();
+    EXPECT_FALSE(flags.testFlag(Qt::FramelessWindowHint)) << "an ordinary window, with its frame";
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindowsNamed(u"飛梭"_qs) == 1; }, 10000));
+    // An ordinary window stays open when the focus goes elsewhere.
+    QTest::keyClick(delegate.dropdown()->window(), Qt::Key_Escape);
+    EXPECT_TRUE(delegate.dropdown()->isVisible());
+
+    QProcess tray;
+    ASSERT_TRUE(startTray(tray));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.trayMissing(); }, 10000));
+    EXPECT_TRUE(logText().contains(u"system tray appeared"_qs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.statusItem()->geometry().isEmpty(); }, 10000));
+    // The open window stays until closed; from then on the tray icon opens the dropdown.
+    delegate.dropdown()->hide();
+    delegate.toggleDropdown();
+    EXPECT_TRUE(delegate.dropdown()->isVisible());
+    EXPECT_FALSE(delegate.dropdown()->isWindowed());
+    EXPECT_TRUE(delegate.dropdown()->window()->flags().testFlag(Qt::FramelessWindowHint));
+    delegate.dropdown()->hide();
+    stopTray(tray);
+}
+
+TEST(ShellSession, LoginItemNeverStartsABuildFolderBinary)
+{
+    setAccessibility(true);
+    QProcess tray;
+    ASSERT_TRUE(startTray(tray));
+    {
+        // An entry left by an earlier run from the build folder.
+        XdgAutostart::registerApp(QStringLiteral(VANDREL_APP_BINARY));
+        AppDelegate delegate;
+        delegate.executable = QStringLiteral(VANDREL_APP_BINARY);
+        ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+        EXPECT_TRUE(logText().contains(u"login item: not registered, "_qs + QStringLiteral(VANDREL_APP_BINARY)
+                                       + u" is a build-folder binary"_qs));
+    }
+    {
+        // The installed program rewrites it to start itself.
+        AppDelegate delegate;
+        delegate.executable = home->path() + u"/prefix/bin/vandrel"_qs;
+        ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+        EXPECT_TRUE(XdgAutostart::isCurrent(delegate.executable)) << entryText().toStdString();
+        EXPECT_FALSE(entryText().contains(QStringLiteral(VANDREL_APP_BINARY)));
+    }
+    stopTray(tray);
 }
 
 TEST(ShellSession, SecondLaunchShowsTheFirstInstancesQueue)
@@ -156,6 +254,9 @@ TEST(ShellSession, SecondLaunchShowsTheFirstInstancesQueue)
     setAccessibility(false);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     QTemporaryDir other;
+    // In the tray, the first instance shows no window of its own.
+    QProcess tray;
+    ASSERT_TRUE(startTray(tray));
     env.insert(u"HOME"_qs, other.path());
     env.insert(u"XDG_CONFIG_HOME"_qs, other.path() + u"/config"_qs);
     env.insert(u"XDG_DATA_HOME"_qs, other.path() + u"/data"_qs);
@@ -165,7 +266,7 @@ TEST(ShellSession, SecondLaunchShowsTheFirstInstancesQueue)
     first.start(QStringLiteral(VANDREL_APP_BINARY), {});
     ASSERT_TRUE(first.waitForStarted());
     const QString lockFile = other.path() + u"/data/Vandrel/instance.lock"_qs;
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(other.path() + u"/data/Vandrel/log.txt"_qs), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(other.path() + u"/data/Vandrel/log.txt"_qs); }, 10000));
     EXPECT_TRUE(QFile::exists(lockFile));
     EXPECT_EQ(visibleWindowsNamed(u"Vandrel"_qs), 0);
 
@@ -175,12 +276,13 @@ TEST(ShellSession, SecondLaunchShowsTheFirstInstancesQueue)
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(visibleWindowsNamed(u"Vandrel"_qs), 1, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindowsNamed(u"Vandrel"_qs) == 1; }, 10000));
 
     // The session's end: the first instance quits cleanly.
     first.terminate();
     ASSERT_TRUE(first.waitForFinished(10000));
     EXPECT_EQ(first.exitCode(), 0);
+    stopTray(tray);
 }
 
 int main(int argc, char **argv)

@@ -26,6 +26,7 @@ public:
         window->prompt = [this] { calls << u"prompt"_qs; };
         window->openSettings = [this] { calls << u"open"_qs; };
         window->startHover = [this] { ++hoverStarts; };
+        window->onTrusted = [this] { ++trustedCalls; };
     }
 
     QString log() const
@@ -45,6 +46,7 @@ public:
     bool trust = false;
     int queries = 0;
     int hoverStarts = 0;
+    int trustedCalls = 0;
     QStringList calls;
 };
 
@@ -62,11 +64,18 @@ TEST_F(PermissionTest, ShowsTheTextsAndPromptsBeforeOpeningSettings)
     shot.save(u"views-png/permission.png"_qs);
     const struct { const char *name; const QString &text; } texts[] = {
         {"permissionTitle", Copy::permissionTitle}, {"permissionBody", Copy::permissionBody},
-        {"permissionSteps", Copy::permissionSteps}, {"permissionNote", Copy::autoBody},
-        {"openPrivacyButton", Copy::openPrivacy},   {"laterButton", Copy::later},
+        {"permissionSteps", Copy::permissionSteps}, {"openPrivacyButton", Copy::openPrivacy},
+        {"laterButton", Copy::later},
     };
     for (const auto &t : texts)
         EXPECT_EQ(item(t.name)->property("text").toString(), t.text) << t.name;
+    // No browser scripting here, so no automation explanation either.
+    EXPECT_EQ(item("permissionNote"), nullptr);
+    // Every line a Linux user reads: the session switch, the restart of running browsers.
+    EXPECT_TRUE(Copy::permissionSteps.contains(u"重新開啟"_qs));
+    for (const QString &foreign : {u"macOS"_qs, u"Mac"_qs, u"系統設定"_qs, u"App"_qs, u"+"_qs})
+        EXPECT_FALSE((Copy::permissionBody + Copy::permissionSteps + Copy::openPrivacy).contains(foreign))
+            << foreign.toStdString();
     // Wrapped texts are never cut: each is as tall as its lines need.
     QQuickItem *body = item("permissionBody");
     EXPECT_GE(body->height(), body->property("implicitHeight").toReal());
@@ -92,20 +101,41 @@ TEST_F(PermissionTest, TimerKeepsPollingWhileHiddenUntilTrustArrives)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isPolling(); }, 2000));
     EXPECT_TRUE(log().contains(u"Z AX trusted: true (permission granted)\n"_qs)) << log().toStdString();
     EXPECT_EQ(hoverStarts, 1);
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(trustedCalls, 1);
+    EXPECT_FALSE(window->isVisible()) << "hidden at trust: no notice";
+    EXPECT_FALSE(window->showsGranted());
     const int after = queries;
     QTest::qWait(1200);
     EXPECT_EQ(queries, after) << "no polling after trust";
 }
 
-TEST_F(PermissionTest, TrustWithHoverOffLeavesTheMonitorStopped)
+TEST_F(PermissionTest, TrustWhileShownSaysToRestartBrowsersThenHides)
 {
     settings->setHoverEnabled(false);
+    window->grantedNoticeMs = 600;
     window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
     trust = true;
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isPolling(); }, 2000));
-    EXPECT_EQ(hoverStarts, 0);
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(hoverStarts, 0) << "hover off: the monitor stays stopped";
+    EXPECT_EQ(trustedCalls, 1);
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->showsGranted());
+    EXPECT_EQ(window->window()->title(), Copy::permissionGrantedTitle);
+    EXPECT_EQ(item("permissionTitle")->property("text").toString(), Copy::permissionGrantedTitle);
+    EXPECT_EQ(item("permissionBody")->property("text").toString(), Copy::permissionGrantedBody);
+    EXPECT_FALSE(item("permissionSteps")->isVisible());
+    EXPECT_FALSE(item("openPrivacyButton")->isVisible());
+    QDir().mkpath(u"views-png"_qs);
+    window->window()->grabWindow().save(u"views-png/permission-granted.png"_qs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000)) << "closes itself";
+
+    // Shown again later (trust lost), it explains the steps afresh.
+    trust = false;
+    window->show();
+    EXPECT_FALSE(window->showsGranted());
+    EXPECT_TRUE(item("permissionSteps")->isVisible());
+    EXPECT_EQ(window->window()->title(), Copy::permissionTitle);
 }
 
 TEST_F(PermissionTest, SecondShowKeepsThePlaceAndOneTimer)

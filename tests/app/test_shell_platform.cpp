@@ -45,7 +45,11 @@ TEST_F(ShellPlatform, AutostartEntryIsWrittenValidAndRemoved)
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(entry.readAll());
     EXPECT_TRUE(text.contains(u"Exec=\""_qs + home.path() + u"/My Apps/vandrel\\$1\"\n"_qs)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"\nIcon=vandrel\n"_qs)) << "the application's own icon";
+    EXPECT_TRUE(text.contains(u"\nName=飛梭\nComment=把網頁上的影片和圖片存到你的電腦\n"_qs)) << text.toStdString();
     entry.close();
+    EXPECT_TRUE(XdgAutostart::isCurrent(exe));
+    EXPECT_FALSE(XdgAutostart::isCurrent(u"/usr/bin/vandrel"_qs)) << "another binary";
 
     if (QFile::exists(u"/usr/bin/desktop-file-validate"_qs)) {
         QProcess validate;
@@ -57,6 +61,25 @@ TEST_F(ShellPlatform, AutostartEntryIsWrittenValidAndRemoved)
     XdgAutostart::unregisterApp();
     EXPECT_FALSE(QFile::exists(XdgAutostart::entryPath()));
     EXPECT_EQ(XdgAutostart::status(), XdgAutostart::Status::notRegistered);
+}
+
+TEST(XdgAutostartPaths, BuildFolderBinariesAreRecognised)
+{
+    const QString tree = QStringLiteral(VANDREL_TEST_BUILD_TREE);
+    const struct
+    {
+        QString path;
+        bool inTree;
+    } cases[] = {
+        {tree + u"/src/app/vandrel"_qs, true},
+        {tree + u"/./src/../src/app/vandrel"_qs, true},
+        {u"/usr/bin/vandrel"_qs, false},
+        {QDir::homePath() + u"/.local/bin/vandrel"_qs, false},
+        {tree + u"-other/vandrel"_qs, false},
+        {tree, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(XdgAutostart::inBuildTree(c.path), c.inTree) << c.path.toStdString();
 }
 
 TEST_F(ShellPlatform, HiddenEntryCountsAsNotRegistered)

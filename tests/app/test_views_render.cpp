@@ -2,6 +2,7 @@
 // would see. The pictures are kept in the test's folder under views-png/.
 #include "test_views_harness.h"
 
+#include "app/QtTranslations.h"
 #include "support/FixtureServer.h"
 #include "settings/Copy.h"
 
@@ -10,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTimer>
+#include <QTranslator>
 
 namespace {
 
@@ -183,17 +185,24 @@ TEST_F(ViewsTest, SettingsPageFollowsTheSettings)
     EXPECT_FALSE(find(u"concurrentDown"_qs)->isEnabled());
 
     QQuickItem *picker = find(u"cookiePicker"_qs);
-    ASSERT_EQ(picker->property("count").toInt(), 3);
-    QStringList titles;
-    for (int i = 0; i < 3; ++i) {
-        QString title;
-        QMetaObject::invokeMethod(picker, "textAt", Q_RETURN_ARG(QString, title), Q_ARG(int, i));
-        titles << title;
-    }
-    EXPECT_EQ(titles, (QStringList{u"不使用"_qs, u"Chrome"_qs, u"Safari"_qs}));
+    const auto titlesOf = [picker] {
+        QStringList titles;
+        for (int i = 0; i < picker->property("count").toInt(); ++i) {
+            QString title;
+            QMetaObject::invokeMethod(picker, "textAt", Q_RETURN_ARG(QString, title), Q_ARG(int, i));
+            titles << title;
+        }
+        return titles;
+    };
+    EXPECT_EQ(titlesOf(), (QStringList{u"不使用"_qs, u"Chrome"_qs, u"Chromium"_qs, u"Firefox"_qs}));
+    settings->setCookieBrowserRaw(u"firefox"_qs);
+    EXPECT_EQ(picker->property("currentIndex").toInt(), 3);
+    // A Safari choice stored earlier is shown as it is, after the offered ones.
     settings->setCookieBrowserRaw(u"safari"_qs);
-    EXPECT_EQ(picker->property("currentIndex").toInt(), 2);
+    EXPECT_EQ(titlesOf(), (QStringList{u"不使用"_qs, u"Chrome"_qs, u"Chromium"_qs, u"Firefox"_qs, u"Safari"_qs}));
+    EXPECT_EQ(picker->property("currentIndex").toInt(), 4);
 
+    EXPECT_TRUE(findAll(u"automationButton"_qs).isEmpty()) << "no browser scripting on this desktop";
     EXPECT_EQ(find(u"settingsFolderPath"_qs)->property("text").toString(), u"~/Downloads/飛梭"_qs);
     EXPECT_TRUE(find(u"statusNote"_qs)->isVisible());
     settings->setStatusNote(QString());
@@ -290,43 +299,84 @@ TEST_F(ViewsTest, HoverSwitchWritesTheSettingAndFollowsIt)
     EXPECT_EQ(glyph->property("name").toString(), u"cursorarrow"_qs);
 }
 
+TEST_F(ViewsTest, HoverSwitchHintsWhileAccessibilityIsOff)
+{
+    showPanel();
+    QQuickItem *hint = find(u"hoverAccessHint"_qs);
+    EXPECT_FALSE(hint->isVisible()) << "trusted by default";
+    panel->setAccessTrusted(false);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->property("text").toString(), Copy::hoverNeedsAccess);
+    grab(u"hover-access-hint.png"_qs);
+    settings->setHoverEnabled(false);
+    EXPECT_FALSE(hint->isVisible()) << "switched off: nothing to explain";
+    settings->setHoverEnabled(true);
+    panel->setAccessTrusted(true);
+    EXPECT_FALSE(hint->isVisible());
+}
+
 TEST_F(ViewsTest, FolderChooserSetsTheDownloadFolderOrNothing)
 {
+    // Qt's own labels in the user's language (Debian's qt6-translations-l10n).
+    QTranslator *qtTexts = QtTranslations::install(viewsApp(), QLocale(QLocale::Chinese, QLocale::Taiwan));
+    ASSERT_NE(qtTexts, nullptr) << "no Qt translations for zh_TW";
+    QTemporaryDir current;
     QTemporaryDir chosen;
+    settings->setDownloadDirectory(current.path());
     showPanel();
     QTest::mouseClick(panel->window(), Qt::LeftButton, {}, find(u"settingsButton"_qs)->mapToScene(QPointF(6, 6)).toPoint());
     QTest::qWait(50);
     QQuickItem *button = find(u"chooseFolderButton"_qs);
     const QPoint at = button->mapToScene(QPointF(10, 10)).toPoint();
+    const auto canonical = [](const QString &path) { return QFileInfo(path).canonicalFilePath(); };
 
     // The dialog runs modally inside the click; the test answers it from a timer.
-    const auto answer = [&](bool accept) {
-        QTimer::singleShot(300, [&, accept] {
+    bool answered = false;
+    const auto answer = [&](bool accept, const QString &startsIn) {
+        answered = false;
+        QTimer::singleShot(300, [&, accept, startsIn] {
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
+            answered = true;
             EXPECT_EQ(dialog->windowTitle(), Copy::chooseFolderMessage);
             EXPECT_EQ(dialog->labelText(QFileDialog::Accept), Copy::choose);
             EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+            EXPECT_EQ(canonical(dialog->directory().absolutePath()), canonical(startsIn)) << "opens at the download folder";
+            const QString lookIn = dialog->labelText(QFileDialog::LookIn);
+            EXPECT_FALSE(lookIn.isEmpty());
+            EXPECT_NE(lookIn, u"Look in:"_qs) << "Qt's labels are translated";
             if (accept) {
                 // With nothing typed, a folder chooser answers the folder it shows.
                 dialog->setDirectory(chosen.path());
                 static_cast<QDialog *>(dialog)->accept();
             } else {
-                dialog->reject();
+                // Escape belongs to the dialog, not to the dropdown behind it.
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                if (dialog->isVisible()) {
+                    ADD_FAILURE() << "Escape did not reach the dialog";
+                    dialog->reject();
+                }
             }
         });
     };
-    const QString before = settings->downloadDirectory();
-    answer(false);
+    answer(false, current.path());
     QTest::mouseClick(panel->window(), Qt::LeftButton, {}, at);
     QTest::qWait(100);
-    EXPECT_EQ(settings->downloadDirectory(), before) << "cancelled";
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "Escape closed the dialog";
+    EXPECT_TRUE(panel->isVisible()) << "and left the dropdown open";
+    EXPECT_EQ(settings->downloadDirectory(), current.path()) << "cancelled";
 
+    // A download folder not made yet: the chooser opens at its nearest existing parent.
+    settings->setDownloadDirectory(current.filePath(u"not/yet"_qs));
     showPanel();
-    answer(true);
+    answer(true, current.path());
     QTest::mouseClick(panel->window(), Qt::LeftButton, {}, find(u"chooseFolderButton"_qs)->mapToScene(QPointF(10, 10)).toPoint());
     QTest::qWait(100);
-    EXPECT_EQ(QFileInfo(settings->downloadDirectory()).canonicalFilePath(), QFileInfo(chosen.path()).canonicalFilePath());
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(canonical(settings->downloadDirectory()), canonical(chosen.path()));
+    QCoreApplication::removeTranslator(qtTexts);
+    delete qtTexts;
 }
 
 TEST_F(ViewsTest, ThumbnailsComeOnlyFromPublicAddresses)

@@ -21,16 +21,18 @@ public:
     struct Notice
     {
         QString app;
+        QString icon;
         QString summary;
         QString body;
+        QString desktopEntry;
     };
     QList<Notice> notices;
 
 public slots:
-    uint Notify(const QString &app, uint, const QString &, const QString &summary, const QString &body,
-                const QStringList &, const QVariantMap &, int)
+    uint Notify(const QString &app, uint, const QString &icon, const QString &summary, const QString &body,
+                const QStringList &, const QVariantMap &hints, int)
     {
-        notices.append({app, summary, body});
+        notices.append({app, icon, summary, body, hints.value(u"desktop-entry"_qs).toString()});
         return uint(notices.size());
     }
 };
@@ -64,6 +66,9 @@ TEST(Notifier, PostsTheTitleAndTheNamedFile)
         EXPECT_EQ(server.notices[i].summary, u"下載完成"_qs);
         EXPECT_EQ(server.notices[i].body, u"下載完成："_qs + names[i]);
         EXPECT_EQ(server.notices[i].app, u"飛梭"_qs);
+        // The installed icon and menu entry, so the notice shows the application's own icon.
+        EXPECT_EQ(server.notices[i].icon, u"vandrel"_qs);
+        EXPECT_EQ(server.notices[i].desktopEntry, u"vandrel"_qs);
     }
     QDBusConnection::disconnectFromBus(u"notifications"_qs);
 }

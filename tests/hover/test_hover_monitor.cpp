@@ -35,8 +35,10 @@ QApplication &app()
     static int argc = 1;
     static char name[] = "test_hover_monitor";
     static char *argv[] = {name, nullptr};
-    static QApplication instance(argc, argv);
-    return instance;
+    // Never destroyed: at exit Qt's thread storage goes before a static
+    // application would, and a shaped window's teardown needs it.
+    static QApplication *instance = new QApplication(argc, argv);
+    return *instance;
 }
 
 struct FakeDesktop final : HoverPlatform {

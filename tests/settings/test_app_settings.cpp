@@ -231,7 +231,14 @@ TEST_F(SettingsTest, QmlSeesTheChoicesByRawValue)
     s->setProperty("cookieBrowserRaw", u"chrome"_qs);
     EXPECT_EQ(s->cookieBrowser(), CookieBrowser::chrome);
     const QVariantList choices = s->property("cookieBrowserChoices").toList();
-    ASSERT_EQ(choices.size(), 3);
+    ASSERT_EQ(choices.size(), 4);
     EXPECT_EQ(choices[0].toMap()[u"title"_qs].toString(), u"不使用"_qs);
-    EXPECT_EQ(choices[2].toMap()[u"raw"_qs].toString(), u"safari"_qs);
+    EXPECT_EQ(choices[2].toMap()[u"raw"_qs].toString(), u"chromium"_qs);
+    EXPECT_EQ(choices[3].toMap()[u"raw"_qs].toString(), u"firefox"_qs);
+    // A Safari choice stored earlier loads and stays listed, after the offered ones.
+    s->setProperty("cookieBrowserRaw", u"safari"_qs);
+    const QVariantList withStored = s->property("cookieBrowserChoices").toList();
+    ASSERT_EQ(withStored.size(), 5);
+    EXPECT_EQ(withStored[4].toMap()[u"title"_qs].toString(), u"Safari"_qs);
+    EXPECT_EQ(open()->cookieBrowser(), CookieBrowser::safari);
 }

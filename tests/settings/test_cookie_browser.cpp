@@ -32,7 +32,7 @@ TEST(CookieBrowser, ForBundleByCaseInsensitivePrefix)
 TEST(CookieBrowser, CasesTitlesAndYtDlpNames)
 {
     const QList<CookieBrowser> all = CookieBrowsers::all();
-    ASSERT_EQ(all.size(), 8);
+    ASSERT_EQ(all.size(), 9);
     for (CookieBrowser b : all) {
         EXPECT_EQ(cookieBrowserFromRaw(rawValue(b)), b);
         if (b != CookieBrowser::none) {
@@ -40,15 +40,20 @@ TEST(CookieBrowser, CasesTitlesAndYtDlpNames)
         }
     }
     EXPECT_EQ(rawValue(all.first()), u"none"_qs);
-    EXPECT_EQ(rawValue(all.last()), u"opera"_qs);
+    EXPECT_EQ(rawValue(all.last()), u"chromium"_qs);
+    EXPECT_EQ(cookieBrowserFromRaw(u"safari"_qs), CookieBrowser::safari) << "an older stored choice still loads";
     EXPECT_EQ(cookieBrowserFromRaw(u"Safari"_qs), std::nullopt);
     EXPECT_EQ(CookieBrowsers::ytDlpName(CookieBrowser::none), std::nullopt);
 
     EXPECT_EQ(CookieBrowsers::selectable(),
-              (QList<CookieBrowser>{CookieBrowser::none, CookieBrowser::chrome, CookieBrowser::safari}));
+              (QList<CookieBrowser>{CookieBrowser::none, CookieBrowser::chrome, CookieBrowser::chromium,
+                                    CookieBrowser::firefox}));
     EXPECT_EQ(CookieBrowsers::title(CookieBrowser::none), u"不使用"_qs);
     EXPECT_EQ(CookieBrowsers::title(CookieBrowser::safari), u"Safari"_qs);
     EXPECT_EQ(CookieBrowsers::title(CookieBrowser::edge), u"Edge"_qs);
+    EXPECT_EQ(CookieBrowsers::title(CookieBrowser::chromium), u"Chromium"_qs);
+    EXPECT_EQ(CookieBrowsers::title(CookieBrowser::firefox), u"Firefox"_qs);
+    EXPECT_EQ(CookieBrowsers::ytDlpName(CookieBrowser::chromium), u"chromium"_qs);
 }
 
 TEST(CookieBrowser, LastUsedStartsAsNone)

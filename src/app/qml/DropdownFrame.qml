@@ -1,7 +1,8 @@
 import QtQuick
 
 // The panel's window content: a soft shadow, the rounded translucent card and
-// the dropdown view on it. The window is larger than the card by shadowMargin.
+// the dropdown view on it. The window is larger than the card by shadowMargin;
+// with no margin (no compositor, or an ordinary window) there is no shadow.
 Item {
     id: frame
     required property QtObject manager
@@ -10,11 +11,12 @@ Item {
     required property QtObject actions
 
     property real shadowMargin: 14
+    property real cornerRadius: 22
     readonly property real contentHeight: view.implicitHeight
     property alias view: view
 
     Repeater {
-        model: 6
+        model: frame.shadowMargin > 0 ? 6 : 0
         Rectangle {
             required property int index
             x: frame.shadowMargin - (index + 1) * 2
@@ -33,7 +35,7 @@ Item {
         y: frame.shadowMargin
         width: frame.width - 2 * frame.shadowMargin
         height: frame.height - 2 * frame.shadowMargin
-        radius: 22
+        radius: frame.cornerRadius
         color: view.colors.panel
         border.width: 1
         border.color: Qt.rgba(0, 0, 0, 0.08)

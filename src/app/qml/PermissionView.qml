@@ -8,14 +8,14 @@ Rectangle {
     required property QtObject controller
     required property var texts
     required property color accent
-    required property color secondary
     required property color background
     required property font titleFont
     required property font bodyFont
-    required property font captionFont
     required property real padding
     required property real spacing
     required property real contentWidth
+    // Trust has arrived: the restart reminder replaces the steps.
+    property bool granted: false
 
     color: background
     palette.highlight: accent
@@ -29,7 +29,7 @@ Rectangle {
         Text {
             objectName: "permissionTitle"
             Layout.fillWidth: true
-            text: view.texts.title
+            text: view.granted ? view.texts.grantedTitle : view.texts.title
             font: view.titleFont
             color: view.palette.windowText
             wrapMode: Text.Wrap
@@ -37,28 +37,22 @@ Rectangle {
         Text {
             objectName: "permissionBody"
             Layout.fillWidth: true
-            text: view.texts.body
+            text: view.granted ? view.texts.grantedBody : view.texts.body
             font: view.bodyFont
             color: view.palette.windowText
             wrapMode: Text.Wrap
         }
         Text {
             objectName: "permissionSteps"
+            visible: !view.granted
             Layout.fillWidth: true
             text: view.texts.steps
             font: view.bodyFont
             color: view.palette.windowText
             wrapMode: Text.Wrap
         }
-        Text {
-            objectName: "permissionNote"
-            Layout.fillWidth: true
-            text: view.texts.note
-            font: view.captionFont
-            color: view.secondary
-            wrapMode: Text.Wrap
-        }
         RowLayout {
+            visible: !view.granted
             Layout.fillWidth: true
             Button {
                 objectName: "openPrivacyButton"

@@ -132,6 +132,17 @@ Item {
                         onToggled: root.settings.hoverEnabled = checked
                     }
                 }
+                // Without accessibility the switch can be on and still show no button.
+                Text {
+                    objectName: "hoverAccessHint"
+                    visible: root.settings.hoverEnabled && !root.actions.accessTrusted
+                    Layout.fillWidth: true
+                    text: root.copy.hoverNeedsAccess
+                    font.pixelSize: 11
+                    font.weight: Font.Medium
+                    color: root.colors.secondary
+                    wrapMode: Text.Wrap
+                }
             }
 
             Tile {
@@ -417,13 +428,6 @@ Item {
                             font.weight: Font.DemiBold
                             onClicked: root.actions.recheckAccess()
                         }
-                    }
-                    Button {
-                        objectName: "automationButton"
-                        text: root.copy.allowAutomation
-                        font.pixelSize: 11
-                        font.weight: Font.DemiBold
-                        onClicked: root.actions.allowAutomation()
                     }
                 }
             }

@@ -1,0 +1,146 @@
+// The translucent windows on a real X server, with and without a compositing
+// manager (xcompmgr): without one, whatever is transparent comes out black
+// unless the window is cut to its shape or drawn opaque. Checked on the
+// screen as a person sees it, over a white backdrop.
+#include "test_views_harness.h"
+
+#include "hover/HoverButtonModel.h"
+#include "hover/HoverButtonPanel.h"
+#include "hover/HoverPanel.h"
+#include "hover/TipView.h"
+#include "hover/TuftButtonView.h"
+#include "hover/X11Compositor.h"
+
+#include <QProcess>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+
+QImage screenShot(const QString &pngName)
+{
+    QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    QDir().mkpath(u"views-png"_qs);
+    shot.save(u"views-png/"_qs + pngName);
+    return shot;
+}
+
+bool isBlack(const QColor &c) { return c.red() + c.green() + c.blue() < 60; }
+
+class CompositorShapes : public ViewsTest
+{
+public:
+    void SetUp() override
+    {
+        ViewsTest::SetUp();
+        backdrop = std::make_unique<QWidget>();
+        backdrop->setAutoFillBackground(true);
+        QPalette white = backdrop->palette();
+        white.setColor(QPalette::Window, Qt::white);
+        backdrop->setPalette(white);
+        backdrop->setWindowFlags(Qt::FramelessWindowHint);
+        backdrop->setGeometry(QGuiApplication::primaryScreen()->geometry());
+        backdrop->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(backdrop.get()));
+        button = std::make_unique<HoverButtonPanel>([] { return QPointF(-100, -100); });
+    }
+
+    void TearDown() override
+    {
+        button.reset();
+        backdrop.reset();
+        if (compositor.state() != QProcess::NotRunning) {
+            compositor.kill();
+            compositor.waitForFinished();
+        }
+        ViewsTest::TearDown();
+    }
+
+    void startCompositor()
+    {
+        compositor.start(u"xcompmgr"_qs, {});
+        ASSERT_TRUE(compositor.waitForStarted());
+        ASSERT_TRUE(QTest::qWaitFor([] { return X11Compositor::running(); }, 10000)) << "xcompmgr never took the screen";
+    }
+
+    void stopCompositor()
+    {
+        compositor.kill();
+        compositor.waitForFinished();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !X11Compositor::running(); }, 10000));
+    }
+
+    // The dropdown under an icon at the top right and the button with its tip
+    // (a failure's message shows it), both drawn; the screen as shot then.
+    QImage showBoth(const QString &pngName)
+    {
+        showPanel();
+        HoverButtonModel failed;
+        failed.phase = HoverButtonPhase::failed;
+        failed.message = u"找不到可下載的影片"_qs;
+        button->apply(failed);
+        button->present(QRectF(100, 420, 400, 300));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(button->panel()));
+        QTest::qWait(400); // both fades
+        return screenShot(pngName);
+    }
+
+    std::unique_ptr<QWidget> backdrop;
+    std::unique_ptr<HoverButtonPanel> button;
+    QProcess compositor;
+};
+
+} // namespace
+
+TEST_F(CompositorShapes, WithoutACompositorTheWindowsAreCutToTheirShapes)
+{
+    ASSERT_FALSE(X11Compositor::running());
+    const QImage shot = showBoth(u"no-compositor.png"_qs);
+    EXPECT_TRUE(panel->isOpaque());
+
+    // The dropdown: no black frame; its corners are cut round, its card filled.
+    const QRect window = panel->window()->geometry();
+    EXPECT_EQ(panel->cardGeometry(), window) << "no shadow frame around the card";
+    EXPECT_EQ(shot.pixelColor(window.topLeft() + QPoint(1, 1)), QColor(Qt::white)) << "the corner is cut away";
+    EXPECT_EQ(shot.pixelColor(window.bottomRight() - QPoint(1, 1)), QColor(Qt::white));
+    EXPECT_FALSE(isBlack(shot.pixelColor(window.left() + 3, window.center().y()))) << "the card's edge is drawn";
+    EXPECT_FALSE(isBlack(shot.pixelColor(window.center())));
+    EXPECT_EQ(shot.pixelColor(window.left() - 2, window.center().y()), QColor(Qt::white));
+
+    // The button's window: outside the disc and the tip the backdrop shows through.
+    const QRect floating = button->panel()->geometry();
+    EXPECT_EQ(shot.pixelColor(floating.topRight() + QPoint(-1, 1)), QColor(Qt::white));
+    EXPECT_EQ(shot.pixelColor(floating.bottomLeft() + QPoint(1, -1)), QColor(Qt::white));
+    const QPoint disc = button->button()->mapToGlobal(button->button()->disc().center().toPoint());
+    const QColor fill = shot.pixelColor(disc + QPoint(0, -10));
+    EXPECT_GT(fill.red(), 150) << "the failure's red disc";
+    ASSERT_TRUE(button->tip()->isVisible());
+    const QPoint tipEdge = button->tip()->mapToGlobal(QPoint(3, button->tip()->height() / 2));
+    EXPECT_TRUE(isBlack(shot.pixelColor(tipEdge))) << "the tip is dark as drawn";
+    const QPoint aboveTip = button->tip()->mapToGlobal(QPoint(button->tip()->width() / 2, -3));
+    EXPECT_EQ(shot.pixelColor(aboveTip), QColor(Qt::white)) << "no black square around the tip";
+}
+
+TEST_F(CompositorShapes, WithACompositorTheyAreTranslucentAndTheDecisionFollowsIt)
+{
+    startCompositor();
+    const QImage shot = showBoth(u"compositor.png"_qs);
+    EXPECT_FALSE(panel->isOpaque());
+    const QRect window = panel->window()->geometry();
+    EXPECT_EQ(panel->cardGeometry(), window.adjusted(14, 14, -14, -14));
+    const QColor shadow = shot.pixelColor(window.topLeft() + QPoint(2, 2));
+    EXPECT_GT(shadow.lightness(), 200) << "the shadow frame is a light shade over the backdrop";
+    const QRect floating = button->panel()->geometry();
+    EXPECT_GT(shot.pixelColor(floating.topRight() + QPoint(-1, 1)).lightness(), 200);
+    EXPECT_TRUE(button->panel()->windowHandle()->mask().isEmpty()) << "not cut while composited";
+
+    // The compositor goes away: the next show decides again.
+    panel->hide();
+    button->hideImmediately();
+    stopCompositor();
+    const QImage after = showBoth(u"compositor-stopped.png"_qs);
+    EXPECT_TRUE(panel->isOpaque());
+    EXPECT_EQ(after.pixelColor(panel->window()->geometry().topLeft() + QPoint(1, 1)), QColor(Qt::white));
+    EXPECT_FALSE(button->panel()->windowHandle()->mask().isEmpty());
+}
