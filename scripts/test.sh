@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 
 modes=("$@")
 if [ ${#modes[@]} -eq 0 ]; then modes=(normal address thread fuzz); fi
