@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """A notification server for the tests: owns org.freedesktop.Notifications on
 the session bus, appends each notice to the file named on the command line as
-one JSON line (without one it only answers), and prints "ready" once the name
-is owned. The test bus also starts it on demand, so that a notice never
+one JSON line and prints "ready" once the name is owned; without a file it
+only answers. The test bus also starts it on demand, so that a notice never
 reaches the machine's own notification service. Needs Debian's python3-dbus
 and python3-gi."""
 import json
@@ -45,7 +45,8 @@ def main():
     bus.set_exit_on_disconnect(True)
     name = dbus.service.BusName(NAME, bus, do_not_queue=True)
     recorder = Recorder(bus, sys.argv[1] if len(sys.argv) > 1 else None)
-    print("ready", flush=True)
+    if recorder.path:
+        print("ready", flush=True)
     GLib.MainLoop().run()
     del name, recorder
 
