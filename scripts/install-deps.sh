@@ -21,7 +21,8 @@ runtime=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates
   qml6-module-qtqml-workerscript qml6-module-qtquick-dialogs
-  at-spi2-core
+  # the accessibility bus, and the settings store that keeps its switch
+  at-spi2-core dconf-gsettings-backend
   # the tools the downloads run, and the folder opener
   yt-dlp ffmpeg curl xdg-utils
   fonts-noto-cjk
