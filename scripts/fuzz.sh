@@ -18,7 +18,7 @@ seeds=tests/fuzz/seeds
 
 # clang and its libFuzzer runtime (libclang-rt-14-dev)
 if [ ! -e "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a 2>/dev/null)" ]; then
-  bash scripts/install-deps.sh
+  bash scripts/install-deps.sh test
 fi
 
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

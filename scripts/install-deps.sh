@@ -1,27 +1,44 @@
 #!/usr/bin/env bash
-# Installs, by Debian package name, everything the build, the tests and the
-# application need. Runs apt-get update only when something is missing.
+# Installs, by Debian package name, what a group needs; runs apt-get update
+# only when something is missing.
+#   install-deps.sh app     build the application and run it
+#   install-deps.sh test    that, plus what the tests, benchmarks and fuzzing use
+#                           (also the default)
 set -euo pipefail
 
-packages=(
-  # build and core
+group=${1:-test}
+
+# What building the application needs.
+build=(
   build-essential cmake pkg-config ninja-build
-  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools libqt6svg6
-  libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libarchive-dev zlib1g-dev libssl-dev
-  # views at run time
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
+  libcurl4-openssl-dev libarchive-dev zlib1g-dev
+  libatspi2.0-dev libxcb1-dev libxcb-xinput-dev libxcb-xtest0-dev libx11-dev libxi-dev libxtst-dev
+)
+# What the running application uses.
+runtime=(
+  libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates
   qml6-module-qtqml-workerscript qml6-module-qtquick-dialogs
-  qt6-qpa-plugins qt6-translations-l10n
-  # accessibility
-  libatspi2.0-dev at-spi2-core libxcb1-dev libxcb-xinput-dev libxcb-xtest0-dev libx11-dev libxi-dev libxtst-dev
-  # tools the downloads run
-  yt-dlp ffmpeg curl unzip
-  # tests
-  xvfb xauth dbus dbus-x11 xdotool trayer openbox chromium firefox-esr desktop-file-utils openssl xcompmgr
-  python3 python3-dbus python3-gi clang libclang-rt-14-dev fonts-noto-cjk
+  # the accessibility bus, and the settings store that keeps its switch
+  at-spi2-core dconf-gsettings-backend
+  # the tools the downloads run, and the folder opener
+  yt-dlp ffmpeg curl xdg-utils
+  fonts-noto-cjk
 )
+# What only the tests, benchmarks and fuzz targets use.
+testing=(
+  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
+  xvfb xauth dbus dbus-x11 xdotool trayer openbox xcompmgr chromium firefox-esr desktop-file-utils openssl unzip
+  python3 python3-dbus python3-gi clang libclang-rt-14-dev
+)
+
+case "$group" in
+  app) packages=("${build[@]}" "${runtime[@]}") ;;
+  test) packages=("${build[@]}" "${runtime[@]}" "${testing[@]}") ;;
+  *) echo "usage: install-deps.sh [app|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

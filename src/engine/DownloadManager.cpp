@@ -3,6 +3,7 @@
 #include "engine/DownloadItem.h"
 #include "engine/EnginePool.h"
 #include "engine/FileReveal.h"
+#include "engine/MainThread.h"
 #include "settings/AppPaths.h"
 #include "settings/AppSettings.h"
 #include "settings/Copy.h"
@@ -11,6 +12,8 @@
 #include "sites/LinkRules.h"
 #include "sites/MediaURLCleaning.h"
 #include "sites/SiteLogic.h"
+
+#include <algorithm>
 
 DownloadManager::DownloadManager(AppSettings *settings, ToolInstaller *tools, PipelineParts parts, QObject *parent)
     : QObject(parent)
@@ -140,7 +143,7 @@ void DownloadManager::kick()
     for (const DownloadItem *item : items())
         if (item->status() == DownloadStatus::running)
             ++running;
-    const int free = m_settings->maxConcurrent() - running;
+    const int free = m_settings->maxConcurrent() - std::max(running, m_runsGoing);
     if (free <= 0)
         return;
     int started = 0;
@@ -162,10 +165,23 @@ void DownloadManager::begin(DownloadItem *item)
     item->setProgress(0);
     item->setErrorMessage(std::nullopt);
     Run run{this, m_parts, m_live, m_tools, item->id(), item->generation()};
+    ++m_runsGoing;
     startOnEnginePool([run = std::move(run)] {
-        if (run.manager)
-            perform(run);
+        if (!run.manager)
+            return;
+        perform(run);
+        // Posted after everything the run posted, so its last change is in first.
+        MainThread::post([manager = run.manager] {
+            if (manager)
+                manager->runEnded();
+        });
     });
+}
+
+void DownloadManager::runEnded()
+{
+    --m_runsGoing;
+    kick();
 }
 
 void DownloadManager::cancel(DownloadItem *item)

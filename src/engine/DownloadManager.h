@@ -135,6 +135,7 @@ private:
     DownloadItem *find(const QUuid &id) const;
     void kick();
     void begin(DownloadItem *item);
+    void runEnded();
     bool installJobs(const QUuid &id, int generation, const QList<ResolvedDownload> &jobs);
 
     AppSettings *m_settings;
@@ -145,4 +146,7 @@ private:
     std::optional<QString> m_pasteError;
     QList<PageImage> m_pageImages;
     std::optional<QString> m_pageImageNote;
+    // Runs begun and not yet ended, however they end: a cancelled or retried
+    // run holds its slot until its work has really stopped.
+    int m_runsGoing = 0;
 };

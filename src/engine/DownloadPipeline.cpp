@@ -149,13 +149,7 @@ QList<ResolvedDownload> DownloadManager::numbered(QList<ResolvedDownload> jobs)
 
 void DownloadManager::perform(const Run &run)
 {
-    // After a success or a failure the next queued items start.
-    const auto kickLater = [manager = run.manager] {
-        MainThread::post([manager] {
-            if (manager)
-                manager->kick();
-        });
-    };
+    // However the run ends, its end starts the next queued items (see begin()).
     if (!snapshot(run.manager, run.id, run.generation))
         return;
     update(run.manager, run.id, run.generation, [](DownloadItem &item) { item.setDetail(Copy::resolving); });
@@ -198,7 +192,6 @@ void DownloadManager::perform(const Run &run)
             TransferContext{run.manager, run.live, run.tools, run.id, run.generation, job, directory, flag});
         update(run.manager, run.id, run.generation,
                [saved, kind = job.kind](DownloadItem &item) { succeed(item, saved, kind); });
-        kickLater();
         return;
     } catch (const Cancelled &) {
         return;
@@ -210,5 +203,4 @@ void DownloadManager::perform(const Run &run)
         // Nothing readable: the friendly wording's blank-text advice applies.
     }
     update(run.manager, run.id, run.generation, [raw](DownloadItem &item) { fail(item, raw); });
-    kickLater();
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QThread>
 
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 
@@ -91,30 +92,38 @@ void MainThread::run(const std::function<void()> &work)
         return;
     struct Done
     {
-        std::mutex lock; // guards the two flags only
+        std::mutex lock; // guards the three flags only
+        std::condition_variable ended;
+        bool started = false;
         bool finished = false;
         bool abandoned = false;
     };
     const auto done = std::make_shared<Done>();
     {
         std::lock_guard guard(queue().lock);
+        // `work` is captured by reference: this frame stays until the work has
+        // ended or is known never to start.
         queue().work.push_back([&work, done] {
             {
                 std::lock_guard guard(done->lock);
                 if (done->abandoned)
                     return;
+                done->started = true;
             }
             work();
             std::lock_guard guard(done->lock);
             done->finished = true;
+            done->ended.notify_all();
         });
     }
     // Returns once the GUI thread has drained the queue up to and including
     // this work, or once the application dropped the call unrun.
     QMetaObject::invokeMethod(dispatcher(app), "drain", Qt::BlockingQueuedConnection);
-    std::lock_guard guard(done->lock);
-    if (!done->finished)
+    std::unique_lock guard(done->lock);
+    if (!done->started)
         done->abandoned = true;
+    else
+        done->ended.wait(guard, [&] { return done->finished; });
 }
 
 #include "MainThread.moc"

@@ -2,8 +2,10 @@
 #include "sites/SiteLogic.h"
 
 #include "BuildConfig.h"
+#include "engine/EnginePool.h"
 #include "engine/ExecutableCheck.h"
 #include "engine/ExternalTools.h"
+#include "engine/MainThread.h"
 #include "settings/AppLog.h"
 #include "settings/AppPaths.h"
 #include "settings/Copy.h"
@@ -13,13 +15,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QThread>
-#include <QThreadPool>
 
 #include <sys/stat.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <thread>
 
@@ -104,7 +103,7 @@ void ToolInstaller::ensureReady()
 void ToolInstaller::startInstall()
 {
     ++m_callers;
-    QThreadPool::globalInstance()->start([this] {
+    startOnEnginePool([this] {
         CallerScope scope(m_callers, true);
         install();
     });
@@ -113,7 +112,7 @@ void ToolInstaller::startInstall()
 void ToolInstaller::startInstallIfNeeded()
 {
     ++m_callers;
-    QThreadPool::globalInstance()->start([this] {
+    startOnEnginePool([this] {
         CallerScope scope(m_callers, true);
         installIfNeeded();
     });
@@ -151,34 +150,6 @@ void ToolInstaller::joinInstall()
     // A later install may already have taken the slot; that one is not ours to clear.
     if (m_inflight == task)
         m_inflight.reset();
-}
-
-void ToolInstaller::ui(const std::function<void()> &change)
-{
-    if (QThread::currentThread() == thread()) {
-        change();
-        return;
-    }
-    // A hand-over of our own rather than a blocking queued call: Qt's internal
-    // semaphore is invisible to thread checkers, this mutex is not.
-    struct Handover
-    {
-        std::mutex lock;
-        std::condition_variable ran;
-        bool done = false;
-    };
-    auto handover = std::make_shared<Handover>();
-    QMetaObject::invokeMethod(
-        this,
-        [change, handover] {
-            change();
-            std::lock_guard guard(handover->lock);
-            handover->done = true;
-            handover->ran.notify_one();
-        },
-        Qt::QueuedConnection);
-    std::unique_lock wait(handover->lock);
-    handover->ran.wait(wait, [&] { return handover->done; });
 }
 
 std::optional<QString> ToolInstaller::existing(const QString &path)
@@ -238,7 +209,7 @@ void ToolInstaller::refreshLabels()
         ytDlp ? versionLine(*ytDlp, ExternalTools::ytDlpVersionArguments) : Copy::notInstalled;
     const QString ffmpegLabel =
         ffmpeg ? versionLine(*ffmpeg, ExternalTools::ffmpegVersionArguments) : Copy::notInstalled;
-    ui([&] {
+    MainThread::run([&] {
         setPaths(ytDlp, ffmpeg);
         setYtDlpStatus(ytDlpLabel);
         setFfmpegStatus(ffmpegLabel);
@@ -249,7 +220,7 @@ void ToolInstaller::refreshLabels()
 
 void ToolInstaller::installBody()
 {
-    ui([this] {
+    MainThread::run([this] {
         setBusy(true);
         setMessage(Copy::toolsDownloading);
     });
@@ -258,7 +229,7 @@ void ToolInstaller::installBody()
     try {
         const Obtained ytDlp = obtainYtDlp();
         const Obtained ffmpeg = obtainFfmpeg();
-        ui([&] {
+        MainThread::run([&] {
             setPaths(ytDlp.first, ffmpeg.first);
             setYtDlpStatus(ytDlp.second);
             setFfmpegStatus(ffmpeg.second);
@@ -277,7 +248,7 @@ void ToolInstaller::installBody()
         auto ffmpeg = existing(AppPaths::ffmpeg());
         if (!ffmpeg)
             ffmpeg = systemBinary(ExternalTools::ffmpegName);
-        ui([&] {
+        MainThread::run([&] {
             setPaths(ytDlp, ffmpeg);
             setYtDlpStatus(ytDlp ? Copy::usingSystem : Copy::notInstalled);
             setFfmpegStatus(ffmpeg ? Copy::usingSystem : Copy::notInstalled);

@@ -103,7 +103,6 @@ private:
     Obtained obtainFfmpeg();
     QString download(const QString &address);
     QString downloadChecked(const QString &address, const QString &sha256);
-    void ui(const std::function<void()> &change);
 
     void setPaths(const std::optional<QString> &ytDlp, const std::optional<QString> &ffmpeg);
     void setYtDlpStatus(const QString &status);

@@ -8,6 +8,8 @@
 #include "engine/Cancelled.h"
 #include "engine/DownloadItem.h"
 #include "engine/DownloadManager.h"
+#include "engine/EnginePool.h"
+#include "engine/MainThread.h"
 #include "engine/ToolInstaller.h"
 #include "settings/AppSettings.h"
 
@@ -21,9 +23,11 @@
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -157,7 +161,12 @@ public:
     DownloadItem *addItem(const QString &link)
     {
         EXPECT_TRUE(manager->enqueuePaste(link));
-        QTest::qWait(30);
+        // Its stand-in run ends at once; once that end is handled nothing
+        // changes the fields the test gives the item.
+        EXPECT_TRUE(QTest::qWaitFor([] { return enginePool().activeThreadCount() == 0; }, 60000));
+        auto handled = std::make_shared<std::atomic<bool>>(false);
+        MainThread::post([handled] { *handled = true; });
+        EXPECT_TRUE(QTest::qWaitFor([handled] { return handled->load(); }, 60000));
         return manager->items().first();
     }
 

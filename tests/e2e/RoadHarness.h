@@ -105,7 +105,7 @@ protected:
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
         recorder = new QProcess;
         recorder->start(u"/usr/bin/python3"_qs,
-                        {QStringLiteral(VANDREL_SOURCE_DIR "/tests/e2e/notification_recorder.py"), noticeFile()});
+                        {QStringLiteral(VANDREL_SOURCE_DIR "/tests/support/notification_recorder.py"), noticeFile()});
         ASSERT_TRUE(recorder->waitForStarted(10000));
         while (!recorder->canReadLine())
             ASSERT_TRUE(recorder->waitForReadyRead(20000)) << "notification recorder did not start";

@@ -32,6 +32,22 @@ bool dataOnDisk(const QString &folder)
     return false;
 }
 
+// True while a live (not yet exited) process belongs to the process group.
+bool groupAlive(pid_t group)
+{
+    for (const QString &entry : QDir(u"/proc"_qs).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(u"/proc/"_qs + entry + u"/stat"_qs);
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid pgrp ...": the name may hold spaces and brackets.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields[0] != "Z" && fields[2].toLongLong() == group)
+            return true;
+    }
+    return false;
+}
+
 // The child's side: downloads the link slowly into the given folder, says
 // "running" once data is on disk, and waits to be killed.
 TEST_F(RoadTest, CrashChild)
@@ -88,13 +104,14 @@ TEST(CrashSafety, KilledMidDownloadLeavesNoFileUnderAFinalName)
         ::kill(pid, SIGKILL);
         ASSERT_TRUE(child.waitForFinished(10000));
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
-        // What the killed application started (yt-dlp) may run on for a moment.
-        QTest::qWait(1500);
+        // What the killed application started (yt-dlp) ends with it here, as
+        // at a logout; the folder is looked at once none of it runs any more.
+        ::kill(-pid, SIGKILL);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !groupAlive(pid); }, 60000));
         const QStringList visible = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         EXPECT_TRUE(visible.isEmpty()) << visible.join(u", "_qs).toStdString();
         for (const QString &hidden : QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
             EXPECT_TRUE(hidden.startsWith(u".vrl-"_qs)) << hidden.toStdString();
-        ::kill(-pid, SIGKILL);
     }
 }
 

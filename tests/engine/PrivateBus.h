@@ -21,7 +21,9 @@ public:
 
     bool start()
     {
-        m_daemon.start(u"dbus-daemon"_qs, {u"--session"_qs, u"--nofork"_qs, u"--print-address=1"_qs});
+        // The test bus config: only stand-in services can be started on it.
+        m_daemon.start(u"dbus-daemon"_qs, {u"--config-file=" VANDREL_TEST_BUS_CONFIG ""_qs, u"--nofork"_qs,
+                                           u"--print-address=1"_qs});
         if (!m_daemon.waitForStarted(5000))
             return false;
         while (!m_daemon.canReadLine())

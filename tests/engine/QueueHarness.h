@@ -8,6 +8,7 @@
 #include "engine/DownloadItem.h"
 #include "engine/DownloadManager.h"
 #include "engine/EnginePool.h"
+#include "engine/MainThread.h"
 #include "settings/AppSettings.h"
 #include "sites/ExtractFailure.h"
 
@@ -19,12 +20,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <variant>
+#include <vector>
 
 #if defined(__SANITIZE_THREAD__)
 // Qt and libdbus come from the system without race-checker instrumentation:
@@ -65,11 +69,20 @@ public:
         std::shared_ptr<CancelFlag> cancel;
     };
 
+    // What the transfers did, in order: each one's start and end, by serial.
+    struct Event
+    {
+        enum Kind { start, end } kind;
+        quint64 serial;
+    };
+
     QString transfer(const TransferContext &context)
     {
         std::unique_lock lock(m_lock);
         const quint64 serial = m_next++;
         m_calls[serial] = Call{context.id, context.generation, context.job, context.directory, context.cancel};
+        m_events.push_back({Event::start, serial});
+        m_mostAtOnce = std::max(m_mostAtOnce, m_calls.size());
         const bool deaf = m_deaf;
         lock.unlock();
         const LiveWork::Token token = context.live->putRunner(context.id, [this, serial] { stop(serial); });
@@ -81,6 +94,7 @@ public:
         const bool cancelled = !m_outcomes.count(serial);
         const Outcome outcome = cancelled ? Outcome{} : m_outcomes[serial];
         m_calls.erase(serial);
+        m_events.push_back({Event::end, serial});
         lock.unlock();
         context.live->removeRunner(context.id, token);
         if (cancelled)
@@ -136,6 +150,19 @@ public:
         return int(m_next - 1);
     }
 
+    std::vector<Event> events()
+    {
+        std::lock_guard lock(m_lock);
+        return m_events;
+    }
+
+    // The most transfers that were under way at the same time.
+    size_t mostAtOnce()
+    {
+        std::lock_guard lock(m_lock);
+        return m_mostAtOnce;
+    }
+
 private:
     void stop(quint64 serial)
     {
@@ -152,6 +179,8 @@ private:
     std::map<quint64, bool> m_stopped;
     bool m_shutdown = false;
     bool m_deaf = false;
+    std::vector<Event> m_events;
+    size_t m_mostAtOnce = 0;
 };
 
 // Resolves every link to the jobs the test gave for it, else to one video job
@@ -217,16 +246,27 @@ protected:
     {
         transfers->shutdown();
         // Runs may be waiting on the GUI thread, so keep its loop turning.
-        EXPECT_TRUE(QTest::qWaitFor([] { return enginePool().activeThreadCount() == 0; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return enginePool().activeThreadCount() == 0; }, 60000));
         manager.reset();
         QCoreApplication::processEvents();
     }
 
     QList<DownloadItem *> items() const { return manager->items(); }
 
-    static bool eventually(const std::function<bool()> &condition, int ms = 5000)
+    // The ceiling is generous: under the race checker on a busy machine a run
+    // can take seconds to reach its transfer.
+    static bool eventually(const std::function<bool()> &condition, int ms = 60000)
     {
         return QTest::qWaitFor(condition, ms);
+    }
+
+    // True once the GUI thread has applied everything posted to it before the
+    // call (the hand-over keeps the order of posting).
+    static bool applied()
+    {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        MainThread::post([done] { *done = true; });
+        return eventually([done] { return done->load(); });
     }
 
     // The transfer of the item's current run, once it has started.

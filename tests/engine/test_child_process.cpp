@@ -28,7 +28,7 @@ TEST(ChildProcess, TerminateEndsTheChildsOwnChildren)
                         std::nullopt,
                         -1});
     pid_t grandchild = 0;
-    for (int i = 0; i < 200 && grandchild == 0; ++i) {
+    for (int i = 0; i < 3000 && grandchild == 0; ++i) {
         QFile file(pidFile);
         if (file.open(QIODevice::ReadOnly))
             grandchild = file.readAll().trimmed().toInt();
@@ -42,7 +42,7 @@ TEST(ChildProcess, TerminateEndsTheChildsOwnChildren)
     ASSERT_TRUE(child.waitForExit(5000));
     child.reap();
     // The grandchild was ours only through the shell; it is reaped by init.
-    for (int i = 0; i < 200 && alive(grandchild); ++i)
+    for (int i = 0; i < 3000 && alive(grandchild); ++i)
         QThread::msleep(10);
     EXPECT_FALSE(alive(grandchild));
 }

@@ -260,7 +260,7 @@ TEST_F(QueueTest, RunCallsFindNothingOnceTheGenerationMovedOrTheManagerIsGone)
     EXPECT_FALSE(DownloadManager::snapshot(live, id, 0));
     EXPECT_FALSE(DownloadManager::install(live, id, 0, jobs));
     DownloadManager::update(live, id, 0, [](DownloadItem &) { ADD_FAILURE() << "applied without a manager"; });
-    QTest::qWait(10);
+    EXPECT_TRUE(applied());
 }
 
 TEST_F(QueueTest, SnapshotsFromARunThreadWaitForTheGuiThread)

@@ -173,7 +173,7 @@ TEST_F(QueueTest, HoverStateFindsTheNewestItemByRawOrCleanedAddress)
     EXPECT_FALSE(manager->hoverState(u"https://www.youtube.com/watch?v=aaaaaaaaaaa"_qs));
 }
 
-TEST_F(QueueTest, CancelStopsTheRunAndFreesNoSlotUntilTheNextStart)
+TEST_F(QueueTest, CancelStopsTheRunWhoseEndStartsTheNextItem)
 {
     for (int i = 0; i < 5; ++i)
         manager->enqueuePaste(u"https://example.com/v/%1"_qs.arg(i));
@@ -190,17 +190,56 @@ TEST_F(QueueTest, CancelStopsTheRunAndFreesNoSlotUntilTheNextStart)
     EXPECT_TRUE(flag->isCancelled());
     EXPECT_EQ(victim->speedText(), QString());
     EXPECT_EQ(victim->progress(), 0.4);
-    // The stand-in ends on its stop; the run posts nothing and starts nothing.
-    EXPECT_TRUE(eventually([&] { return !transfers->waiting().count(serial); }));
-    QTest::qWait(30);
+    // The cancel itself starts nothing: the cancelled run still holds its slot.
+    EXPECT_EQ(all[1]->status(), S::queued);
+    // The stand-in ends on its stop; the run posts nothing, and its end starts the oldest queued item.
+    EXPECT_TRUE(eventually([&] { return all[1]->status() == S::running; }));
+    EXPECT_FALSE(transfers->waiting().count(serial));
     EXPECT_EQ(victim->status(), S::cancelled);
     EXPECT_EQ(all[0]->status(), S::queued);
-    EXPECT_EQ(all[1]->status(), S::queued);
     EXPECT_FALSE(manager->live()->holds(victim->id()));
+}
 
-    manager->enqueue({});
-    EXPECT_EQ(all[1]->status(), S::running);
-    EXPECT_EQ(all[0]->status(), S::queued);
+// With one download at a time the freed slot is taken when the cancelled run
+// has ended, with no other start trigger, and never while it still runs (here
+// its transfer is past its last check, so it runs on until the test ends it).
+TEST_F(QueueTest, WithOneAtATimeTheNextStartsOnlyAfterTheCancelledRunEnded)
+{
+    for (const bool enqueueMeanwhile : {false, true}) {
+        SCOPED_TRACE(enqueueMeanwhile ? "an enqueue while the cancelled run winds down" : "no other trigger");
+        settings->setMaxConcurrent(1);
+        transfers->setDeaf(true);
+        manager->enqueuePaste(u"https://example.com/v/running"_qs);
+        manager->enqueuePaste(u"https://example.com/v/next"_qs);
+        DownloadItem *running = items()[1];
+        DownloadItem *next = items()[0];
+        const quint64 first = transferOf(running);
+        transfers->setDeaf(false);
+
+        manager->cancel(running);
+        EXPECT_EQ(next->status(), S::queued);
+        if (enqueueMeanwhile) {
+            manager->enqueue({});
+            EXPECT_EQ(next->status(), S::queued);
+        }
+        transfers->finish(first, Saved{store.filePath(u"late.mp4"_qs)});
+        const quint64 second = transferOf(next);
+        EXPECT_EQ(running->status(), S::cancelled);
+
+        // The next transfer started after the cancelled one had ended.
+        const auto events = transfers->events();
+        const auto at = [&](TransferStandIn::Event::Kind kind, quint64 serial) {
+            return std::find_if(events.cbegin(), events.cend(),
+                                [&](const auto &e) { return e.kind == kind && e.serial == serial; });
+        };
+        ASSERT_NE(at(TransferStandIn::Event::end, first), events.cend());
+        EXPECT_LT(at(TransferStandIn::Event::end, first), at(TransferStandIn::Event::start, second));
+        EXPECT_EQ(transfers->mostAtOnce(), 1u);
+
+        transfers->finish(second, Saved{store.filePath(u"next.mp4"_qs)});
+        EXPECT_TRUE(eventually([&] { return next->status() == S::completed; }));
+        manager->clearCompleted();
+    }
 }
 
 TEST_F(QueueTest, LateChangesOfAnAbandonedRunAreDropped)
@@ -225,7 +264,9 @@ TEST_F(QueueTest, LateChangesOfAnAbandonedRunAreDropped)
     transfers->finish(first, Saved{store.filePath(u"late.mp4"_qs)});
     transfers->finish(second, Failed{u"late failure"_qs});
     EXPECT_TRUE(eventually([&] { return transfers->waiting().size() == 1; }));
-    QTest::qWait(30);
+    // Both old runs have ended (only the rerun's thread is busy) and what they posted is applied.
+    EXPECT_TRUE(eventually([] { return enginePool().activeThreadCount() == 1; }));
+    EXPECT_TRUE(applied());
     EXPECT_EQ(cancelled->status(), S::cancelled);
     EXPECT_FALSE(cancelled->filePath());
     EXPECT_EQ(retried->status(), S::running);
@@ -234,7 +275,7 @@ TEST_F(QueueTest, LateChangesOfAnAbandonedRunAreDropped)
 
     // A direct post under the old generation is dropped too.
     DownloadManager::update(manager.get(), retried->id(), 0, [](DownloadItem &item) { item.setTitle(u"stale"_qs); });
-    QTest::qWait(10);
+    EXPECT_TRUE(applied());
     EXPECT_NE(retried->title(), u"stale"_qs);
 
     transfers->finish(rerun, Saved{store.filePath(u"fresh.mp4"_qs)});

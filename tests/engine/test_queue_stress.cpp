@@ -175,21 +175,20 @@ TEST(QueueStress, RandomCancelsRetriesAndClearsKeepEveryRule)
             manager.retry(item);
     }
 
-    // Let every run end; a cancel starts nothing, so keep giving the queue a
-    // start trigger until nothing waits.
+    // Let every run end: the end of each run, cancelled ones too, starts the
+    // next, so the queue drains with no further trigger.
     const auto settled = [&] {
         for (const DownloadItem *item : manager.items())
             if (item->status() == S::queued || item->status() == S::running)
                 return false;
         return true;
     };
-    for (int round = 0; round < 600 && !settled(); ++round) {
-        manager.enqueue({});
-        QTest::qWait(50);
-    }
-    ASSERT_TRUE(settled());
-    EXPECT_TRUE(QTest::qWaitFor([] { return enginePool().activeThreadCount() == 0; }, 20000));
-    QTest::qWait(20); // the last posted changes
+    ASSERT_TRUE(QTest::qWaitFor(settled, 120000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return enginePool().activeThreadCount() == 0; }, 60000));
+    // The last posted changes.
+    auto applied = std::make_shared<std::atomic<bool>>(false);
+    MainThread::post([applied] { *applied = true; });
+    EXPECT_TRUE(QTest::qWaitFor([applied] { return applied->load(); }, 60000));
 
     EXPECT_LE(mostRunning, 6);
     EXPECT_GT(mostRunning, 1);

@@ -1,9 +1,11 @@
 #include "engine/ExternalTools.h"
+#include "engine/MainThread.h"
 #include "engine/ToolArchive.h"
 #include "engine/ToolInstaller.h"
 #include "settings/AppPaths.h"
 #include "settings/Copy.h"
 
+#include "engine/test_transfer_tsan.h"
 #include "support/FixtureServer.h"
 #include "support/PrintValues.h"
 
@@ -172,8 +174,9 @@ protected:
         for (const auto &call : calls)
             threads.emplace_back([&, call] {
                 call();
+                // Through the engine's own hand-over, which the race checker can see.
                 if (--left == 0)
-                    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+                    MainThread::post([&loop] { loop.quit(); });
             });
         loop.exec();
         for (auto &thread : threads)
@@ -270,7 +273,7 @@ TEST_F(ToolInstallerTest, ConcurrentCallersShareOneInstall)
         callers.emplace_back([&] {
             installer->ensureReady();
             if (--left == 0)
-                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+                MainThread::post([&loop] { loop.quit(); });
         });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     loop.exec();

@@ -184,7 +184,13 @@ private:
                 return fail(u"openbox did not start"_qs);
         }
 
-        QProcess &bus = spawn(u"dbus-daemon"_qs, {u"--session"_qs, u"--nofork"_qs, u"--print-address"_qs});
+#ifdef VANDREL_TEST_BUS_CONFIG
+        // The tests' bus starts only their stand-in desktop services.
+        const QString busConfig = u"--config-file=" VANDREL_TEST_BUS_CONFIG ""_qs;
+#else
+        const QString busConfig = u"--session"_qs;
+#endif
+        QProcess &bus = spawn(u"dbus-daemon"_qs, {busConfig, u"--nofork"_qs, u"--print-address"_qs});
         const QString address = firstLine(bus, QRegularExpression(u"^(unix:.*)$"_qs), 10000);
         if (address.isEmpty())
             return fail(u"the session bus did not start"_qs);
