@@ -370,3 +370,49 @@ TEST_F(ViewsTest, ThumbnailsComeOnlyFromPublicAddresses)
     EXPECT_EQ(loaded, 1);
     EXPECT_EQ(server.requests().size(), 1) << "only the public address was asked";
 }
+
+// Titles and alternative texts come from web pages: markup in them is shown as
+// it stands, and an image it names is never fetched by the view itself.
+TEST_F(ViewsTest, OutsideTextsShowAsPlainTextAndFetchNothing)
+{
+    FixtureServer server({u"thumbs.example-cdn.com"_qs});
+    server.mapHostsToLoopback();
+    server.routeText(u"*"_qs, u"/t.png"_qs, pngOf(QColor(200, 30, 160)));
+    server.routeText(u"*"_qs, u"/markup.png"_qs, pngOf(QColor(20, 30, 160)));
+    const QString markup =
+        u"<img src=\"http://127.0.0.1:%1/markup.png\"><b>粗體</b>"_qs.arg(server.httpPort());
+
+    // Every text item of the dropdown shown now.
+    const auto expectAllPlain = [&] {
+        QList<QQuickItem *> texts;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *from) {
+            for (QQuickItem *child : from->childItems()) {
+                if (qstrcmp(child->metaObject()->className(), "QQuickText") == 0)
+                    texts.append(child);
+                walk(child);
+            }
+        };
+        walk(panel->window()->rootObject());
+        ASSERT_FALSE(texts.isEmpty());
+        for (QQuickItem *text : texts)
+            EXPECT_EQ(text->property("textFormat").toInt(), 0 /* Text.PlainText */)
+                << text->objectName().toStdString() << ": " << text->property("text").toString().toStdString();
+    };
+
+    DownloadItem *item = addItem(u"https://www.youtube.com/watch?v=ppppppppppp"_qs);
+    item->setTitle(markup);
+    item->setThumbnailURL(u"https://thumbs.example-cdn.com/t.png"_qs);
+    showPanel();
+    expectAllPlain();
+    EXPECT_EQ(find(u"rowName"_qs)->property("text").toString(), markup);
+    // The row's own thumbnail arrives through the same server; the markup's image is never asked for.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find(u"rowThumbImage"_qs)->property("status").toInt() == 1; }, 10000));
+
+    manager->setPageImages({PageImage{u"https://thumbs.example-cdn.com/p.png"_qs,
+                                      {u"https://thumbs.example-cdn.com/p.png"_qs}, 640, markup}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findIn(panel->window()->rootObject(), u"imageLabel"_qs); }, 5000));
+    EXPECT_EQ(find(u"imageLabel"_qs)->property("text").toString(), markup);
+    expectAllPlain();
+    for (const auto &request : server.requests())
+        EXPECT_FALSE(request.target.startsWith(u"/markup.png"_qs));
+}

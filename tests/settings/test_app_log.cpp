@@ -128,3 +128,16 @@ TEST_F(AppLogTest, ConcurrentWritersAtTheLimitLoseNoLine)
         ASSERT_FALSE(text.contains('x')) << "round " << round;
     }
 }
+
+// The log names the user's files: it is the user's alone, also when an older
+// run left it readable by others.
+TEST_F(AppLogTest, FileIsTheUsersOwn)
+{
+    constexpr QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner;
+    AppLog::write(u"first"_qs);
+    EXPECT_EQ(QFile::permissions(AppPaths::logFile()) & 0x0FFF, own);
+
+    ASSERT_TRUE(QFile::setPermissions(AppPaths::logFile(), own | QFile::ReadGroup | QFile::ReadOther));
+    AppLog::write(u"second"_qs);
+    EXPECT_EQ(QFile::permissions(AppPaths::logFile()) & 0x0FFF, own);
+}

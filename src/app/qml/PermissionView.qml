@@ -27,6 +27,7 @@ Rectangle {
         spacing: view.spacing
 
         Text {
+            textFormat: Text.PlainText
             objectName: "permissionTitle"
             Layout.fillWidth: true
             text: view.texts.title
@@ -35,6 +36,7 @@ Rectangle {
             wrapMode: Text.Wrap
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "permissionBody"
             Layout.fillWidth: true
             text: view.texts.body
@@ -43,6 +45,7 @@ Rectangle {
             wrapMode: Text.Wrap
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "permissionSteps"
             Layout.fillWidth: true
             text: view.texts.steps
@@ -51,6 +54,7 @@ Rectangle {
             wrapMode: Text.Wrap
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "permissionNote"
             Layout.fillWidth: true
             text: view.texts.note

@@ -93,6 +93,7 @@ Item {
                     objectName: "pickImagesLink"
                     onClicked: root.actions.pickImages()
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         text: root.copy.pickImages
                         font.pixelSize: 11
                         font.weight: Font.Medium
@@ -116,6 +117,7 @@ Item {
                         tint: root.settings.hoverEnabled ? root.colors.accent : root.colors.secondary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: root.copy.hoverSwitch
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
@@ -155,6 +157,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "emptyQueueText"
                     visible: queue.count === 0
                     Layout.fillWidth: true
@@ -173,6 +176,7 @@ Item {
                     spacing: 6
                     Glyph { name: "folder"; side: 12; tint: root.colors.accent }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "folderPath"
                         Layout.fillWidth: true
                         text: root.actions.shortPath(root.settings.downloadDirectory)
@@ -198,6 +202,7 @@ Item {
                         onClicked: root.manager.clearCompleted()
                         background: Rectangle { radius: height / 2; color: root.colors.primaryAt(0.06) }
                         contentItem: Text {
+                            textFormat: Text.PlainText
                             text: root.copy.clearDone
                             horizontalAlignment: Text.AlignHCenter
                             font.pixelSize: 12
@@ -217,6 +222,7 @@ Item {
                         onClicked: root.actions.quit()
                         background: null
                         contentItem: Text {
+                            textFormat: Text.PlainText
                             text: root.copy.endShort
                             font.pixelSize: 13
                             font.weight: Font.DemiBold
@@ -227,6 +233,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "pasteError"
                 visible: root.manager.pasteError !== ""
                 Layout.fillWidth: true
@@ -256,6 +263,7 @@ Item {
                         onClicked: root.showSettings = false
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: root.copy.settingsTitle
                         font.pixelSize: 15
                         font.weight: Font.DemiBold
@@ -266,6 +274,7 @@ Item {
                 Tile {
                     colors: root.colors
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "settingsFolderPath"
                         Layout.fillWidth: true
                         text: root.actions.shortPath(root.settings.downloadDirectory)
@@ -291,6 +300,7 @@ Item {
                     RowLayout {
                         Layout.fillWidth: true
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "concurrentLabel"
                             Layout.fillWidth: true
                             text: root.copy.concurrent + "：" + root.settings.maxConcurrent
@@ -318,6 +328,7 @@ Item {
                     RowLayout {
                         Layout.fillWidth: true
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: root.copy.cookies
                             font.pixelSize: 12
@@ -344,6 +355,7 @@ Item {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: root.copy.cookiesHelp
                         font.pixelSize: 11
@@ -364,6 +376,7 @@ Item {
                 Tile {
                     colors: root.colors
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "ytDlpStatus"
                         Layout.fillWidth: true
                         text: "yt-dlp：" + root.tools.ytDlpStatus
@@ -373,6 +386,7 @@ Item {
                         wrapMode: Text.Wrap
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "ffmpegStatus"
                         Layout.fillWidth: true
                         text: "ffmpeg：" + root.tools.ffmpegStatus
@@ -382,6 +396,7 @@ Item {
                         wrapMode: Text.Wrap
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "toolsMessage"
                         visible: root.tools.message !== ""
                         Layout.fillWidth: true
@@ -392,6 +407,7 @@ Item {
                         wrapMode: Text.Wrap
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "statusNote"
                         visible: root.settings.statusNote !== ""
                         Layout.fillWidth: true
@@ -451,6 +467,7 @@ Item {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: root.copy.pickImages
                         font.pixelSize: 13
@@ -462,6 +479,7 @@ Item {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "imageNote"
                     visible: root.manager.pageImageNote !== ""
                     Layout.fillWidth: true
@@ -516,6 +534,7 @@ Item {
                                     }
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     objectName: "imageLabel"
                                     Layout.fillWidth: true
                                     text: box.text
