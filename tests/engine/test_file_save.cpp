@@ -63,10 +63,11 @@ TEST(FileSave, LongNamesFitTheFileSystem)
     QString emoji;
     for (int i = 0; i < 70; ++i)
         emoji += u"😀"_qs;
-    QString families;
-    for (int i = 0; i < 20; ++i)
-        families += u"👨\u200D👩\u200D👧\u200D👦"_qs;
-    for (const QString &title : {emoji, families, QString(80, u'字'), QString(80, u'a')}) {
+    // A flag is two code points (8 bytes) and one character; joiners would be removed as invisible.
+    QString flags;
+    for (int i = 0; i < 40; ++i)
+        flags += u"🇹🇼"_qs;
+    for (const QString &title : {emoji, flags, QString(80, u'字'), QString(80, u'a')}) {
         for (int round = 0; round < 3; ++round) {
             const QString path = FileSave::uniqueURL(dir.path(), title, u"mp4"_qs);
             const QString name = QFileInfo(path).fileName();

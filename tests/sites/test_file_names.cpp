@@ -92,7 +92,7 @@ TEST(FileNames, FitFilenameBytesCutsBetweenCharacters)
     EXPECT_EQ(SiteLogic::fitFilenameBytes(u"ab"_qs + family + family, 51), u"ab"_qs + family);
     EXPECT_EQ(SiteLogic::fitFilenameBytes(u"ab"_qs + family, 26), u"ab"_qs);
     // What is left at the cut loses its trailing blanks and dots.
-    EXPECT_EQ(SiteLogic::fitFilenameBytes(u"abc. .defgh"_qs, 7), u"abc"_qs);
+    EXPECT_EQ(SiteLogic::fitFilenameBytes(u"abc. .defgh"_qs, 6), u"abc"_qs);
     EXPECT_EQ(SiteLogic::fitFilenameBytes(family, 10), QString());
 }
 
