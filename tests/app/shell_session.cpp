@@ -224,7 +224,10 @@ TEST(ShellSession, StartRemovesWhatAKilledRunLeftBehind)
                                                      QDir::Name);
     };
     EXPECT_EQ(names(downloads), (QStringList{u".hidden-of-the-user"_qs, u"Kept.mp4"_qs}));
-    EXPECT_EQ(names(u"tmp"_qs), QStringList{u"someone-elses"_qs});
+    // Qt may add a runtime folder of its own there.
+    QStringList left = names(u"tmp"_qs);
+    left.removeIf([](const QString &name) { return name.startsWith(u"runtime-"_qs); });
+    EXPECT_EQ(left, QStringList{u"someone-elses"_qs});
     EXPECT_TRUE(QFile::exists(root.filePath(u"outside/keep"_qs))) << "a link is removed, never followed";
 
     app.terminate();

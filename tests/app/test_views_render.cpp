@@ -387,16 +387,19 @@ TEST_F(ViewsTest, OutsideTextsShowAsPlainTextAndFetchNothing)
         QList<QQuickItem *> texts;
         std::function<void(QQuickItem *)> walk = [&](QQuickItem *from) {
             for (QQuickItem *child : from->childItems()) {
-                if (qstrcmp(child->metaObject()->className(), "QQuickText") == 0)
+                // Empty ones (a control's unused label) show nothing at all.
+            if (qstrcmp(child->metaObject()->className(), "QQuickText") == 0
+                && !child->property("text").toString().isEmpty())
                     texts.append(child);
                 walk(child);
             }
         };
         walk(panel->window()->rootObject());
-        ASSERT_FALSE(texts.isEmpty());
+        ASSERT_GT(texts.size(), 3);
         for (QQuickItem *text : texts)
             EXPECT_EQ(text->property("textFormat").toInt(), 0 /* Text.PlainText */)
-                << text->objectName().toStdString() << ": " << text->property("text").toString().toStdString();
+                << text->objectName().toStdString() << " in " << text->parentItem()->metaObject()->className() << " "
+            << text->parentItem()->objectName().toStdString() << ": " << text->property("text").toString().toStdString();
     };
 
     DownloadItem *item = addItem(u"https://www.youtube.com/watch?v=ppppppppppp"_qs);

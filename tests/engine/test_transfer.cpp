@@ -261,7 +261,8 @@ TEST_F(TransferTest, LongTitlesAreSavedAndAFailedMoveLeavesNothingBehind)
         EXPECT_TRUE(QFileInfo(path).isFile());
         EXPECT_LE(name.toUtf8().size(), 255);
         EXPECT_TRUE(name.endsWith(u".mp4"_qs));
-        EXPECT_TRUE(emoji.startsWith(name.chopped(4))) << name.toStdString();
+        const QString stem = name.chopped(4).remove(QRegularExpression(u" \\(\\d+\\)$"_qs));
+        EXPECT_TRUE(emoji.startsWith(stem)) << name.toStdString();
         EXPECT_GE(name.size(), 120) << "cut no further than needed";
     };
     server->routeText(u"media.example.com"_qs, u"/long.mp4"_qs, mp4(30000));

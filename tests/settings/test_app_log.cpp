@@ -135,9 +135,9 @@ TEST_F(AppLogTest, FileIsTheUsersOwn)
 {
     constexpr QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner;
     AppLog::write(u"first"_qs);
-    EXPECT_EQ(QFile::permissions(AppPaths::logFile()) & 0x0FFF, own);
+    EXPECT_EQ(QFile::permissions(AppPaths::logFile()) & QFile::Permissions(0x7077), own);
 
     ASSERT_TRUE(QFile::setPermissions(AppPaths::logFile(), own | QFile::ReadGroup | QFile::ReadOther));
     AppLog::write(u"second"_qs);
-    EXPECT_EQ(QFile::permissions(AppPaths::logFile()) & 0x0FFF, own);
+    EXPECT_EQ(QFile::permissions(AppPaths::logFile()) & QFile::Permissions(0x7077), own);
 }
