@@ -388,8 +388,8 @@ TEST_F(ViewsTest, OutsideTextsShowAsPlainTextAndFetchNothing)
         std::function<void(QQuickItem *)> walk = [&](QQuickItem *from) {
             for (QQuickItem *child : from->childItems()) {
                 // Empty ones (a control's unused label) show nothing at all.
-            if (qstrcmp(child->metaObject()->className(), "QQuickText") == 0
-                && !child->property("text").toString().isEmpty())
+                if (qstrcmp(child->metaObject()->className(), "QQuickText") == 0
+                    && !child->property("text").toString().isEmpty())
                     texts.append(child);
                 walk(child);
             }
