@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -418,4 +419,26 @@ TEST_F(ViewsTest, OutsideTextsShowAsPlainTextAndFetchNothing)
     expectAllPlain();
     for (const auto &request : server.requests())
         EXPECT_FALSE(request.target.startsWith(u"/markup.png"_qs));
+}
+
+// At quit the views go with a thumbnail still on its way: the fetch is given
+// up, not waited for to its own time limits (25 and 40 seconds).
+TEST_F(ViewsTest, ClosingGivesUpAThumbnailInFlight)
+{
+    FixtureServer server({u"thumbs.example-cdn.com"_qs});
+    server.mapHostsToLoopback();
+    FixtureServer::Response never;
+    never.body = pngOf(QColor(10, 10, 10));
+    never.delaySeconds = 120;
+    server.route(u"thumbs.example-cdn.com"_qs, u"/never.png"_qs, never);
+    DownloadItem *item = addItem(u"https://www.youtube.com/watch?v=nnnnnnnnnnn"_qs);
+    item->setThumbnailURL(u"https://thumbs.example-cdn.com/never.png"_qs);
+    showPanel();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !server.requestsTo(u"thumbs.example-cdn.com"_qs, u"/never.png"_qs).isEmpty(); }, 10000));
+
+    QElapsedTimer closing;
+    closing.start();
+    panel.reset();
+    EXPECT_LT(closing.elapsed(), 5000);
 }

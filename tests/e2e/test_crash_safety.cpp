@@ -4,6 +4,7 @@
 // child, with the real objects, driving one download until it is under way.
 #include "RoadHarness.h"
 
+#include "engine/StartupCleanup.h"
 #include "engine/test_transfer_tsan.h"
 
 #include <QDirIterator>
@@ -30,6 +31,27 @@ bool dataOnDisk(const QString &folder)
         if (file.size() > 0)
             return true;
     return false;
+}
+
+// The processes still running in the session `leader` began (the killed
+// application made one of its own), by process id and name.
+QStringList sessionMembers(pid_t leader)
+{
+    QStringList found;
+    for (const QString &entry : QDir(u"/proc"_qs).entryList(QDir::Dirs)) {
+        bool number = false;
+        entry.toInt(&number);
+        QFile stat(u"/proc/"_qs + entry + u"/stat"_qs);
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        // After the name: state, parent, group, session.
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 3 && fields[0] != "Z" && fields[3].toInt() == leader)
+            found << entry + u' ' + QString::fromUtf8(line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1));
+    }
+    return found;
 }
 
 // The child's side: downloads the link slowly into the given folder, says
@@ -88,13 +110,19 @@ TEST(CrashSafety, KilledMidDownloadLeavesNoFileUnderAFinalName)
         ::kill(pid, SIGKILL);
         ASSERT_TRUE(child.waitForFinished(10000));
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
-        // What the killed application started (yt-dlp) may run on for a moment.
-        QTest::qWait(1500);
+        // What the killed application started (yt-dlp, ffmpeg) dies with it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sessionMembers(pid).isEmpty(); }, 30000))
+            << "still running: " << sessionMembers(pid).join(u", "_qs).toStdString();
         const QStringList visible = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         EXPECT_TRUE(visible.isEmpty()) << visible.join(u", "_qs).toStdString();
         for (const QString &hidden : QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
             EXPECT_TRUE(hidden.startsWith(u".vrl-"_qs)) << hidden.toStdString();
         ::kill(-pid, SIGKILL);
+
+        // The next start removes what is left.
+        StartupCleanup::removeLeftovers(folder.path(), scratch.path());
+        EXPECT_TRUE(QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        EXPECT_TRUE(QDir(scratch.path()).entryList({u"vr-*"_qs}, QDir::AllEntries | QDir::Hidden).isEmpty());
     }
 }
 
