@@ -34,10 +34,10 @@ QString uniqueURL(const QString &directory, const QString &stem, const QString &
     const auto named = [&](const QString &suffix) {
         const QString tail = suffix + (extension.isEmpty() ? QString() : u'.' + extension);
         const qsizetype room = nameBytes - tail.toUtf8().size();
-        QString stem = SiteLogic::fitFilenameBytes(base, room);
-        if (stem.isEmpty())
-            stem = SiteLogic::fitFilenameBytes(u"下載"_qs, room);
-        return folder.filePath(stem + tail);
+        QString fitted = SiteLogic::fitFilenameBytes(base, room);
+        if (fitted.isEmpty())
+            fitted = SiteLogic::fitFilenameBytes(u"下載"_qs, room);
+        return folder.filePath(fitted + tail);
     };
 
     QString candidate = named(QString());
