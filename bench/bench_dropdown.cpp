@@ -79,7 +79,7 @@ struct World
         tools = std::make_unique<ToolInstaller>(ToolInstaller::Sources{});
         PipelineParts parts;
         parts.resolve = [](const ResolveCall &) -> QList<ResolvedDownload> { throw Cancelled(); };
-        parts.cookieHeader = [](const QString &, CookieBrowser, const QString &) { return std::optional<QString>(); };
+        parts.cookieHeader = [](const QString &, CookieBrowser, const QString &, const CancelFlag &) { return std::optional<QString>(); };
         parts.transfer = [](const TransferContext &) -> QString { throw Cancelled(); };
         manager = std::make_unique<DownloadManager>(settings.get(), tools.get(), parts);
         const QString file = home.filePath(u"clip.mp4"_qs);

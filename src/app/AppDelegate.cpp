@@ -8,10 +8,12 @@
 #include "app/SingleInstance.h"
 #include "app/StatusItem.h"
 #include "app/XdgAutostart.h"
+#include "engine/BrowserCookies.h"
 #include "engine/DownloadItem.h"
 #include "engine/DownloadManager.h"
 #include "engine/FileReveal.h"
 #include "engine/Notifier.h"
+#include "engine/StartupCleanup.h"
 #include "engine/ToolInstaller.h"
 #include "hover/AXTrust.h"
 #include "hover/HoverMonitor.h"
@@ -20,6 +22,7 @@
 #include "settings/Copy.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -89,6 +92,8 @@ bool AppDelegate::applicationDidFinishLaunching()
         ShowQueueSignal::post();
         return false;
     }
+    // Holding the lock, no other run of ours can be using what a killed one left.
+    StartupCleanup::removeLeftovers(m_settings->downloadDirectory(), QDir::tempPath());
 
     m_quit = new QuitGate(this);
     m_quit->beforeQuit = [this] { stopAllWork(); };
@@ -314,4 +319,6 @@ void AppDelegate::stopAllWork()
         if (status == DownloadStatus::queued || status == DownloadStatus::running)
             m_manager->cancel(item);
     }
+    // The cancels end the cookie exports; this waits until their files are gone.
+    BrowserCookies::stopAll();
 }

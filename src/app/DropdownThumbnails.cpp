@@ -1,6 +1,11 @@
 #include "app/DropdownThumbnails.h"
 
+#include "resolver/CurlSession.h"
 #include "resolver/HTTP.h"
+#include "settings/Copy.h"
+#include "sites/BrowserHeaders.h"
+#include "sites/ExtractFailure.h"
+#include "sites/SiteLogic.h"
 
 #include <QImage>
 #include <QPainter>
@@ -11,6 +16,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -20,8 +26,9 @@ namespace {
 class ThumbResponse : public QQuickImageResponse, public QRunnable
 {
 public:
-    ThumbResponse(DropdownThumbnails::Source source, QSize requested)
-        : m_address(std::move(source.address)), m_radius(source.cornerRadius), m_requested(requested)
+    ThumbResponse(DropdownThumbnails::Source source, QSize requested, std::shared_ptr<const std::atomic<bool>> stopping)
+        : m_address(std::move(source.address)), m_radius(source.cornerRadius), m_requested(requested),
+          m_stopping(std::move(stopping))
     {
         setAutoDelete(false);
     }
@@ -29,8 +36,7 @@ public:
     void run() override
     {
         try {
-            const HTTP::Response answer = HTTP::get(m_address, {});
-            QImage image = QImage::fromData(answer.body);
+            QImage image = QImage::fromData(fetch());
             if (image.isNull()) {
                 m_error = u"not an image"_qs;
             } else {
@@ -50,6 +56,32 @@ public:
     QString errorString() const override { return m_error; }
 
 private:
+    // The fetcher's own rules (public addresses only, no cookies, only status
+    // 200, at most HTTP::maxBodyBytes), and given up at once when the provider goes.
+    QByteArray fetch() const
+    {
+        if (!SiteLogic::parseURL(m_address) || !SiteLogic::isPublicHTTPURL(m_address))
+            throw ExtractFailure(Copy::blockedURL);
+        CurlSession::ensureGlobalInit();
+        CurlSession::Request request;
+        request.url = m_address;
+        request.headers.insert(u"User-Agent"_qs, QString::fromLatin1(SiteLogic::userAgent));
+        QByteArray body;
+        request.onData = [&](QByteArrayView chunk) {
+            const qsizetype room = HTTP::maxBodyBytes - body.size();
+            body.append(chunk.first(std::min(room, chunk.size())));
+            return !*m_stopping && chunk.size() <= room;
+        };
+        // Also called about once a second while nothing arrives.
+        request.onProgress = [this](qint64, qint64) { return !*m_stopping; };
+        const CurlSession::Result result = CurlSession::perform(request);
+        if (*m_stopping || result.aborted)
+            throw std::runtime_error("stopped");
+        if (result.status != 200)
+            throw ExtractFailure(u"HTTP "_qs + QString::number(result.status));
+        return body;
+    }
+
     // Scaled to fill the requested size, the overflow cut evenly, the corners rounded.
     QImage shaped(const QImage &image) const
     {
@@ -72,6 +104,7 @@ private:
     const QString m_address;
     const int m_radius;
     const QSize m_requested;
+    const std::shared_ptr<const std::atomic<bool>> m_stopping;
     QImage m_image;
     QString m_error;
 };
@@ -85,12 +118,14 @@ DropdownThumbnails::DropdownThumbnails()
 
 DropdownThumbnails::~DropdownThumbnails()
 {
+    // Fetches in flight give up instead of running to their time limits.
+    *m_stopping = true;
     m_pool.waitForDone();
 }
 
 QQuickImageResponse *DropdownThumbnails::requestImageResponse(const QString &id, const QSize &requestedSize)
 {
-    auto *response = new ThumbResponse(parse(id), requestedSize);
+    auto *response = new ThumbResponse(parse(id), requestedSize, m_stopping);
     m_pool.start(response);
     return response;
 }

@@ -4,11 +4,15 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <atomic>
+#include <memory>
+
 // Thumbnails of queue rows and page images, fetched through the system's own
 // page fetcher, so only public http(s) addresses are ever contacted, and
 // decoded at the size the view asks for. Served to QML as
 // "image://thumb/<source>", the address written by sourceFor. Each fetch runs
-// on the provider's own small pool and never blocks the GUI thread.
+// on the provider's own small pool and never blocks the GUI thread; fetches in
+// flight are given up when the provider is destroyed.
 class DropdownThumbnails : public QQuickAsyncImageProvider
 {
 public:
@@ -30,5 +34,7 @@ public:
     static Source parse(const QString &id);
 
 private:
+    // Set when the provider goes (at quit): fetches in flight stop.
+    std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
     QThreadPool m_pool;
 };

@@ -1,6 +1,6 @@
 #include "engine/BrowserCookies.h"
 
-#include "engine/ExternalTools.h"
+#include "engine/ChildProcess.h"
 #include "sites/CookieFile.h"
 
 #include <QDateTime>
@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -26,6 +27,7 @@ struct Entry
 };
 
 constexpr auto freshFor = std::chrono::seconds(300);
+constexpr auto exportLimit = std::chrono::seconds(60);
 
 // Guards cache() only; never held while yt-dlp runs.
 std::mutex &lock()
@@ -50,28 +52,116 @@ bool writePrivate(const QString &path, const char *text)
     return ::close(fd) == 0 && written;
 }
 
-std::optional<QString> exportCookies(const QString &domain, const QString &browserName, const QString &ytDlp)
+// The exports under way, so that quitting can stop them and wait until each
+// has removed its file.
+struct Running
 {
+    std::mutex lock; // guards count and stopping only
+    std::condition_variable ended;
+    int count = 0;
+    bool stopping = false;
+};
+
+Running &running()
+{
+    static Running *const value = new Running;
+    return *value;
+}
+
+bool stopping()
+{
+    std::lock_guard guard(running().lock);
+    return running().stopping;
+}
+
+// Counts one export from its start until its files are gone.
+class RunningExport
+{
+public:
+    RunningExport()
+    {
+        std::lock_guard guard(running().lock);
+        m_started = !running().stopping;
+        if (m_started)
+            ++running().count;
+    }
+    ~RunningExport()
+    {
+        if (!m_started)
+            return;
+        std::lock_guard guard(running().lock);
+        --running().count;
+        running().ended.notify_all();
+    }
+    bool started() const { return m_started; }
+
+private:
+    bool m_started = false;
+};
+
+enum class Ending { exited, cancelled, timedOut };
+
+// Waits for yt-dlp, ending it early for a cancel, a quit or the time limit.
+Ending await(ChildProcess &child, const CancelFlag *cancel, const BrowserCookies::Clock &clock)
+{
+    const auto deadline = clock() + exportLimit;
+    Ending ending = Ending::exited;
+    while (!child.waitForExit(100)) {
+        if (stopping() || (cancel && cancel->isCancelled()))
+            ending = Ending::cancelled;
+        else if (clock() >= deadline)
+            ending = Ending::timedOut;
+        else
+            continue;
+        child.terminate();
+        // One that ignores the request is killed when `child` goes.
+        if (child.waitForExit(1000))
+            child.reap();
+        return ending;
+    }
+    child.reap();
+    return ending;
+}
+
+// None when the export was cancelled or stopped: such a result is not an answer.
+std::optional<std::optional<QString>> exportCookies(const QString &domain, const QString &browserName,
+                                                    const QString &ytDlp, const CancelFlag *cancel,
+                                                    const BrowserCookies::Clock &clock)
+{
+    // Declared first, so it ends last: the files are gone by then.
+    const RunningExport counted;
+    if (!counted.started() || (cancel && cancel->isCancelled()))
+        return std::nullopt;
     // The file holds the user's session cookies: it lives inside a folder only
     // the user can enter (0700), is itself 0600, and the folder goes with
     // everything in it when this scope ends.
     QTemporaryDir folder(QDir(QDir::tempPath()).filePath(u"vr-ck-XXXXXX"_qs));
     if (!folder.isValid())
-        return std::nullopt;
+        return std::optional<QString>();
     const QString cookies =
         folder.filePath(u"vr-ck-"_qs + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u".txt"_qs);
     // Made here so that its mode is ours; yt-dlp rewrites it in place. It loads
     // an existing cookies file first and refuses one without this first line.
     if (!writePrivate(cookies, "# Netscape HTTP Cookie File\n"))
-        return std::nullopt;
+        return std::optional<QString>();
     const QStringList arguments = {
         u"--cookies-from-browser"_qs, browserName, u"--cookies"_qs, cookies, u"--simulate"_qs, u"--no-warnings"_qs,
         u"-q"_qs, u"--socket-timeout"_qs, u"3"_qs,
         // Nothing listens there: yt-dlp only has to start, read the browser and save its cookies.
         u"http://127.0.0.1:9/"_qs};
-    // Its exit status says nothing about the cookies: the dummy fetch always fails.
-    if (!ExternalTools::run({ytDlp, arguments}))
+    Ending ending;
+    try {
+        ChildProcess child({ytDlp, arguments, std::nullopt, -1});
+        ending = await(child, cancel, clock);
+    } catch (const std::exception &) {
+        return std::optional<QString>();
+    }
+    if (ending == Ending::cancelled)
         return std::nullopt;
+    // A browser store that hangs yt-dlp gives no cookie, like any other failure.
+    if (ending == Ending::timedOut)
+        return std::optional<QString>();
+    // Its exit status says nothing about the cookies: the dummy fetch always fails.
     QFile file(cookies);
     const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     file.close();
@@ -83,13 +173,14 @@ std::optional<QString> exportCookies(const QString &domain, const QString &brows
 
 } // namespace
 
-std::optional<QString> BrowserCookies::header(const QString &domain, CookieBrowser browser, const QString &ytDlp)
+std::optional<QString> BrowserCookies::header(const QString &domain, CookieBrowser browser, const QString &ytDlp,
+                                              const CancelFlag *cancel)
 {
-    return header(domain, browser, ytDlp, &std::chrono::steady_clock::now);
+    return header(domain, browser, ytDlp, &std::chrono::steady_clock::now, cancel);
 }
 
 std::optional<QString> BrowserCookies::header(const QString &domain, CookieBrowser browser, const QString &ytDlp,
-                                              const Clock &clock)
+                                              const Clock &clock, const CancelFlag *cancel)
 {
     const auto browserName = CookieBrowsers::ytDlpName(browser);
     if (!browserName)
@@ -101,10 +192,20 @@ std::optional<QString> BrowserCookies::header(const QString &domain, CookieBrows
         if (found != cache().constEnd() && clock() - found->exported < freshFor)
             return found->header;
     }
-    auto result = exportCookies(domain, *browserName, ytDlp);
+    const auto result = exportCookies(domain, *browserName, ytDlp, cancel, clock);
+    if (!result)
+        return std::nullopt; // cancelled or stopped: asked again next time
     // Fresh from the end of the export.
     const auto finished = clock();
     std::lock_guard guard(lock());
-    cache().insert(key, Entry{finished, result});
-    return result;
+    cache().insert(key, Entry{finished, *result});
+    return *result;
+}
+
+void BrowserCookies::stopAll()
+{
+    std::unique_lock guard(running().lock);
+    running().stopping = true;
+    // Each export looks every 100 ms and gives yt-dlp a second before it is killed.
+    running().ended.wait_for(guard, std::chrono::seconds(5), [] { return running().count == 0; });
 }

@@ -1,11 +1,12 @@
 #include "engine/ChildProcess.h"
 
+#include "engine/ChildSpawnLinux.h"
+
 #include <QFile>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,38 +58,18 @@ ChildProcess::ChildProcess(const Options &options)
     if (options.environment)
         envp.emplace(*options.environment);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (options.outputFd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, options.outputFd, 1);
-        posix_spawn_file_actions_adddup2(&actions, options.outputFd, 2);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    }
-    // No descriptor of ours (another run's pipe, say) reaches the child.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t all;
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
     // A group of its own, so a stop also reaches the programs it starts
     // (yt-dlp runs ffmpeg): no child of ours outlives its run.
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
-    pid_t pid = -1;
-    const int failure = ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv.pointers.data(),
-                                      envp ? envp->pointers.data() : environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (failure != 0)
+    ChildSpawn::Setup setup;
+    setup.program = program.constData();
+    setup.argv = argv.pointers.data();
+    setup.envp = envp ? envp->pointers.data() : environ;
+    setup.outputFd = options.outputFd;
+    setup.errorFd = options.outputFd;
+    setup.ownGroup = true;
+    int failure = 0;
+    const pid_t pid = ChildSpawn::start(setup, failure);
+    if (pid < 0)
         throw std::runtime_error(options.program.toStdString() + ": " + std::strerror(failure));
     m_pid = pid;
     m_pidfd = pidfdOpen(pid);

@@ -9,7 +9,8 @@
 // One child program started at an explicit path with an explicit argument
 // list (never through a shell), with standard input from the null device and
 // standard output and error both going to one descriptor. The thread that
-// made it waits for it and reaps it; terminate() may come from any thread and
+// made it waits for it and reaps it (the child is killed when that thread
+// ends, and with this process); terminate() may come from any thread and
 // never reaches another process, also after the child has exited.
 class ChildProcess
 {

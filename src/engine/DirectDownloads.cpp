@@ -150,6 +150,8 @@ QString fetch(const TransferContext &context, const FileDownload::Request &reque
                                                 : SiteNames::of(job.site);
     const QString target = FileSave::uniqueURL(folder, stem, ext);
     if (const auto failure = FileSave::move(temporary, target)) {
+        // The body stays nowhere but in the download folder.
+        QFile::remove(temporary);
         context.live->removeLoader(context.id, token);
         throw std::runtime_error(failure->toStdString());
     }

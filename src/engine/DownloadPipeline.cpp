@@ -163,9 +163,9 @@ void DownloadManager::perform(const Run &run)
             ResolveCall call{s->url, s->hint, s->intent, s->cookies, {}};
             if (s->cookies != CookieBrowser::none) {
                 if (const std::optional<QString> ytDlp = ytDlpPathOf(run)) {
-                    call.cookieHeader = [header = run.parts.cookieHeader, browser = s->cookies,
-                                         path = *ytDlp](const QString &domain) -> std::optional<QString> {
-                        return header ? header(domain, browser, path) : std::nullopt;
+                    call.cookieHeader = [header = run.parts.cookieHeader, browser = s->cookies, path = *ytDlp,
+                                         flag = s->cancel](const QString &domain) -> std::optional<QString> {
+                        return header ? header(domain, browser, path, *flag) : std::nullopt;
                     };
                 }
             }

@@ -1,11 +1,12 @@
 #include "engine/ExternalTools.h"
 
+#include "engine/ChildSpawnLinux.h"
+
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,15 +20,6 @@ QStringList ExternalTools::systemFolders()
 }
 
 namespace {
-
-// posix_spawn rather than QProcess: it needs no event loop, and it leaves
-// the parent's state alone, which keeps thread checkers usable in tests.
-struct FileActions
-{
-    FileActions() { posix_spawn_file_actions_init(&actions); }
-    ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
-    posix_spawn_file_actions_t actions;
-};
 
 void closeQuietly(int fd)
 {
@@ -51,18 +43,15 @@ std::optional<ExternalTools::Finished> ExternalTools::run(const Launch &launch)
     int output[2] = {-1, -1};
     if (launch.keepOutput && ::pipe2(output, O_CLOEXEC) != 0)
         return std::nullopt;
-    FileActions files;
-    posix_spawn_file_actions_addopen(&files.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (launch.keepOutput)
-        posix_spawn_file_actions_adddup2(&files.actions, output[1], STDOUT_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&files.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.constData(), &files.actions, nullptr, argv.data(), environ);
+    ChildSpawn::Setup setup;
+    setup.program = program.constData();
+    setup.argv = argv.data();
+    setup.envp = environ;
+    setup.outputFd = launch.keepOutput ? output[1] : -1;
+    int error = 0;
+    const pid_t pid = ChildSpawn::start(setup, error);
     closeQuietly(output[1]);
-    if (spawned != 0) {
+    if (pid < 0) {
         closeQuietly(output[0]);
         return std::nullopt;
     }

@@ -16,6 +16,10 @@
 
 namespace FileSave {
 
+namespace {
+constexpr qsizetype nameBytes = 255;
+} // namespace
+
 QString uniqueURL(const QString &directory, const QString &stem, const QString &ext)
 {
     const QString base = SiteLogic::sanitizeFilename(stem);
@@ -26,18 +30,24 @@ QString uniqueURL(const QString &directory, const QString &stem, const QString &
         extension.chop(1);
     extension = extension.toLower();
     const QDir folder(directory);
-    const auto named = [&](const QString &name) {
-        return folder.filePath(extension.isEmpty() ? name : name + u'.' + extension);
+    // The whole name, counter and extension included, within the file system's 255 bytes.
+    const auto named = [&](const QString &suffix) {
+        const QString tail = suffix + (extension.isEmpty() ? QString() : u'.' + extension);
+        const qsizetype room = nameBytes - tail.toUtf8().size();
+        QString fitted = SiteLogic::fitFilenameBytes(base, room);
+        if (fitted.isEmpty())
+            fitted = SiteLogic::fitFilenameBytes(u"下載"_qs, room);
+        return folder.filePath(fitted + tail);
     };
 
-    QString candidate = named(base);
+    QString candidate = named(QString());
     for (int counter = 2;; ++counter) {
         // A dangling symbolic link also occupies the name.
         if (!QFileInfo(candidate).exists() && !QFileInfo(candidate).isSymLink())
             return candidate;
         if (counter == 500)
             return candidate;
-        candidate = named(base + u" ("_qs + QString::number(counter) + u')');
+        candidate = named(u" ("_qs + QString::number(counter) + u')');
     }
 }
 

@@ -10,7 +10,8 @@
 namespace FileSave {
 
 // A path in `directory` for a new file: the sanitised stem with the extension
-// (dots trimmed, lower-cased), else the same name with " (2)" … " (499)". When
+// (dots trimmed, lower-cased), else the same name with " (2)" … " (499)"; the
+// stem is cut so that each whole name fits in 255 bytes of UTF-8. When
 // all are taken the " (499)" name comes back although it exists; callers move
 // files there with a move that never overwrites.
 QString uniqueURL(const QString &directory, const QString &stem, const QString &ext);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/CancelFlag.h"
 #include "engine/Transfer.h"
 #include "resolver/ResolvedDownload.h"
 #include "settings/CookieBrowser.h"
@@ -25,8 +26,9 @@ struct ResolveCall
 
 // Throws like the resolver: ExtractFailure or a platform error.
 using ResolveFn = std::function<QList<ResolvedDownload>(const ResolveCall &call)>;
-using CookieHeaderFn =
-    std::function<std::optional<QString>(const QString &domain, CookieBrowser browser, const QString &ytDlpPath)>;
+// A set `cancel` (the item's) ends a running export.
+using CookieHeaderFn = std::function<std::optional<QString>(const QString &domain, CookieBrowser browser,
+                                                            const QString &ytDlpPath, const CancelFlag &cancel)>;
 
 // The three outside calls a download run makes. All are called on the run's
 // pool thread. The standard set uses the real resolver, the browser-cookie

@@ -11,8 +11,9 @@ PipelineParts PipelineParts::standard()
     parts.resolve = [](const ResolveCall &call) {
         return Resolver(call.cookies, call.cookieHeader).resolve(call.url, call.hint, call.intent);
     };
-    parts.cookieHeader = [](const QString &domain, CookieBrowser browser, const QString &ytDlpPath) {
-        return BrowserCookies::header(domain, browser, ytDlpPath);
+    parts.cookieHeader = [](const QString &domain, CookieBrowser browser, const QString &ytDlpPath,
+                            const CancelFlag &cancel) {
+        return BrowserCookies::header(domain, browser, ytDlpPath, &cancel);
     };
     parts.transfer = [](const TransferContext &context) { return ::transfer(context); };
     return parts;

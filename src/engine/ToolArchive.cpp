@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <archive.h>
@@ -23,6 +24,44 @@ bool isContained(const char *name)
         return false;
     const QStringList parts = text.split(u'/');
     return !parts.contains(u".."_qs);
+}
+
+// More than any tool needs: a larger archive is refused rather than filling the disk.
+constexpr la_int64_t maxUnpacked = la_int64_t(1) << 30;
+
+// A link target that, read from the folder of the link `name`, stays inside
+// the unpacking folder: relative, and never climbing above the folder.
+bool linkStaysInside(const char *name, const char *target)
+{
+    if (!target || !*target || *target == '/')
+        return false;
+    QStringList at = QString::fromUtf8(name).split(u'/', Qt::SkipEmptyParts);
+    if (!at.isEmpty())
+        at.removeLast();
+    for (const QString &part : QString::fromUtf8(target).split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u"."_qs)
+            continue;
+        if (part != u".."_qs)
+            at.append(part);
+        else if (at.isEmpty())
+            return false;
+        else
+            at.removeLast();
+    }
+    return true;
+}
+
+// After unpacking: each link really resolves inside the folder (one link may
+// lead through another, which the names alone do not show).
+bool linksResolveInside(const QStringList &links, const QString &folder)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    for (const QString &link : links) {
+        const QString real = QFileInfo(link).canonicalFilePath();
+        if (root.isEmpty() || real.isEmpty() || !(real == root || real.startsWith(root + u'/')))
+            return false;
+    }
+    return true;
 }
 
 struct ReaderClose
@@ -52,15 +91,25 @@ bool ToolArchive::unzip(const QString &archivePath, const QString &folder)
     if (archive_read_open_filename(reader.get(), file.constData(), 1 << 16) != ARCHIVE_OK)
         return false;
     const QDir target(folder);
+    la_int64_t unpacked = 0;
+    QStringList links;
     for (;;) {
         archive_entry *entry = nullptr;
         const int next = archive_read_next_header(reader.get(), &entry);
         if (next == ARCHIVE_EOF)
-            return true;
+            return linksResolveInside(links, folder);
         if (next != ARCHIVE_OK)
             return false;
         const char *hardlink = archive_entry_hardlink(entry);
         if (!isContained(archive_entry_pathname(entry)) || (hardlink && !isContained(hardlink)))
+            return false;
+        if (archive_entry_filetype(entry) == AE_IFLNK) {
+            if (!linkStaysInside(archive_entry_pathname(entry), archive_entry_symlink(entry)))
+                return false;
+            links << target.filePath(QFile::decodeName(archive_entry_pathname(entry)));
+        }
+        // The sizes the archive declares are refused before anything is written.
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > maxUnpacked - unpacked)
             return false;
         archive_entry_copy_pathname(
             entry, QFile::encodeName(target.filePath(QFile::decodeName(archive_entry_pathname(entry)))).constData());
@@ -73,7 +122,9 @@ bool ToolArchive::unzip(const QString &archivePath, const QString &folder)
         la_int64_t offset = 0;
         int status;
         while ((status = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
-            if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
+            // What really comes out counts too: a declared size can lie.
+            unpacked += la_int64_t(size);
+            if (unpacked > maxUnpacked || archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
                 return false;
         }
         if (status != ARCHIVE_EOF || archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
@@ -89,13 +140,14 @@ bool ToolArchive::gunzip(const QString &archivePath, QFile &out)
     // zlib would pass plain input through unchanged; gunzip refuses it.
     bool ok = gzdirect(in) == 0;
     char buffer[1 << 16];
+    la_int64_t unpacked = 0;
     while (ok) {
         const int got = gzread(in, buffer, sizeof buffer);
         if (got < 0)
             ok = false;
         else if (got == 0)
             break;
-        else if (out.write(buffer, got) != got)
+        else if ((unpacked += got) > maxUnpacked || out.write(buffer, got) != got)
             ok = false;
     }
     const bool closed = gzclose_r(in) == Z_OK;

@@ -11,11 +11,13 @@ namespace ToolArchive {
 
 // Unpacks every entry of the zip into the existing folder. The whole archive
 // is refused (false) when an entry has an absolute path or a ".." component,
-// so nothing can land outside the folder; the caller removes what was written.
+// when a symbolic link leads outside the folder, or when the entries come to
+// more than 1 GiB, so nothing can land or point outside the folder and the
+// disk is not filled; the caller removes what was written.
 bool unzip(const QString &archive, const QString &folder);
 
 // Writes the decompressed gzip stream into the open file. Input that is not
-// gzip, truncated or corrupt gives false.
+// gzip, truncated, corrupt or more than 1 GiB unpacked gives false.
 bool gunzip(const QString &archive, QFile &out);
 
 // Lowercase hexadecimal SHA-256 of the file's bytes; empty when unreadable.

@@ -1,4 +1,5 @@
 #include "engine/YtDlpRequest.h"
+#include "sites/FileNames.h"
 #include "sites/SiteLogic.h"
 
 #include <QDir>
@@ -89,7 +90,8 @@ QString YtDlpRequest::outputTemplate() const
     name.replace(u'%', u"%%"_qs);
     if (isGenericTitle(fallbackTitle))
         return u"%(title).120B ["_qs + name + u"].%(ext)s"_qs;
-    QString title = SiteLogic::leftGraphemes(*fallbackTitle, 80);
+    // Like "%(title).120B": the name of the staging file must fit the file system.
+    QString title = SiteLogic::fitFilenameBytes(SiteLogic::leftGraphemes(*fallbackTitle, 80), 120);
     title.replace(u'%', u"%%"_qs).replace(u'/', u'-');
     return title + u" ["_qs + name + u"].%(ext)s"_qs;
 }

@@ -30,12 +30,17 @@ void AppLog::write(const QString &message)
     if (info.exists() && info.size() > restartAbove)
         QFile::remove(path);
 
+    // The log names the user's downloads: readable by its user only, also when an older file was not.
+    constexpr QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner;
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append, own)) {
+        file.setPermissions(own);
         file.write(line);
         return;
     }
     // The file could not be opened for appending: write the line as its whole content.
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate, own)) {
+        file.setPermissions(own);
         file.write(line);
+    }
 }

@@ -1,7 +1,11 @@
 #include "settings/AppPaths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -32,5 +36,14 @@ QString AppPaths::defaultDownloads()
 
 void AppPaths::ensureDirectory(const QString &folder)
 {
+    // The support folder holds the lock, the log and the tools: only its user enters it.
+    const QString own = support();
+    const QString clean = QDir::cleanPath(folder);
+    if (clean == own || clean.startsWith(own + u'/')) {
+        QDir().mkpath(QFileInfo(own).path());
+        const QByteArray path = QFile::encodeName(own);
+        ::mkdir(path.constData(), 0700);
+        ::chmod(path.constData(), 0700);
+    }
     QDir().mkpath(folder);
 }

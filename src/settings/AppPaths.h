@@ -18,6 +18,7 @@ QString logFile();
 QString defaultDownloads();
 
 // Creates the folder and every missing parent; an existing folder or any
-// failure is silently accepted.
+// failure is silently accepted. The support folder, when it is the folder or
+// one of its parents, is made (or set back to) 0700.
 void ensureDirectory(const QString &folder);
 } // namespace AppPaths

@@ -4,6 +4,7 @@
 #include "sites/SiteLogic.h"
 
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 #include <cstdint>
 
@@ -11,7 +12,18 @@ namespace {
 
 bool isInvisible(char16_t c)
 {
-    return (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) || c == 0x2060 || c == 0xFEFF;
+    // The isolate controls (U+2066 to U+2069) reorder what follows them, like the embeddings.
+    return (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) || c == 0x2060 || (c >= 0x2066 && c <= 0x2069)
+           || c == 0xFEFF;
+}
+
+// Without trailing dots and blanks.
+QString chopTrailing(const QString &s)
+{
+    qsizetype end = s.size();
+    while (end > 0 && (s.at(end - 1) == u'.' || s.at(end - 1).isSpace()))
+        --end;
+    return s.left(end);
 }
 
 bool isForbidden(char16_t c)
@@ -75,19 +87,34 @@ QString SiteLogic::sanitizeFilename(const QString &name, const QString &fallback
         s += isForbidden(c.unicode()) ? QChar(u' ') : c;
     }
     s.replace(QRegularExpression(u"\\s+"_qs, QRegularExpression::UseUnicodePropertiesOption), u" "_qs);
-    s = s.trimmed();
+    // A name that starts with a dot is hidden, one that starts with a blank is
+    // easily mistaken: dots and blanks go from the start until neither is left.
     qsizetype begin = 0;
-    while (begin < s.size() && s.at(begin) == u'.')
+    while (begin < s.size() && (s.at(begin) == u'.' || s.at(begin).isSpace()))
         ++begin;
-    qsizetype end = s.size();
-    while (end > begin && (s.at(end - 1) == u'.' || s.at(end - 1) == u' '))
-        --end;
-    s = s.sliced(begin, end - begin);
+    s = chopTrailing(s.sliced(begin).trimmed());
     if (s.isEmpty())
         return fallback;
     if (s.size() <= 80 || graphemeCount(s) <= 80)
         return s;
-    return SiteLogic::leftGraphemes(s, 80).trimmed();
+    // Cut again the way a whole name is, so that a name passes through unchanged a second time.
+    return chopTrailing(SiteLogic::leftGraphemes(s, 80).trimmed());
+}
+
+QString SiteLogic::fitFilenameBytes(const QString &name, qsizetype maxBytes)
+{
+    if (name.toUtf8().size() <= maxBytes)
+        return name;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
+    qsizetype fits = 0;
+    qsizetype bytes = 0;
+    for (qsizetype from = 0, to; (to = finder.toNextBoundary()) != -1; from = to) {
+        bytes += QStringView(name).sliced(from, to - from).toUtf8().size();
+        if (bytes > maxBytes)
+            break;
+        fits = to;
+    }
+    return chopTrailing(name.left(fits));
 }
 
 QString SiteLogic::filenameStem(const QString &address)

@@ -17,7 +17,9 @@
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusVariant>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QQuickView>
 #include <QSignalSpy>
@@ -285,10 +287,63 @@ TEST(ShellSession, SecondLaunchShowsTheFirstInstancesQueue)
     stopTray(tray);
 }
 
+// A run killed outright leaves yt-dlp's staging folders and its temporaries;
+// the next start removes them, and only them.
+TEST(ShellSession, StartRemovesWhatAKilledRunLeftBehind)
+{
+    setAccessibility(false);
+    QTemporaryDir other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"HOME"_qs, other.path());
+    env.insert(u"XDG_CONFIG_HOME"_qs, other.path() + u"/config"_qs);
+    env.insert(u"XDG_DATA_HOME"_qs, other.path() + u"/data"_qs);
+    env.insert(u"TMPDIR"_qs, other.path() + u"/tmp"_qs);
+    const QDir root(other.path());
+    const auto touch = [&](const QString &relative) {
+        QDir().mkpath(QFileInfo(root.filePath(relative)).path());
+        QFile file(root.filePath(relative));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("data");
+    };
+    const QString downloads = u"Downloads/飛梭/"_qs;
+    touch(downloads + u".vrl-0D6A7C2E-1B5F-4C7A-9E3D-2A8B6C4D1E0F/Clip [abc].mp4.part"_qs);
+    touch(downloads + u"Kept.mp4"_qs);
+    touch(downloads + u".hidden-of-the-user"_qs);
+    touch(u"tmp/vr-4F0C2B1A-7D3E-4A5B-8C9D-0E1F2A3B4C5D"_qs);
+    touch(u"tmp/vr-ck-a1B2c3/vr-ck-0000.txt"_qs);
+    touch(u"tmp/vr-ytdlp-5A6B/yt-dlp_linux"_qs);
+    touch(u"tmp/someone-elses"_qs);
+    touch(u"outside/keep"_qs);
+    ASSERT_TRUE(QFile::link(root.filePath(u"outside"_qs), root.filePath(u"tmp/vr-link"_qs)));
+
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(VANDREL_APP_BINARY), {});
+    ASSERT_TRUE(app.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(other.path() + u"/data/Vandrel/log.txt"_qs), 10000);
+    const auto names = [&](const QString &folder) {
+        return QDir(root.filePath(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                     QDir::Name);
+    };
+    EXPECT_EQ(names(downloads), (QStringList{u".hidden-of-the-user"_qs, u"Kept.mp4"_qs}));
+    // Qt may add a runtime folder of its own there.
+    QStringList left = names(u"tmp"_qs);
+    left.removeIf([](const QString &name) { return name.startsWith(u"runtime-"_qs); });
+    EXPECT_EQ(left, QStringList{u"someone-elses"_qs});
+    EXPECT_TRUE(QFile::exists(root.filePath(u"outside/keep"_qs))) << "a link is removed, never followed";
+
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(10000));
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
 int main(int argc, char **argv)
 {
     QTemporaryDir dir;
     home = &dir;
+    // Nothing the application removes at start may belong to another test.
+    QDir(dir.path()).mkpath(u"tmp"_qs);
+    qputenv("TMPDIR", (dir.path() + u"/tmp"_qs).toUtf8());
     qputenv("HOME", dir.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (dir.path() + u"/config"_qs).toUtf8());
     qputenv("XDG_DATA_HOME", (dir.path() + u"/data"_qs).toUtf8());

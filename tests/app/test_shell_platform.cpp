@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,6 +121,27 @@ TEST_F(ShellPlatform, SecondProcessDoesNotGetTheLock)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the second process must not get the lock";
+}
+
+// Another user who could open the lock file could hold a lock on it and keep
+// the application from starting: file and folder are the user's alone, also
+// when an older run left them open to others.
+TEST_F(ShellPlatform, LockFileAndFolderAreTheUsersOwn)
+{
+    const QString lock = AppPaths::support() + u"/instance.lock"_qs;
+    QDir().mkpath(AppPaths::support());
+    ASSERT_TRUE(QFile::setPermissions(AppPaths::support(), QFileDevice::Permissions(0x7755)));
+    QFile old(lock);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    ASSERT_TRUE(QFile::setPermissions(lock, QFileDevice::Permissions(0x6644)));
+
+    ASSERT_TRUE(SingleInstance::acquire());
+    struct stat info = {};
+    ASSERT_EQ(::stat(QFile::encodeName(lock).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(AppPaths::support()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
 }
 
 TEST(MenuGlyphDrawing, DiscWithTheArrowCutOut)

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimer>
 #include <QTranslator>
@@ -419,4 +420,75 @@ TEST_F(ViewsTest, ThumbnailsComeOnlyFromPublicAddresses)
     }
     EXPECT_EQ(loaded, 1);
     EXPECT_EQ(server.requests().size(), 1) << "only the public address was asked";
+}
+
+// Titles and alternative texts come from web pages: markup in them is shown as
+// it stands, and an image it names is never fetched by the view itself.
+TEST_F(ViewsTest, OutsideTextsShowAsPlainTextAndFetchNothing)
+{
+    FixtureServer server({u"thumbs.example-cdn.com"_qs});
+    server.mapHostsToLoopback();
+    server.routeText(u"*"_qs, u"/t.png"_qs, pngOf(QColor(200, 30, 160)));
+    server.routeText(u"*"_qs, u"/markup.png"_qs, pngOf(QColor(20, 30, 160)));
+    const QString markup =
+        u"<img src=\"http://127.0.0.1:%1/markup.png\"><b>粗體</b>"_qs.arg(server.httpPort());
+
+    // Every text item of the dropdown shown now.
+    const auto expectAllPlain = [&] {
+        QList<QQuickItem *> texts;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *from) {
+            for (QQuickItem *child : from->childItems()) {
+                // Empty ones (a control's unused label) show nothing at all.
+                if (qstrcmp(child->metaObject()->className(), "QQuickText") == 0
+                    && !child->property("text").toString().isEmpty())
+                    texts.append(child);
+                walk(child);
+            }
+        };
+        walk(panel->window()->rootObject());
+        ASSERT_GT(texts.size(), 3);
+        for (QQuickItem *text : texts)
+            EXPECT_EQ(text->property("textFormat").toInt(), 0 /* Text.PlainText */)
+                << text->objectName().toStdString() << " in " << text->parentItem()->metaObject()->className() << " "
+            << text->parentItem()->objectName().toStdString() << ": " << text->property("text").toString().toStdString();
+    };
+
+    DownloadItem *item = addItem(u"https://www.youtube.com/watch?v=ppppppppppp"_qs);
+    item->setTitle(markup);
+    item->setThumbnailURL(u"https://thumbs.example-cdn.com/t.png"_qs);
+    showPanel();
+    expectAllPlain();
+    EXPECT_EQ(find(u"rowName"_qs)->property("text").toString(), markup);
+    // The row's own thumbnail arrives through the same server; the markup's image is never asked for.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find(u"rowThumbImage"_qs)->property("status").toInt() == 1; }, 10000));
+
+    manager->setPageImages({PageImage{u"https://thumbs.example-cdn.com/p.png"_qs,
+                                      {u"https://thumbs.example-cdn.com/p.png"_qs}, 640, markup}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findIn(panel->window()->rootObject(), u"imageLabel"_qs); }, 5000));
+    EXPECT_EQ(find(u"imageLabel"_qs)->property("text").toString(), markup);
+    expectAllPlain();
+    for (const auto &request : server.requests())
+        EXPECT_FALSE(request.target.startsWith(u"/markup.png"_qs));
+}
+
+// At quit the views go with a thumbnail still on its way: the fetch is given
+// up, not waited for to its own time limits (25 and 40 seconds).
+TEST_F(ViewsTest, ClosingGivesUpAThumbnailInFlight)
+{
+    FixtureServer server({u"thumbs.example-cdn.com"_qs});
+    server.mapHostsToLoopback();
+    FixtureServer::Response never;
+    never.body = pngOf(QColor(10, 10, 10));
+    never.delaySeconds = 120;
+    server.route(u"thumbs.example-cdn.com"_qs, u"/never.png"_qs, never);
+    DownloadItem *item = addItem(u"https://www.youtube.com/watch?v=nnnnnnnnnnn"_qs);
+    item->setThumbnailURL(u"https://thumbs.example-cdn.com/never.png"_qs);
+    showPanel();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !server.requestsTo(u"thumbs.example-cdn.com"_qs, u"/never.png"_qs).isEmpty(); }, 10000));
+
+    QElapsedTimer closing;
+    closing.start();
+    panel.reset();
+    EXPECT_LT(closing.elapsed(), 5000);
 }

@@ -4,6 +4,7 @@
 // child, with the real objects, driving one download until it is under way.
 #include "RoadHarness.h"
 
+#include "engine/StartupCleanup.h"
 #include "engine/test_transfer_tsan.h"
 
 #include <QDirIterator>
@@ -32,20 +33,25 @@ bool dataOnDisk(const QString &folder)
     return false;
 }
 
-// True while a live (not yet exited) process belongs to the process group.
-bool groupAlive(pid_t group)
+// The processes still running in the session `leader` began (the killed
+// application made one of its own), by process id and name.
+QStringList sessionMembers(pid_t leader)
 {
-    for (const QString &entry : QDir(u"/proc"_qs).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QStringList found;
+    for (const QString &entry : QDir(u"/proc"_qs).entryList(QDir::Dirs)) {
+        bool number = false;
+        entry.toInt(&number);
         QFile stat(u"/proc/"_qs + entry + u"/stat"_qs);
-        if (!stat.open(QIODevice::ReadOnly))
+        if (!number || !stat.open(QIODevice::ReadOnly))
             continue;
-        // "pid (name) state ppid pgrp ...": the name may hold spaces and brackets.
         const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2 && fields[0] != "Z" && fields[2].toLongLong() == group)
-            return true;
+        const qsizetype close = line.lastIndexOf(')');
+        // After the name: state, parent, group, session.
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 3 && fields[0] != "Z" && fields[3].toInt() == leader)
+            found << entry + u' ' + QString::fromUtf8(line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1));
     }
-    return false;
+    return found;
 }
 
 // The child's side: downloads the link slowly into the given folder, says
@@ -104,14 +110,19 @@ TEST(CrashSafety, KilledMidDownloadLeavesNoFileUnderAFinalName)
         ::kill(pid, SIGKILL);
         ASSERT_TRUE(child.waitForFinished(10000));
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
-        // What the killed application started (yt-dlp) ends with it here, as
-        // at a logout; the folder is looked at once none of it runs any more.
-        ::kill(-pid, SIGKILL);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !groupAlive(pid); }, 60000));
+        // What the killed application started (yt-dlp, ffmpeg) dies with it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sessionMembers(pid).isEmpty(); }, 60000))
+            << "still running: " << sessionMembers(pid).join(u", "_qs).toStdString();
         const QStringList visible = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         EXPECT_TRUE(visible.isEmpty()) << visible.join(u", "_qs).toStdString();
         for (const QString &hidden : QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
             EXPECT_TRUE(hidden.startsWith(u".vrl-"_qs)) << hidden.toStdString();
+        ::kill(-pid, SIGKILL);
+
+        // The next start removes what is left.
+        StartupCleanup::removeLeftovers(folder.path(), scratch.path());
+        EXPECT_TRUE(QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        EXPECT_TRUE(QDir(scratch.path()).entryList({u"vr-*"_qs}, QDir::AllEntries | QDir::Hidden).isEmpty());
     }
 }
 

@@ -238,7 +238,7 @@ protected:
         settings->setDownloadDirectory(store.filePath(u"downloads"_qs));
         parts.resolve = [r = resolver](const ResolveCall &call) { return r->resolve(call); };
         parts.transfer = [t = transfers](const TransferContext &context) { return t->transfer(context); };
-        parts.cookieHeader = [](const QString &, CookieBrowser, const QString &) { return std::optional<QString>(); };
+        parts.cookieHeader = [](const QString &, CookieBrowser, const QString &, const CancelFlag &) { return std::optional<QString>(); };
         manager = std::make_unique<DownloadManager>(settings.get(), nullptr, parts);
     }
 

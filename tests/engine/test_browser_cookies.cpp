@@ -9,7 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -28,6 +34,10 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
+if [ -e "$(dirname "$0")/hang" ]; then
+  echo $$ > "$(dirname "$0")/hung.pid"
+  exec sleep 300
+fi
 printf '# Netscape HTTP Cookie File\n.example.com\tTRUE\t/\tTRUE\t0\tsid\t%s-secret\n' "$browser" > "$out"
 stat -c '%a' "$out" "$(dirname "$out")" >> "$(dirname "$0")/modes.log"
 exit 1
@@ -153,4 +163,116 @@ db.commit()
     EXPECT_EQ(BrowserCookies::header(u"example.net"_qs, CookieBrowser::firefox, u"/usr/bin/yt-dlp"_qs),
               u"sid=abc; theme=dark"_qs);
     EXPECT_TRUE(QDir(temp.path()).entryList({u"vr-ck-*"_qs}, QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+namespace {
+
+// Running, not a zombie waiting to be reaped.
+bool running(pid_t pid)
+{
+    QFile stat(u"/proc/%1/stat"_qs.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return pid > 0 && close > 0 && line.mid(close + 2, 1) != "Z";
+}
+
+template<typename Condition> bool waitUntil(Condition condition)
+{
+    for (int i = 0; i < 2000 && !condition(); ++i)
+        std::this_thread::sleep_for(10ms);
+    return condition();
+}
+
+pid_t hungPid(const QString &folder)
+{
+    QFile file(folder + u"/hung.pid"_qs);
+    return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
+}
+
+void hang(const QString &folder)
+{
+    QFile(folder + u"/hang"_qs).open(QIODevice::WriteOnly);
+}
+
+const char *const quitVariable = "VANDREL_COOKIE_QUIT_TOOLS";
+
+} // namespace
+
+// A cancelled download ends its cookie export at once: yt-dlp stops, the file
+// goes, and the missing answer is not remembered.
+TEST_F(BrowserCookiesTest, CancelEndsARunningExport)
+{
+    hang(tools.path());
+    CancelFlag cancel;
+    auto answer = std::async(std::launch::async, [&] {
+        return BrowserCookies::header(u"cancel.example.com"_qs, CookieBrowser::chrome, ytDlp(), &cancel);
+    });
+    ASSERT_TRUE(waitUntil([&] { return running(hungPid(tools.path())); }));
+    const pid_t pid = hungPid(tools.path());
+    cancel.cancel();
+    ASSERT_EQ(answer.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(answer.get(), std::nullopt);
+    EXPECT_FALSE(running(pid));
+    EXPECT_TRUE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+
+    QFile::remove(tools.filePath(u"hang"_qs));
+    EXPECT_EQ(BrowserCookies::header(u"cancel.example.com"_qs, CookieBrowser::chrome, ytDlp()), std::nullopt);
+    EXPECT_EQ(runs().size(), 2) << "a cancelled export is asked again";
+}
+
+// An export is given 60 seconds (read here from a clock that races ahead).
+TEST_F(BrowserCookiesTest, ExportEndsAfterSixtySeconds)
+{
+    hang(tools.path());
+    std::atomic<int> calls = 0;
+    const auto start = std::chrono::steady_clock::now();
+    // Ten seconds further at each look, once yt-dlp is running.
+    const auto clock = [&] { return start + (running(hungPid(tools.path())) ? 10s * ++calls : 0s); };
+    EXPECT_EQ(BrowserCookies::header(u"slow.example.com"_qs, CookieBrowser::edge, ytDlp(), clock), std::nullopt);
+    EXPECT_GE(calls.load(), 6);
+    EXPECT_FALSE(running(hungPid(tools.path())));
+    EXPECT_TRUE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    // A browser that hangs is not asked again at once.
+    QFile::remove(tools.filePath(u"hang"_qs));
+    EXPECT_EQ(BrowserCookies::header(u"slow.example.com"_qs, CookieBrowser::edge, ytDlp(), clock), std::nullopt);
+    EXPECT_EQ(runs().size(), 1);
+}
+
+// The quitting side of the test below, in a process of its own (quitting is for good).
+TEST_F(BrowserCookiesTest, QuitSide)
+{
+    const QString folder = qEnvironmentVariable(quitVariable);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the child of BrowserCookiesTest.QuitStopsExportsAndRemovesTheirFiles";
+    hang(folder);
+    auto answer = std::async(std::launch::async, [&] {
+        return BrowserCookies::header(u"quit.example.com"_qs, CookieBrowser::chrome, folder + u"/yt-dlp"_qs);
+    });
+    ASSERT_TRUE(waitUntil([&] { return running(hungPid(folder)); }));
+    ASSERT_FALSE(QDir(QDir::tempPath()).entryList({u"vr-ck-*"_qs}, QDir::Dirs).isEmpty());
+    BrowserCookies::stopAll();
+    // When it returns, nothing is left: the application may leave now.
+    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({u"vr-ck-*"_qs}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(running(hungPid(folder)));
+    EXPECT_EQ(answer.get(), std::nullopt);
+    EXPECT_EQ(BrowserCookies::header(u"quit.example.com"_qs, CookieBrowser::chrome, folder + u"/yt-dlp"_qs),
+              std::nullopt);
+}
+
+TEST_F(BrowserCookiesTest, QuitStopsExportsAndRemovesTheirFiles)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv(quitVariable, QFile::encodeName(tools.path()).constData(), 1);
+        ::execl("/proc/self/exe", "test", "--gtest_filter=BrowserCookiesTest.QuitSide", static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(runs().size(), 1) << "nothing is exported after the quit";
 }

@@ -1,4 +1,5 @@
 #include "engine/ChildProcess.h"
+#include "engine/ExternalTools.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -7,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,4 +50,75 @@ TEST(ChildProcess, TerminateEndsTheChildsOwnChildren)
     for (int i = 0; i < 3000 && alive(grandchild); ++i)
         QThread::msleep(10);
     EXPECT_FALSE(alive(grandchild));
+}
+
+namespace {
+
+const char *const killedVariable = "VANDREL_KILLED_PARENT_FOLDER";
+
+// Running, not a zombie waiting to be reaped.
+bool running(pid_t pid)
+{
+    QFile stat(u"/proc/%1/stat"_qs.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && line.mid(close + 2, 1) != "Z";
+}
+
+pid_t pidIn(const QString &file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? pid_t(in.readAll().trimmed().toInt()) : 0;
+}
+
+// Until the condition holds, at most ten seconds.
+template<typename Condition> bool waitUntil(Condition condition)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (condition())
+            return true;
+        QThread::msleep(10);
+    }
+    return condition();
+}
+
+} // namespace
+
+// The killed side of the test below: the two ways the engine starts programs,
+// each from a thread that waits for its child, as the engine's own do.
+TEST(ChildProcess, KilledParentSide)
+{
+    const QString folder = qEnvironmentVariable(killedVariable);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the child of ChildProcess.ChildrenDieWithTheApplication";
+    const QString script = u"echo $$ > \"$0\"; exec sleep 300"_qs;
+    std::thread([&] {
+        ChildProcess child({u"/bin/sh"_qs, {u"-c"_qs, script, folder + u"/process"_qs}, std::nullopt, -1});
+        child.reap();
+    }).detach();
+    std::thread([&] { ExternalTools::run({u"/bin/sh"_qs, {u"-c"_qs, script, folder + u"/tool"_qs}}); }).detach();
+    QThread::sleep(300);
+}
+
+// Killed outright, the application cannot stop its children; the kernel does.
+TEST(ChildProcess, ChildrenDieWithTheApplication)
+{
+    QTemporaryDir dir;
+    const pid_t parent = ::fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        ::setenv(killedVariable, QFile::encodeName(dir.path()).constData(), 1);
+        ::execl("/proc/self/exe", "test", "--gtest_filter=ChildProcess.KilledParentSide", static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    const QString process = dir.filePath(u"process"_qs);
+    const QString tool = dir.filePath(u"tool"_qs);
+    const bool started = waitUntil([&] { return running(pidIn(process)) && running(pidIn(tool)); });
+    ::kill(parent, SIGKILL);
+    ::waitpid(parent, nullptr, 0);
+    ASSERT_TRUE(started) << "the children never started";
+    EXPECT_TRUE(waitUntil([&] { return !running(pidIn(process)); })) << "ChildProcess child lives on";
+    EXPECT_TRUE(waitUntil([&] { return !running(pidIn(tool)); })) << "ExternalTools child lives on";
 }

@@ -1,7 +1,9 @@
 #include "engine/FileSave.h"
+#include "sites/SiteLogic.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -51,6 +53,39 @@ TEST(FileSave, AllNamesTakenGivesTheLastNameAndTheMoveRefuses)
     EXPECT_TRUE(FileSave::move(fresh, last).has_value());
     EXPECT_EQ(contents(last), "old");
     EXPECT_EQ(contents(fresh), "new");
+}
+
+// 80 characters can take far more than a file system's 255 bytes: every name
+// tried, counter and extension included, is cut to fit and can really be made.
+TEST(FileSave, LongNamesFitTheFileSystem)
+{
+    QTemporaryDir dir;
+    QString emoji;
+    for (int i = 0; i < 70; ++i)
+        emoji += u"😀"_qs;
+    // A flag is two code points (8 bytes) and one character; joiners would be removed as invisible.
+    QString flags;
+    for (int i = 0; i < 40; ++i)
+        flags += u"🇹🇼"_qs;
+    for (const QString &title : {emoji, flags, QString(80, u'字'), QString(80, u'a')}) {
+        for (int round = 0; round < 3; ++round) {
+            const QString path = FileSave::uniqueURL(dir.path(), title, u"mp4"_qs);
+            const QString name = QFileInfo(path).fileName();
+            EXPECT_LE(name.toUtf8().size(), 255) << name.toStdString();
+            EXPECT_TRUE(name.endsWith(round == 0 ? u".mp4"_qs : u" (%1).mp4"_qs.arg(round + 1)))
+                << name.toStdString();
+            // Cut between characters: the stem is a start of the title.
+            const QString stem = name.left(name.lastIndexOf(round == 0 ? u".mp4"_qs : u" ("_qs));
+            EXPECT_TRUE(title.startsWith(stem)) << name.toStdString();
+            EXPECT_EQ(SiteLogic::graphemeCount(stem) + SiteLogic::graphemeCount(title.mid(stem.size())),
+                      SiteLogic::graphemeCount(title));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
+        }
+    }
+    // A short name keeps all of itself.
+    EXPECT_EQ(QFileInfo(FileSave::uniqueURL(dir.path(), emoji.left(40), u"jpg"_qs)).fileName(),
+              emoji.left(40) + u".jpg"_qs);
 }
 
 TEST(FileSave, MoveIntoAFreeNameAcrossFolders)

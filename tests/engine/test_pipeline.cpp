@@ -219,7 +219,7 @@ TEST_F(QueueTest, WithACookieBrowserAndYtDlpTheResolverGetsTheCookieHook)
     ASSERT_EQ(tools.ytDlpPath(), bin + u"/yt-dlp"_qs);
 
     std::vector<std::tuple<QString, CookieBrowser, QString>> asked;
-    parts.cookieHeader = [&asked](const QString &domain, CookieBrowser browser, const QString &ytDlp) {
+    parts.cookieHeader = [&asked](const QString &domain, CookieBrowser browser, const QString &ytDlp, const CancelFlag &) {
         asked.emplace_back(domain, browser, ytDlp);
         return std::optional<QString>(u"sessionid=1"_qs);
     };

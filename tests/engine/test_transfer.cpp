@@ -12,6 +12,7 @@
 #include "support/FixtureServer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -78,7 +79,7 @@ protected:
     {
         PipelineParts parts;
         parts.resolve = [this](const ResolveCall &call) { return QList<ResolvedDownload>{jobs.value(call.url)}; };
-        parts.cookieHeader = [](const QString &, CookieBrowser, const QString &) { return std::optional<QString>(); };
+        parts.cookieHeader = [](const QString &, CookieBrowser, const QString &, const CancelFlag &) { return std::optional<QString>(); };
         parts.transfer = [](const TransferContext &context) { return transfer(context); };
         return std::make_unique<DownloadManager>(settings.get(), tools, parts);
     }
@@ -245,6 +246,53 @@ TEST_F(TransferTest, YtDlpSuccessNamesTheItemAndItsFile)
     const QStringList args = text(tool(u"args.log"_qs)).split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(args.value(args.indexOf(u"--ffmpeg-location"_qs) + 1), tool(u"ffmpeg"_qs));
     EXPECT_EQ(args.mid(args.size() - 2), (QStringList{u"--"_qs, u"https://video.example.com/ok"_qs}));
+}
+
+// A title of 70 emoji takes 280 bytes, more than a file name may: both roads
+// save it under a name cut to fit. When the final move fails all the same,
+// neither road leaves its downloaded data behind.
+TEST_F(TransferTest, LongTitlesAreSavedAndAFailedMoveLeavesNothingBehind)
+{
+    const QString emoji = u"😀"_qs.repeated(70);
+    const auto expectSavedCut = [&](const DownloadItem *item) {
+        ASSERT_EQ(item->status(), S::completed) << item->errorMessage().value_or(QString()).toStdString();
+        const QString path = item->filePath().value_or(QString());
+        const QString name = QFileInfo(path).fileName();
+        EXPECT_TRUE(QFileInfo(path).isFile());
+        EXPECT_LE(name.toUtf8().size(), 255);
+        EXPECT_TRUE(name.endsWith(u".mp4"_qs));
+        const QString stem = name.chopped(4).remove(QRegularExpression(u" \\(\\d+\\)$"_qs));
+        EXPECT_TRUE(emoji.startsWith(stem)) << name.toStdString();
+        EXPECT_GE(name.size(), 120) << "cut no further than needed";
+    };
+    server->routeText(u"media.example.com"_qs, u"/long.mp4"_qs, mp4(30000));
+    const ResolvedDownload direct(emoji, Site::generic, MediaKind::video, {u"https://media.example.com/long.mp4"_qs},
+                                  {}, std::nullopt, std::nullopt, false);
+    expectSavedCut(run(direct));
+    expectSavedCut(run(ytJob({u"longtitle"_qs})));
+    EXPECT_TRUE(bodies().isEmpty());
+
+    // Every name these two would get is taken: the moves fail.
+    QDir(downloads()).removeRecursively();
+    QDir().mkpath(downloads());
+    for (const QString &stem : {u"Full"_qs, u"Stand-in title"_qs}) {
+        QFile(QDir(downloads()).filePath(stem + u".mp4"_qs)).open(QIODevice::WriteOnly);
+        for (int i = 2; i <= 499; ++i)
+            QFile(QDir(downloads()).filePath(u"%1 (%2).mp4"_qs.arg(stem).arg(i))).open(QIODevice::WriteOnly);
+    }
+    const QStringList taken = QDir(downloads()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    ASSERT_EQ(taken.size(), 998);
+    server->routeText(u"media.example.com"_qs, u"/full.mp4"_qs, mp4(30000));
+    const ResolvedDownload full(u"Full"_qs, Site::generic, MediaKind::video, {u"https://media.example.com/full.mp4"_qs},
+                                {}, std::nullopt, std::nullopt, false);
+    EXPECT_EQ(run(full)->status(), S::failed);
+    EXPECT_TRUE(bodies().isEmpty()) << "direct road: " << bodies().join(u' ').toStdString();
+    EXPECT_EQ(run(ytJob({u"ok"_qs}))->status(), S::failed);
+    EXPECT_EQ(QDir(downloads()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), taken)
+        << "yt-dlp road: its staging folder is gone";
+    EXPECT_TRUE(bodies().isEmpty());
+    for (const QString &name : taken)
+        EXPECT_EQ(QFileInfo(QDir(downloads()).filePath(name)).size(), 0) << "nothing overwritten";
 }
 
 TEST_F(TransferTest, JavaScriptRuntimeOnlyForAYtDlpThatTakesIt)

@@ -78,7 +78,9 @@ TEST(YtDlpRequest, OutputTemplateTakesAMeaningfulNameFromTheAddress)
         {u"https://cdn.example.com/100%25/clip.webm"_qs, u"Trailer"_qs, u"Trailer [clip].%(ext)s"_qs},
         {u"https://cdn.example.com/a%25b.ts"_qs, u"master"_qs, u"%(title).120B [a%%b].%(ext)s"_qs},
         {u"https://cdn.example.com/s.mov"_qs, u"50% off/now"_qs, u"50%% off-now [s].%(ext)s"_qs},
-        {u"https://cdn.example.com/s.mp4"_qs, QString(90, u'字'), QString(80, u'字') + u" [s].%(ext)s"_qs},
+        // The title takes at most 120 bytes, like yt-dlp's own "%(title).120B", cut between characters.
+        {u"https://cdn.example.com/s.mp4"_qs, QString(90, u'字'), QString(40, u'字') + u" [s].%(ext)s"_qs},
+        {u"https://cdn.example.com/s.mp4"_qs, u"😀"_qs.repeated(70), u"😀"_qs.repeated(30) + u" [s].%(ext)s"_qs},
     };
     for (const auto &c : cases)
         EXPECT_EQ(templateOf(request(c.url, c.fallback).arguments()), c.expected) << c.url.toStdString();

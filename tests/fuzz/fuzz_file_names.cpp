@@ -23,6 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     checkName(name);
     if (SiteLogic::graphemeCount(name) > 80)
         __builtin_trap();
+    if (SiteLogic::sanitizeFilename(name) != name || name.startsWith(u'.') || name.at(0).isSpace())
+        __builtin_trap();
+    if (SiteLogic::fitFilenameBytes(name, 40).toUtf8().size() > 40)
+        __builtin_trap();
     SiteLogic::filenameStem(text);
     SiteLogic::carouselFilename(text, 2, 3);
     if (SiteLogic::shortHash(text).size() != 8)

@@ -146,3 +146,16 @@ TEST_F(AppLogTest, AddressesAreLoggedWithoutUserOrPassword)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(lines[i].section(u' ', 1), QString::fromUtf8(cases[i].second));
 }
+
+// The log names the user's files: it is the user's alone, also when an older
+// run left it readable by others.
+TEST_F(AppLogTest, FileIsTheUsersOwn)
+{
+    constexpr QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner;
+    AppLog::write(u"first"_qs);
+    EXPECT_EQ(QFile::permissions(AppPaths::logFile()) & QFile::Permissions(0x7077), own);
+
+    ASSERT_TRUE(QFile::setPermissions(AppPaths::logFile(), own | QFile::ReadGroup | QFile::ReadOther));
+    AppLog::write(u"second"_qs);
+    EXPECT_EQ(QFile::permissions(AppPaths::logFile()) & QFile::Permissions(0x7077), own);
+}

@@ -51,3 +51,27 @@ TEST_F(AppPathsTest, EnsureDirectoryMakesParentsAndNeverFails)
     AppPaths::ensureDirectory(path(u"file/sub"_qs));
     EXPECT_FALSE(QFileInfo::exists(path(u"file/sub"_qs)));
 }
+
+// Only its user enters the support folder, whichever folder inside it is made
+// first and whatever mode an earlier run left on it.
+TEST_F(AppPathsTest, SupportFolderIsTheUsersOwn)
+{
+    const auto modeOf = [](const QString &folder) {
+        return QFileInfo(folder).permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                  | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                                  | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+    };
+    constexpr QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    AppPaths::ensureDirectory(AppPaths::bin());
+    EXPECT_TRUE(QFileInfo(AppPaths::bin()).isDir());
+    EXPECT_EQ(modeOf(AppPaths::support()), own);
+
+    ASSERT_TRUE(QFile::setPermissions(AppPaths::support(), own | QFile::ReadGroup | QFile::ExeGroup
+                                                               | QFile::ReadOther | QFile::ExeOther));
+    AppPaths::ensureDirectory(AppPaths::support());
+    EXPECT_EQ(modeOf(AppPaths::support()), own);
+
+    // Other folders keep the usual mode.
+    AppPaths::ensureDirectory(path(u"Downloads/飛梭"_qs));
+    EXPECT_TRUE(modeOf(path(u"Downloads/飛梭"_qs)) & QFile::ReadOther);
+}

@@ -19,8 +19,12 @@ TEST(FileNames, SanitizeFilename)
         {u"name. . ."_qs, u"name"_qs},
         {u"."_qs, u"下載"_qs},
         {u".."_qs, u"下載"_qs},
-        // Separators become spaces before the dots are looked at, so no "." or ".." is left.
-        {u"../../etc/passwd"_qs, u" .. etc passwd"_qs},
+        // Separators become spaces before the dots are looked at, so no "." or ".." is left,
+        // and neither a dot nor a blank starts the name.
+        {u"../../etc/passwd"_qs, u"etc passwd"_qs},
+        {u". .x"_qs, u"x"_qs},
+        {u"\u3000.\u00A0.name"_qs, u"name"_qs},
+        {u"\u2066isolated\u2069 \u2067rtl\u2068first"_qs, u"isolated rtlfirst"_qs},
         {u" . \u200B . "_qs, u"下載"_qs},
         {u""_qs, u"下載"_qs},
         {u"中文標題｜full-width"_qs, u"中文標題｜full-width"_qs},
@@ -44,6 +48,52 @@ TEST(FileNames, SanitizeCutsAtEightyCharacters)
     const QString cut = SiteLogic::sanitizeFilename(flags);
     EXPECT_EQ(SiteLogic::graphemeCount(cut), 80);
     EXPECT_TRUE(flags.startsWith(cut));
+}
+
+TEST(FileNames, SanitizeNeverCutsToAHiddenName)
+{
+    QString lead;
+    for (int i = 0; i < 30; ++i)
+        lead += u". "_qs;
+    EXPECT_EQ(SiteLogic::sanitizeFilename(lead + QString(100, u'a')), QString(80, u'a'));
+    // A cut that ends in dots loses them, like a whole name.
+    EXPECT_EQ(SiteLogic::sanitizeFilename(QString(78, u'c') + u"...tail"_qs), QString(78, u'c'));
+}
+
+// What the rule gives, it gives back unchanged.
+TEST(FileNames, SanitizeIsIdempotent)
+{
+    const QString inputs[] = {
+        u". .x"_qs,
+        QString(78, u'c') + u"...tail"_qs,
+        QString(79, u'b') + u" .tail"_qs,
+        u" . . ."_qs + QString(90, u'd') + u". ."_qs,
+        u"\u2066 . name \u2069."_qs,
+        u"a\u200B.\u200B"_qs,
+        QString(80, u'e') + u" \u0301"_qs,
+        u"../../etc/passwd"_qs,
+    };
+    for (const QString &in : inputs) {
+        const QString once = SiteLogic::sanitizeFilename(in);
+        EXPECT_EQ(SiteLogic::sanitizeFilename(once), once) << in.toStdString();
+        EXPECT_FALSE(once.startsWith(u'.') || once.startsWith(u' ')) << once.toStdString();
+    }
+}
+
+TEST(FileNames, FitFilenameBytesCutsBetweenCharacters)
+{
+    QString emoji;
+    for (int i = 0; i < 70; ++i)
+        emoji += u"😀"_qs; // 4 bytes each
+    EXPECT_EQ(SiteLogic::fitFilenameBytes(emoji, 280), emoji);
+    EXPECT_EQ(SiteLogic::fitFilenameBytes(emoji, 250), emoji.left(2 * 62));
+    // A family of seven code points (25 bytes) is one character: never split.
+    const QString family = u"👨\u200D👩\u200D👧\u200D👦"_qs;
+    EXPECT_EQ(SiteLogic::fitFilenameBytes(u"ab"_qs + family + family, 51), u"ab"_qs + family);
+    EXPECT_EQ(SiteLogic::fitFilenameBytes(u"ab"_qs + family, 26), u"ab"_qs);
+    // What is left at the cut loses its trailing blanks and dots.
+    EXPECT_EQ(SiteLogic::fitFilenameBytes(u"abc. .defgh"_qs, 6), u"abc"_qs);
+    EXPECT_EQ(SiteLogic::fitFilenameBytes(family, 10), QString());
 }
 
 TEST(FileNames, FilenameStem)

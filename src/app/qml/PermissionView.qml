@@ -27,6 +27,7 @@ Rectangle {
         spacing: view.spacing
 
         Text {
+            textFormat: Text.PlainText
             objectName: "permissionTitle"
             Layout.fillWidth: true
             text: view.granted ? view.texts.grantedTitle : view.texts.title
@@ -35,6 +36,7 @@ Rectangle {
             wrapMode: Text.Wrap
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "permissionBody"
             Layout.fillWidth: true
             text: view.granted ? view.texts.grantedBody : view.texts.body
@@ -43,6 +45,7 @@ Rectangle {
             wrapMode: Text.Wrap
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "permissionSteps"
             visible: !view.granted
             Layout.fillWidth: true

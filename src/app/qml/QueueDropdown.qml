@@ -93,6 +93,7 @@ Item {
                     objectName: "pickImagesLink"
                     onClicked: root.actions.pickImages()
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         text: root.copy.pickImages
                         font.pixelSize: 11
                         font.weight: Font.Medium
@@ -116,6 +117,7 @@ Item {
                         tint: root.settings.hoverEnabled ? root.colors.accent : root.colors.secondary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: root.copy.hoverSwitch
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
@@ -166,6 +168,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "emptyQueueText"
                     visible: queue.count === 0
                     Layout.fillWidth: true
@@ -184,6 +187,7 @@ Item {
                     spacing: 6
                     Glyph { name: "folder"; side: 12; tint: root.colors.accent }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "folderPath"
                         Layout.fillWidth: true
                         text: root.actions.shortPath(root.settings.downloadDirectory)
@@ -209,6 +213,7 @@ Item {
                         onClicked: root.manager.clearCompleted()
                         background: Rectangle { radius: height / 2; color: root.colors.primaryAt(0.06) }
                         contentItem: Text {
+                            textFormat: Text.PlainText
                             text: root.copy.clearDone
                             horizontalAlignment: Text.AlignHCenter
                             font.pixelSize: 12
@@ -228,6 +233,7 @@ Item {
                         onClicked: root.actions.quit()
                         background: null
                         contentItem: Text {
+                            textFormat: Text.PlainText
                             text: root.copy.endShort
                             font.pixelSize: 13
                             font.weight: Font.DemiBold
@@ -238,6 +244,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "pasteError"
                 visible: root.manager.pasteError !== ""
                 Layout.fillWidth: true
@@ -267,6 +274,7 @@ Item {
                         onClicked: root.showSettings = false
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: root.copy.settingsTitle
                         font.pixelSize: 15
                         font.weight: Font.DemiBold
@@ -277,6 +285,7 @@ Item {
                 Tile {
                     colors: root.colors
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "settingsFolderPath"
                         Layout.fillWidth: true
                         text: root.actions.shortPath(root.settings.downloadDirectory)
@@ -302,6 +311,7 @@ Item {
                     RowLayout {
                         Layout.fillWidth: true
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "concurrentLabel"
                             Layout.fillWidth: true
                             text: root.copy.concurrent + "：" + root.settings.maxConcurrent
@@ -329,6 +339,7 @@ Item {
                     RowLayout {
                         Layout.fillWidth: true
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: root.copy.cookies
                             font.pixelSize: 12
@@ -355,6 +366,7 @@ Item {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: root.copy.cookiesHelp
                         font.pixelSize: 11
@@ -375,6 +387,7 @@ Item {
                 Tile {
                     colors: root.colors
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "ytDlpStatus"
                         Layout.fillWidth: true
                         text: "yt-dlp：" + root.tools.ytDlpStatus
@@ -384,6 +397,7 @@ Item {
                         wrapMode: Text.Wrap
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "ffmpegStatus"
                         Layout.fillWidth: true
                         text: "ffmpeg：" + root.tools.ffmpegStatus
@@ -393,6 +407,7 @@ Item {
                         wrapMode: Text.Wrap
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "toolsMessage"
                         visible: root.tools.message !== ""
                         Layout.fillWidth: true
@@ -403,6 +418,7 @@ Item {
                         wrapMode: Text.Wrap
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "statusNote"
                         visible: root.settings.statusNote !== ""
                         Layout.fillWidth: true
@@ -455,6 +471,7 @@ Item {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: root.copy.pickImages
                         font.pixelSize: 13
@@ -466,6 +483,7 @@ Item {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "imageNote"
                     visible: root.manager.pageImageNote !== ""
                     Layout.fillWidth: true
@@ -520,6 +538,7 @@ Item {
                                     }
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     objectName: "imageLabel"
                                     Layout.fillWidth: true
                                     text: box.text

@@ -50,6 +50,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "rowName"
                     Layout.fillWidth: true
                     text: row.filename !== "" ? row.filename : row.title
@@ -63,6 +64,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 0
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "rowStatus"
                         text: row.statusLabel
                         font.pixelSize: 11
@@ -70,6 +72,7 @@ Item {
                         color: row.colors.tint(row.actions.statusTint(row.status))
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "rowDetail"
                         Layout.fillWidth: true
                         text: row.actions.detailText(row.status, row.siteLabel, row.speedText, row.filePath)

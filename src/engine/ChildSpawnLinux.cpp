@@ -1,0 +1,79 @@
+#include "engine/ChildSpawnLinux.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+// Between fork and exec only async-signal-safe calls: the parent has threads.
+[[noreturn]] void becomeChild(const ChildSpawn::Setup &setup, pid_t parent, int report)
+{
+    int code = 0;
+    // The parent may have died before the request was made: then no signal would come.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+        ::_exit(127);
+    if (setup.ownGroup && ::setpgid(0, 0) != 0)
+        code = errno;
+    for (int signal = 1; signal < NSIG && code == 0; ++signal)
+        ::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+    const int null = ::open("/dev/null", O_RDWR);
+    const int out = setup.outputFd >= 0 ? setup.outputFd : null;
+    const int err = setup.errorFd >= 0 ? setup.errorFd : null;
+    if (code == 0 && (null < 0 || ::dup2(null, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0))
+        code = errno;
+    if (code == 0) {
+        // No descriptor of ours (another run's pipe, say) reaches the program;
+        // the report pipe closes itself at exec.
+        if (report > 3)
+            ::close_range(3, unsigned(report - 1), 0);
+        ::close_range(unsigned(report + 1), ~0U, 0);
+        ::execve(setup.program, setup.argv, setup.envp);
+        code = errno;
+    }
+    while (::write(report, &code, sizeof code) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+}
+
+} // namespace
+
+pid_t ChildSpawn::start(const Setup &setup, int &error)
+{
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        error = errno;
+        return -1;
+    }
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        becomeChild(setup, parent, report[1]);
+    const int forkError = errno;
+    ::close(report[1]);
+    if (pid < 0) {
+        ::close(report[0]);
+        error = forkError;
+        return -1;
+    }
+    // The pipe ends without data once the exec succeeded.
+    int code = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &code, sizeof code)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (got <= 0)
+        return pid;
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    error = code;
+    return -1;
+}
