@@ -1,6 +1,7 @@
 #include "engine/BrowserCookies.h"
 
 #include "engine/ChildProcess.h"
+#include "engine/YtDlpProxy.h"
 #include "sites/CookieFile.h"
 
 #include <QDateTime>
@@ -144,10 +145,14 @@ std::optional<std::optional<QString>> exportCookies(const QString &domain, const
     // an existing cookies file first and refuses one without this first line.
     if (!writePrivate(cookies, "# Netscape HTTP Cookie File\n"))
         return std::optional<QString>();
+    // Like every yt-dlp run of ours, through the address-checking proxy.
+    const QString proxy = YtDlpProxy::url();
+    if (proxy.isEmpty())
+        return std::nullopt;
     const QStringList arguments = {
         u"--cookies-from-browser"_qs, browserName, u"--cookies"_qs, cookies, u"--simulate"_qs, u"--no-warnings"_qs,
-        u"-q"_qs, u"--socket-timeout"_qs, u"3"_qs,
-        // Nothing listens there: yt-dlp only has to start, read the browser and save its cookies.
+        u"-q"_qs, u"--socket-timeout"_qs, u"3"_qs, u"--proxy"_qs, proxy,
+        // Refused by the proxy: yt-dlp only has to start, read the browser and save its cookies.
         u"http://127.0.0.1:9/"_qs};
     Ending ending;
     try {

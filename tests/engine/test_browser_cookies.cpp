@@ -99,7 +99,7 @@ TEST_F(BrowserCookiesTest, ExportsThroughAPrivateFileThatIsRemoved)
     ASSERT_EQ(lines.size(), 1);
     const QRegularExpression expected(
         u"^--cookies-from-browser chrome --cookies (.+)/vr-ck-[^/]+/vr-ck-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.txt "
-        "--simulate --no-warnings -q --socket-timeout 3 http://127\\.0\\.0\\.1:9/$"_qs);
+        "--simulate --no-warnings -q --socket-timeout 3 --proxy http://127\\.0\\.0\\.1:[0-9]+ http://127\\.0\\.0\\.1:9/$"_qs);
     const auto match = expected.match(lines[0]);
     ASSERT_TRUE(match.hasMatch()) << lines[0].toStdString();
     EXPECT_EQ(QDir(match.captured(1)).canonicalPath(), QDir(temp.path()).canonicalPath());
