@@ -136,6 +136,7 @@ Item {
                 }
                 // Without accessibility the switch can be on and still show no button.
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "hoverAccessHint"
                     visible: root.settings.hoverEnabled && !root.actions.accessTrusted
                     Layout.fillWidth: true
