@@ -46,6 +46,14 @@ Dispatcher *dispatcher(QCoreApplication *app)
     return d;
 }
 
+// Made on the GUI thread as the application starts: made by a run's thread, it
+// would reach the GUI thread only through Qt's own queue, unseen by race checkers.
+void makeDispatcher()
+{
+    dispatcher(QCoreApplication::instance());
+}
+Q_COREAPP_STARTUP_FUNCTION(makeDispatcher)
+
 void Dispatcher::drain()
 {
     std::deque<std::function<void()>> batch;
