@@ -22,11 +22,15 @@ struct Subject
 
 // None when the address does not parse.
 std::optional<Subject> subject(const QString &address);
+// The subject of an address already parsed: url is SiteLogic::parseURL(address).
+Subject subject(const QString &address, const QUrl &url);
 
 // Candidates best first, the address last, public ones only; empty when the
 // address is not public. The scope lets a caller that upgrades many addresses
 // compile each pattern once.
 QStringList upgrade(const QString &address, PatternScope &patterns);
+// The same for an address already found public, url being its parse.
+QStringList upgradePublic(const QString &address, const QUrl &url, PatternScope &patterns);
 
 QStringList x(const Subject &s, PatternScope &patterns);
 QStringList pinterest(const Subject &s, PatternScope &patterns);
