@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QUrl>
 
 #include <optional>
@@ -41,5 +42,14 @@ QStringList ytimg(const Subject &s, PatternScope &patterns);
 QStringList vimeoThumb(const Subject &s, PatternScope &patterns);
 QStringList oss(const Subject &s, PatternScope &patterns);
 QStringList wxhSuffix(const Subject &s, PatternScope &patterns);
+
+// The match of "^(.*?)_\d{2,4}x\d{2,4}(\.[A-Za-z0-9]{3,5})$" in a path, read
+// from its end without an engine: the two groups, or none.
+struct WxHParts
+{
+    QStringView stem;
+    QStringView extension;
+};
+std::optional<WxHParts> wxhParts(QStringView path);
 
 } // namespace ImageRules

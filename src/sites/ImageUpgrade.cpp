@@ -41,15 +41,21 @@ Subject ImageRules::subject(const QString &address, const QUrl &url)
 
 namespace {
 
+// Whether host ends with "." and domain, tested in place: every image of a page asks.
+bool isSubdomainOf(const QString &host, const char *domain)
+{
+    return host != QLatin1String(domain) && Hosts::domainMatch(host, domain);
+}
+
 bool isPinterestHost(const QString &host)
 {
-    return host == QLatin1String(Hosts::pinterestImage) || host.endsWith(u'.' + QLatin1String(Hosts::pinterestImageDomain));
+    return host == QLatin1String(Hosts::pinterestImage) || isSubdomainOf(host, Hosts::pinterestImageDomain);
 }
 
 bool isYouTubeImageHost(const QString &host)
 {
     return host == QLatin1String(Hosts::youtubeImage) || host == QLatin1String(Hosts::youtubeImg)
-        || host.endsWith(u'.' + QLatin1String(Hosts::youtubeImageDomain));
+        || isSubdomainOf(host, Hosts::youtubeImageDomain);
 }
 
 // Whether "oss-process" occurs, letter case ignored: found through its "-",
