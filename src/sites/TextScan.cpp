@@ -52,11 +52,18 @@ bool noSurrogates(QStringView text)
 
 TextScan::TextScan(QStringView text) : m_text(text) {}
 
+TextScan::TextScan(QStringView text, bool searchable) : m_text(text), m_valid(searchable) {}
+
+bool TextScan::isSearchable(QStringView text)
+{
+    return noSurrogates(text) || text.isValidUtf16();
+}
+
 // The engine finds nothing in a text that is not valid UTF-16, so neither does a scan.
 bool TextScan::searchable() const
 {
     if (!m_valid)
-        m_valid = noSurrogates(m_text) || m_text.isValidUtf16();
+        m_valid = isSearchable(m_text);
     return *m_valid;
 }
 
@@ -70,6 +77,15 @@ qsizetype TextScan::find(QStringView anchor, qsizetype from, Qt::CaseSensitivity
         return from <= m_text.size() ? from : -1;
     if (cs == Qt::CaseInsensitive && (anchor.front().isLetter() || anchor.front().toCaseFolded() != anchor.front()))
         return m_text.indexOf(anchor, from, cs);
+    // With its letter case a text is found by skipping ahead, which reads a
+    // fraction of the page; a common probe character would stop at every turn.
+    if (cs == Qt::CaseSensitive && n > 1) {
+        if (!m_matcher || m_matcherAnchor != anchor) {
+            m_matcherAnchor = anchor.toString();
+            m_matcher.emplace(m_matcherAnchor);
+        }
+        return from > m_text.size() ? -1 : m_matcher->indexIn(m_text, from);
+    }
     const qsizetype probe = cs == Qt::CaseSensitive ? probeIndex(anchor) : 0;
     const QChar c = anchor[probe];
     const QChar first = anchor.front(), last = anchor.back();

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QStringMatcher>
 #include <QStringView>
 
 #include <functional>
@@ -24,6 +25,13 @@ class TextScan
 {
 public:
     explicit TextScan(QStringView text);
+    // For a text whose validity is known already, such as one decoded here
+    // from a text that was checked: decoding that keeps every surrogate as it
+    // was leaves the answer as it was.
+    TextScan(QStringView text, bool searchable);
+
+    // Whether the engine would search this text at all (it must be valid UTF-16).
+    static bool isSearchable(QStringView text);
 
     QStringView text() const { return m_text; }
 
@@ -71,4 +79,7 @@ private:
 
     QStringView m_text;
     mutable std::optional<bool> m_valid;
+    // The last anchor searched with its letter case, prepared once for the many finds of one walk.
+    mutable QString m_matcherAnchor;
+    mutable std::optional<QStringMatcher> m_matcher;
 };
