@@ -79,7 +79,7 @@ qsizetype TextScan::find(QStringView anchor, qsizetype from, Qt::CaseSensitivity
         return m_text.indexOf(anchor, from, cs);
     // With its letter case a text is found by skipping ahead, which reads a
     // fraction of the page; a common probe character would stop at every turn.
-    if (cs == Qt::CaseSensitive && n > 1) {
+    if (cs == Qt::CaseSensitive && n >= 6) {
         if (!m_matcher || m_matcherAnchor != anchor) {
             m_matcherAnchor = anchor.toString();
             m_matcher.emplace(m_matcherAnchor);
