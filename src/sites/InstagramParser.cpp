@@ -27,11 +27,14 @@ bool isQuote(QChar c)
 // and a quote.
 bool isJSONScriptTag(QStringView tag)
 {
-    const QStringView type = u"type=";
+    const QStringView type = u"type";
     const QStringView json = u"application/json";
-    for (qsizetype at = tag.indexOf(type, 0, Qt::CaseInsensitive); at >= 0;
-         at = tag.indexOf(type, at + 1, Qt::CaseInsensitive)) {
-        const QStringView rest = tag.sliced(at + type.size());
+    // Found through its "=", which has no letter case: a caseless search for
+    // the whole text costs more than the few signs a tag holds.
+    for (qsizetype eq = tag.indexOf(u'=', type.size()); eq >= 0; eq = tag.indexOf(u'=', eq + 1)) {
+        if (tag.sliced(eq - type.size(), type.size()).compare(type, Qt::CaseInsensitive) != 0)
+            continue;
+        const QStringView rest = tag.sliced(eq + 1);
         if (rest.size() > json.size() + 1 && isQuote(rest[0])
             && rest.sliced(1, json.size()).compare(json, Qt::CaseInsensitive) == 0 && isQuote(rest[json.size() + 1]))
             return true;
