@@ -39,9 +39,10 @@ bool noSurrogates(QStringView text)
     constexpr qsizetype block = 256;
     for (qsizetype at = 0; at < n; at += block) {
         const qsizetype end = std::min(n, at + block);
-        unsigned found = 0;
+        // Sixteen-bit counts keep the lanes as wide as the text's (a block cannot overflow them).
+        char16_t found = 0;
         for (qsizetype i = at; i < end; ++i)
-            found |= unsigned((p[i] & 0xF800) == 0xD800);
+            found += char16_t((p[i] & 0xF800) == 0xD800);
         if (found)
             return false;
     }
