@@ -49,6 +49,29 @@ bool noSurrogates(QStringView text)
     return true;
 }
 
+// The first c at or after from, -1 when there is none. Qt's own search costs
+// a call of some length for every hit, which a walk that stops at every
+// colon of a page feels; blocks are tested whole, which the compiler widens.
+qsizetype findChar(QStringView text, qsizetype from, char16_t c)
+{
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    constexpr qsizetype block = 32;
+    qsizetype at = std::max<qsizetype>(from, 0);
+    for (; at + block <= n; at += block) {
+        char16_t hits = 0;
+        for (qsizetype i = 0; i < block; ++i)
+            hits += char16_t(p[at + i] == c);
+        if (hits)
+            break;
+    }
+    for (; at < n; ++at) {
+        if (p[at] == c)
+            return at;
+    }
+    return -1;
+}
+
 } // namespace
 
 TextScan::TextScan(QStringView text) : m_text(text) {}
@@ -153,6 +176,66 @@ QList<QStringList> TextScan::scan(const QString &pattern, RE::Options options, c
         if (once)
             break;
         from = std::max(m.capturedEnd(0), at + 1);
+    }
+    return out;
+}
+
+QList<std::optional<QStringList>> TextScan::firsts(const QList<Search> &searches, RE::Options options,
+                                                   QStringView tail) const
+{
+    QList<std::optional<QStringList>> out(searches.size());
+    if (!searchable())
+        return out;
+    const auto cs = options.testFlag(RE::caseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    QList<QRegularExpression> patterns(searches.size());
+    QList<bool> walked(searches.size(), false);
+    qsizetype open = 0; // searches of the walk still without an answer
+    for (qsizetype i = 0; i < searches.size(); ++i) {
+        const Search &s = searches[i];
+        if (tail.isEmpty() || s.anchor.isEmpty() || !s.anchor.endsWith(tail, cs)) {
+            // Not one for the walk: searched on its own.
+            out[i] = first(s.pattern, options, s.anchor);
+            continue;
+        }
+        patterns[i] = QRegularExpression(s.pattern, options | QRegularExpression::UseUnicodePropertiesOption);
+        walked[i] = patterns[i].isValid();
+        open += walked[i];
+    }
+    // The tail is found through its last character, unless letter case makes that unsafe.
+    const QChar last = tail.isEmpty() ? QChar() : tail.back();
+    const bool byLast = cs == Qt::CaseSensitive || (!last.isLetter() && last.toCaseFolded() == last);
+    const auto nextTail = [&](qsizetype from) -> qsizetype {
+        if (!byLast)
+            return find(tail, from, cs);
+        for (qsizetype c = findChar(m_text, from + tail.size() - 1, last.unicode()); c >= 0;
+             c = findChar(m_text, c + 1, last.unicode())) {
+            const qsizetype start = c + 1 - tail.size();
+            if (cs == Qt::CaseSensitive ? std::equal(tail.begin(), tail.end(), m_text.begin() + start)
+                                        : sameAt(m_text, start, tail, cs))
+                return start;
+        }
+        return -1;
+    };
+    const auto checked = QRegularExpression::DontCheckSubjectStringMatchOption;
+    for (qsizetype end = open > 0 ? nextTail(0) : -1; end >= 0 && open > 0; end = nextTail(end + 1)) {
+        const qsizetype after = end + tail.size();
+        for (qsizetype i = 0; i < searches.size(); ++i) {
+            const QString &anchor = searches[i].anchor;
+            if (!walked[i] || out[i] || anchor.size() > after)
+                continue;
+            // The character before the tail tells most keys apart at once.
+            const qsizetype before = anchor.size() - tail.size() - 1;
+            if (cs == Qt::CaseSensitive && before >= 0 && m_text[end - 1] != anchor[before])
+                continue;
+            if (!sameAt(m_text, after - anchor.size(), anchor, cs))
+                continue;
+            const auto m = patterns[i].match(m_text, after - anchor.size(), QRegularExpression::NormalMatch,
+                                             checked | QRegularExpression::AnchorAtOffsetMatchOption);
+            if (m.hasMatch()) {
+                out[i] = RE::groups(m);
+                --open;
+            }
+        }
     }
     return out;
 }

@@ -42,6 +42,19 @@ public:
     std::optional<QStringList> first(const QString &pattern, RE::Options options, const QString &anchor) const;
     QList<QStringList> all(const QString &pattern, RE::Options options, const QString &anchor) const;
 
+    // A search for first(): a pattern whose every match begins with anchor.
+    struct Search
+    {
+        QString pattern;
+        QString anchor;
+    };
+
+    // first() of each search, in one walk over the text: every anchor must
+    // end with tail, and the walk stops at each occurrence of tail once, as
+    // every occurrence of an anchor ends at one.
+    QList<std::optional<QStringList>> firsts(const QList<Search> &searches, RE::Options options,
+                                             QStringView tail) const;
+
     // One element of elementViews: the whole element and the text between
     // its start tag and its close, both read in place.
     struct Element

@@ -63,10 +63,11 @@ std::optional<QString> firstGroup(const std::optional<QStringList> &match)
     return match->at(1);
 }
 
-QMap<QString, QString> streamTable(const TextScan &page)
+// block: the text between the braces of the page's first "streams" object.
+QMap<QString, QString> streamTable(const TextScan &page, const std::optional<QString> &block)
 {
     QMap<QString, QString> table;
-    if (const auto block = firstGroup(page.first(key("streams") + u"\\{([^{}]*)\\}"_qs, {}, key("streams")))) {
+    if (block) {
         for (const QStringList &m : RE::all(u"\"("_qs + notQuote + u")\":\"("_qs + notQuote + u")\""_qs, *block)) {
             if (m[2].startsWith(u"http"_qs))
                 table.insert(m[1], m[2]);
@@ -146,17 +147,23 @@ TvcfPage SiteParsers::parseTvcf(const QString &html)
 
     const QString text = unescaped(html);
     const TextScan page(text, searchable);
+    // Every key the page is read for, found in one walk over its text.
+    const QList<TextScan::Search> searches{
+        {key("streams") + u"\\{([^{}]*)\\}"_qs, key("streams")},
+        {key("mediaType") + u"\"?(\\d)\"?"_qs, key("mediaType")},
+        {key("contentType") + u"\"(\\w+)\""_qs, key("contentType")},
+        {key("youtubeVideoId") + u"\"([\\w-]{11})\""_qs, key("youtubeVideoId")},
+        {key("url") + u"\"(https://"_qs + Hosts::pattern(Hosts::tvcfMedia) + u"/media/print/"_qs + notQuote + u")\""_qs,
+         key("url")},
+    };
+    const auto found = page.firsts(searches, {}, u"\":");
     TvcfPage result;
-    result.streams = rankedStreams(streamTable(page));
-    result.mediaType = firstGroup(page.first(key("mediaType") + u"\"?(\\d)\"?"_qs, {}, key("mediaType")));
-    if (!result.mediaType
-        && firstGroup(page.first(key("contentType") + u"\"(\\w+)\""_qs, {}, key("contentType"))) == u"PRINT"_qs)
+    result.streams = rankedStreams(streamTable(page, firstGroup(found[0])));
+    result.mediaType = firstGroup(found[1]);
+    if (!result.mediaType && firstGroup(found[2]) == u"PRINT"_qs)
         result.mediaType = u"2"_qs;
-    result.youtubeID =
-        firstGroup(page.first(key("youtubeVideoId") + u"\"([\\w-]{11})\""_qs, {}, key("youtubeVideoId")));
-    result.imageURL = firstGroup(page.first(key("url") + u"\"(https://"_qs + Hosts::pattern(Hosts::tvcfMedia)
-                                                + u"/media/print/"_qs + notQuote + u")\""_qs,
-                                            {}, key("url")));
+    result.youtubeID = firstGroup(found[3]);
+    result.imageURL = firstGroup(found[4]);
     if (rawTitle)
         result.title = cleanTitle(withoutSiteSuffix(*rawTitle).trimmed());
     result.isPrint = result.mediaType == u"2"_qs;
