@@ -113,7 +113,8 @@ qsizetype TextScan::find(QStringView anchor, qsizetype from, Qt::CaseSensitivity
     const qsizetype probe = cs == Qt::CaseSensitive ? probeIndex(anchor) : 0;
     const QChar c = anchor[probe];
     const QChar first = anchor.front(), last = anchor.back();
-    for (qsizetype at = m_text.indexOf(c, from + probe); at >= 0; at = m_text.indexOf(c, at + 1)) {
+    for (qsizetype at = findChar(m_text, from + probe, c.unicode()); at >= 0;
+         at = findChar(m_text, at + 1, c.unicode())) {
         const qsizetype start = at - probe;
         if (start + n > m_text.size())
             return -1;
