@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QUrl>
 
 #include <optional>
@@ -22,11 +23,15 @@ struct Subject
 
 // None when the address does not parse.
 std::optional<Subject> subject(const QString &address);
+// The subject of an address already parsed: url is SiteLogic::parseURL(address).
+Subject subject(const QString &address, const QUrl &url);
 
 // Candidates best first, the address last, public ones only; empty when the
 // address is not public. The scope lets a caller that upgrades many addresses
 // compile each pattern once.
 QStringList upgrade(const QString &address, PatternScope &patterns);
+// The same for an address already found public, url being its parse.
+QStringList upgradePublic(const QString &address, const QUrl &url, PatternScope &patterns);
 
 QStringList x(const Subject &s, PatternScope &patterns);
 QStringList pinterest(const Subject &s, PatternScope &patterns);
@@ -37,5 +42,14 @@ QStringList ytimg(const Subject &s, PatternScope &patterns);
 QStringList vimeoThumb(const Subject &s, PatternScope &patterns);
 QStringList oss(const Subject &s, PatternScope &patterns);
 QStringList wxhSuffix(const Subject &s, PatternScope &patterns);
+
+// The match of "^(.*?)_\d{2,4}x\d{2,4}(\.[A-Za-z0-9]{3,5})$" in a path, read
+// from its end without an engine: the two groups, or none.
+struct WxHParts
+{
+    QStringView stem;
+    QStringView extension;
+};
+std::optional<WxHParts> wxhParts(QStringView path);
 
 } // namespace ImageRules

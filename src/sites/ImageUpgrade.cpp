@@ -31,20 +31,45 @@ std::optional<Subject> ImageRules::subject(const QString &address)
     const auto url = SiteLogic::parseURL(address);
     if (!url)
         return std::nullopt;
-    return Subject{address, *url, lowerHost(*url), decodedPath(*url)};
+    return subject(address, *url);
+}
+
+Subject ImageRules::subject(const QString &address, const QUrl &url)
+{
+    return Subject{address, url, lowerHost(url), decodedPath(url)};
 }
 
 namespace {
 
+// Whether host ends with "." and domain, tested in place: every image of a page asks.
+bool isSubdomainOf(const QString &host, const char *domain)
+{
+    return host != QLatin1String(domain) && Hosts::domainMatch(host, domain);
+}
+
 bool isPinterestHost(const QString &host)
 {
-    return host == QLatin1String(Hosts::pinterestImage) || host.endsWith(u'.' + QLatin1String(Hosts::pinterestImageDomain));
+    return host == QLatin1String(Hosts::pinterestImage) || isSubdomainOf(host, Hosts::pinterestImageDomain);
 }
 
 bool isYouTubeImageHost(const QString &host)
 {
     return host == QLatin1String(Hosts::youtubeImage) || host == QLatin1String(Hosts::youtubeImg)
-        || host.endsWith(u'.' + QLatin1String(Hosts::youtubeImageDomain));
+        || isSubdomainOf(host, Hosts::youtubeImageDomain);
+}
+
+// Whether "oss-process" occurs, letter case ignored: found through its "-",
+// which has no letter case, as a caseless search for the whole text is slow.
+bool holdsOssProcess(const QString &address)
+{
+    const QStringView word = u"oss-process";
+    constexpr qsizetype dash = 3;
+    for (qsizetype at = address.indexOf(u'-', dash); at >= 0 && at + word.size() - dash <= address.size();
+         at = address.indexOf(u'-', at + 1)) {
+        if (QStringView(address).sliced(at - dash, word.size()).compare(word, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 // The rules that can give anything for this address, in the order their
@@ -72,7 +97,7 @@ QList<Rule> rulesFor(const Subject &s)
     if (h == QLatin1String(Hosts::vimeoImage))
         rules.append(vimeoThumb);
     // An "@" in the decoded path or an "x-oss-process" item is written plainly or with a "%".
-    if (s.address.contains(u'@') || s.address.contains(u'%') || s.address.contains(u"oss-process", Qt::CaseInsensitive))
+    if (s.address.contains(u'@') || s.address.contains(u'%') || holdsOssProcess(s.address))
         rules.append(oss);
     // "_\d{2,4}x\d{2,4}" needs both letters.
     if (s.path.contains(u'_') && s.path.contains(u'x'))
@@ -85,12 +110,18 @@ QList<Rule> rulesFor(const Subject &s)
 QStringList ImageRules::upgrade(const QString &address, PatternScope &patterns)
 {
     // One parse serves the public test and every rule.
-    const auto s = subject(address);
-    if (!s || !SiteLogic::isPublicParsedURL(address, s->url))
+    const auto url = SiteLogic::parseURL(address);
+    if (!url || !SiteLogic::isPublicParsedURL(address, *url))
         return {};
+    return upgradePublic(address, *url, patterns);
+}
+
+QStringList ImageRules::upgradePublic(const QString &address, const QUrl &url, PatternScope &patterns)
+{
+    const Subject s = subject(address, url);
     QStringList all;
-    for (Rule rule : rulesFor(*s))
-        all += rule(*s, patterns);
+    for (Rule rule : rulesFor(s))
+        all += rule(s, patterns);
     all.append(address);
     // A rule may build an address on another host; only public ones are worth a request.
     QStringList out;
@@ -110,6 +141,15 @@ QStringList SiteLogic::upgradeImageURL(const QString &address)
 QStringList SiteLogic::unique(const QStringList &list)
 {
     QStringList out;
+    // Most lists are a handful of candidates: comparing them costs less than hashing them.
+    if (list.size() <= 16) {
+        out.reserve(list.size());
+        for (const QString &s : list) {
+            if (!s.isEmpty() && !out.contains(s))
+                out.append(s);
+        }
+        return out;
+    }
     QSet<QString> seen;
     for (const QString &s : list) {
         if (s.isEmpty() || seen.contains(s))

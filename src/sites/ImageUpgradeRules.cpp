@@ -102,15 +102,77 @@ QStringList ImageRules::oss(const Subject &s, PatternScope &)
     return out;
 }
 
-QStringList ImageRules::wxhSuffix(const Subject &s, PatternScope &patterns)
+namespace {
+
+bool isAsciiLetterOrDigit(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+// The length of the decimal digit (any script, as the engine's \d) ending
+// just before end; 0 when there is none. The text is valid UTF-16.
+qsizetype digitLengthBefore(QStringView text, qsizetype end)
+{
+    if (end >= 2 && text[end - 1].isLowSurrogate())
+        return QChar::isDigit(QChar::surrogateToUcs4(text[end - 2], text[end - 1])) ? 2 : 0;
+    return end >= 1 && text[end - 1].isDigit() ? 1 : 0;
+}
+
+// The start of the run of two to four digits ending at end, preceded by
+// `before`; -1 otherwise. A longer run cannot match, as a digit is no `before`.
+qsizetype digitRunStart(QStringView text, qsizetype end, QChar before)
+{
+    qsizetype at = end;
+    int digits = 0;
+    while (digits <= 4) {
+        const qsizetype n = digitLengthBefore(text, at);
+        if (n == 0)
+            break;
+        at -= n;
+        ++digits;
+    }
+    if (digits < 2 || digits > 4 || at == 0 || text[at - 1] != before)
+        return -1;
+    return at - 1;
+}
+
+} // namespace
+
+// Every part after the stem is a fixed shape holding no "_", so it is found
+// from the end; the lazy stem then is all before it. "$" also matches before a
+// final line feed, and "." matches no line feed.
+std::optional<ImageRules::WxHParts> ImageRules::wxhParts(QStringView path)
+{
+    // The engine finds nothing in text that is not valid UTF-16.
+    if (!path.isValidUtf16())
+        return std::nullopt;
+    qsizetype end = path.size();
+    if (end > 0 && path[end - 1] == u'\n')
+        --end;
+    qsizetype dot = end;
+    while (dot > 0 && end - dot <= 5 && isAsciiLetterOrDigit(path[dot - 1]))
+        --dot;
+    if (end - dot < 3 || end - dot > 5 || dot == 0 || path[dot - 1] != u'.')
+        return std::nullopt;
+    --dot;
+    const qsizetype x = digitRunStart(path, dot, u'x');
+    if (x < 0)
+        return std::nullopt;
+    const qsizetype underscore = digitRunStart(path, x, u'_');
+    if (underscore < 0 || path.first(underscore).contains(u'\n'))
+        return std::nullopt;
+    return WxHParts{path.first(underscore), path.sliced(dot, end - dot)};
+}
+
+QStringList ImageRules::wxhSuffix(const Subject &s, PatternScope &)
 {
     // The X and Pinterest rules know the real full-size names on their servers.
     if (s.host == QLatin1String(Hosts::xMedia) || Hosts::endsWith(s.host, Hosts::pinterestImageDomain))
         return {};
-    const auto m = patterns.first(u"^(.*?)_\\d{2,4}x\\d{2,4}(\\.[A-Za-z0-9]{3,5})$"_qs, s.path);
+    const auto m = wxhParts(s.path);
     if (!m)
         return {};
     QStringList out;
-    append(out, withPath(s.url, m->at(1) + m->at(2)));
+    append(out, withPath(s.url, m->stem.toString().append(m->extension)));
     return out;
 }

@@ -11,6 +11,7 @@
 #include "sites/TextScan.h"
 
 #include <QJsonArray>
+#include <QStringMatcher>
 
 #include <algorithm>
 #include <limits>
@@ -22,18 +23,38 @@ bool isQuote(QChar c)
     return c == u'"' || c == u'\'';
 }
 
+// text.compare(word, Qt::CaseInsensitive) == 0 for a word of small ASCII
+// letters and signs, without a call into Qt while the text is ASCII too.
+bool sameWord(QStringView text, QStringView word)
+{
+    if (text.size() != word.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return text.compare(word, Qt::CaseInsensitive) == 0;
+        const char16_t lower = c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c;
+        if (lower != word[i].unicode())
+            return false;
+    }
+    return true;
+}
+
 // Whether <script[^>]*type=["']application/json["'][^>]*> (letter case
 // ignored) matches the start tag: it holds type=, a quote, application/json
 // and a quote.
 bool isJSONScriptTag(QStringView tag)
 {
-    const QStringView type = u"type=";
+    const QStringView type = u"type";
     const QStringView json = u"application/json";
-    for (qsizetype at = tag.indexOf(type, 0, Qt::CaseInsensitive); at >= 0;
-         at = tag.indexOf(type, at + 1, Qt::CaseInsensitive)) {
-        const QStringView rest = tag.sliced(at + type.size());
-        if (rest.size() > json.size() + 1 && isQuote(rest[0])
-            && rest.sliced(1, json.size()).compare(json, Qt::CaseInsensitive) == 0 && isQuote(rest[json.size() + 1]))
+    // Found through its "=", which has no letter case: a caseless search for
+    // the whole text costs more than the few signs a tag holds.
+    for (qsizetype eq = tag.indexOf(u'=', type.size()); eq >= 0; eq = tag.indexOf(u'=', eq + 1)) {
+        if (!sameWord(tag.sliced(eq - type.size(), type.size()), type))
+            continue;
+        const QStringView rest = tag.sliced(eq + 1);
+        if (rest.size() > json.size() + 1 && isQuote(rest[0]) && sameWord(rest.sliced(1, json.size()), json)
+            && isQuote(rest[json.size() + 1]))
             return true;
     }
     return false;
@@ -132,9 +153,12 @@ QList<MediaItem> metaJSONTexts(const QList<QStringView> &texts, const QString &c
     using namespace SiteParsers;
     const QString images = u"image_versions2"_qs, carousel = u"carousel_media"_qs, videos = u"video_versions"_qs;
     QList<MediaItem> best;
+    // A page holds thousands of small blocks; the code's search is prepared once for all of them.
+    const QStringMatcher codeMatcher(code);
     for (const QStringView text : texts) {
         // Decoding is the expensive part, so only blocks that can hold the post are read.
-        if (!text.contains(code) || !(text.contains(images) || text.contains(videos) || text.contains(carousel)))
+        if (codeMatcher.indexIn(text) < 0
+            || !(text.contains(images) || text.contains(videos) || text.contains(carousel)))
             continue;
         const auto json = readText(text);
         if (!json)

@@ -38,9 +38,21 @@ PageAddressBook::PageAddressBook(const QString &pageURL)
 
 bool PageAddressBook::isPublic(const QString &address)
 {
+    return publicURL(address).has_value();
+}
+
+std::optional<QUrl> PageAddressBook::publicURL(const QString &address)
+{
     auto it = m_public.constFind(address);
-    if (it == m_public.cend())
-        it = m_public.insert(address, SiteLogic::isPublicHTTPURL(address));
+    if (it == m_public.cend()) {
+        // isPublicHTTPURL, keeping the parse it makes.
+        std::optional<QUrl> url;
+        if (!address.contains(u' '))
+            url = SiteLogic::parseURL(address);
+        if (url && !SiteLogic::isPublicParsedURL(address, *url))
+            url.reset();
+        it = m_public.insert(address, url);
+    }
     return *it;
 }
 

@@ -41,11 +41,13 @@ public:
     std::optional<QString> resolve(const QString &address);
     QList<SiteLogic::SrcsetEntry> parseSrcset(const QString &srcset);
     bool isPublic(const QString &address);
+    // The parsed address when it is public, so that a caller need not parse it again.
+    std::optional<QUrl> publicURL(const QString &address);
 
 private:
     std::optional<QUrl> m_page; // none when the page's address is not absolute
     QHash<QString, std::optional<QString>> m_resolved;
-    QHash<QString, bool> m_public;
+    QHash<QString, std::optional<QUrl>> m_public;
 };
 
 // One match of the srcset pattern "\s*(\S+)(?:\s+([\d.]+)([wx]))?", found by

@@ -47,7 +47,8 @@ public:
             return;
         QStringList usable;
         for (const QString &a : extras) {
-            if (m_addresses.isPublic(a))
+            // The upgrades hold the address itself, public already.
+            if (a == url || m_addresses.isPublic(a))
                 usable.append(a);
         }
         usable = SiteLogic::unique(usable + upgrades);
@@ -84,8 +85,11 @@ private:
     const QStringList &upgraded(const QString &url)
     {
         auto it = m_upgraded.constFind(url);
-        if (it == m_upgraded.cend())
-            it = m_upgraded.insert(url, ImageRules::upgrade(url, m_patterns));
+        if (it == m_upgraded.cend()) {
+            // The address book parses each address once for its public test; the rules read that parse.
+            const auto parsed = m_addresses.publicURL(url);
+            it = m_upgraded.insert(url, parsed ? ImageRules::upgradePublic(url, *parsed, m_patterns) : QStringList());
+        }
         return *it;
     }
 

@@ -22,6 +22,13 @@ bool wordAt(const QString &html, qsizetype at, const QString &word)
 // Whether "<" + name + "\b" stands at `at`.
 bool tagNameAt(const QString &html, qsizetype at, const QString &name)
 {
+    // Most tags are told apart by their first letter: an ASCII character
+    // matches a small ASCII letter only as that letter in either case.
+    if (at + 1 < html.size() && !name.isEmpty() && name.at(0) >= u'a' && name.at(0) <= u'z') {
+        const char16_t c = html.at(at + 1).unicode();
+        if (c < 0x80 && char16_t(c | 0x20) != name.at(0).unicode())
+            return false;
+    }
     if (!wordAt(html, at + 1, name))
         return false;
     const qsizetype end = at + 1 + name.size();

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QStringMatcher>
 #include <QStringView>
 
 #include <functional>
@@ -24,6 +25,13 @@ class TextScan
 {
 public:
     explicit TextScan(QStringView text);
+    // For a text whose validity is known already, such as one decoded here
+    // from a text that was checked: decoding that keeps every surrogate as it
+    // was leaves the answer as it was.
+    TextScan(QStringView text, bool searchable);
+
+    // Whether the engine would search this text at all (it must be valid UTF-16).
+    static bool isSearchable(QStringView text);
 
     QStringView text() const { return m_text; }
 
@@ -33,6 +41,19 @@ public:
     // with the pattern's letter case).
     std::optional<QStringList> first(const QString &pattern, RE::Options options, const QString &anchor) const;
     QList<QStringList> all(const QString &pattern, RE::Options options, const QString &anchor) const;
+
+    // A search for first(): a pattern whose every match begins with anchor.
+    struct Search
+    {
+        QString pattern;
+        QString anchor;
+    };
+
+    // first() of each search, in one walk over the text: every anchor must
+    // end with tail, and the walk stops at each occurrence of tail once, as
+    // every occurrence of an anchor ends at one.
+    QList<std::optional<QStringList>> firsts(const QList<Search> &searches, RE::Options options,
+                                             QStringView tail) const;
 
     // One element of elementViews: the whole element and the text between
     // its start tag and its close, both read in place.
@@ -71,4 +92,7 @@ private:
 
     QStringView m_text;
     mutable std::optional<bool> m_valid;
+    // The last anchor searched with its letter case, prepared once for the many finds of one walk.
+    mutable QString m_matcherAnchor;
+    mutable std::optional<QStringMatcher> m_matcher;
 };

@@ -22,28 +22,29 @@ QString unescaped(const QString &page)
 {
     const QChar *p = page.constData();
     const QChar *const end = p + page.size();
-    QString out;
-    out.reserve(page.size());
+    // Never longer than the page: written in place, then cut to length.
+    QString out(page.size(), Qt::Uninitialized);
+    QChar *w = out.data();
+    const auto at = [&](const QChar *c, qsizetype i) { return end - c > i ? c[i] : QChar(); };
     while (p < end) {
         const QChar *slash = std::find(p, end, u'\\');
-        out.append(p, slash - p);
+        w = std::copy(p, slash, w);
         if (slash == end)
             break;
-        const QStringView rest(slash, end);
-        if (rest.startsWith(u"\\\"")) {
-            out.append(u'"');
+        const QChar next = at(slash, 1);
+        if (next == u'"' || next == u'/') {
+            *w++ = next;
             p = slash + 2;
-        } else if (rest.startsWith(u"\\/")) {
-            out.append(u'/');
-            p = slash + 2;
-        } else if (rest.startsWith(u"\\u0026")) {
-            out.append(u'&');
+        } else if (next == u'u' && at(slash, 2) == u'0' && at(slash, 3) == u'0' && at(slash, 4) == u'2'
+                   && at(slash, 5) == u'6') {
+            *w++ = u'&';
             p = slash + 6;
         } else {
-            out.append(u'\\');
+            *w++ = u'\\';
             p = slash + 1;
         }
     }
+    out.truncate(w - out.constData());
     return out;
 }
 
@@ -62,10 +63,11 @@ std::optional<QString> firstGroup(const std::optional<QStringList> &match)
     return match->at(1);
 }
 
-QMap<QString, QString> streamTable(const TextScan &page)
+// block: the text between the braces of the page's first "streams" object.
+QMap<QString, QString> streamTable(const TextScan &page, const std::optional<QString> &block)
 {
     QMap<QString, QString> table;
-    if (const auto block = firstGroup(page.first(key("streams") + u"\\{([^{}]*)\\}"_qs, {}, key("streams")))) {
+    if (block) {
         for (const QStringList &m : RE::all(u"\"("_qs + notQuote + u")\":\"("_qs + notQuote + u")\""_qs, *block)) {
             if (m[2].startsWith(u"http"_qs))
                 table.insert(m[1], m[2]);
@@ -103,9 +105,9 @@ QStringList rankedStreams(const QMap<QString, QString> &table)
 
 // "<title>(.*?)</title>" with dot-matches-everything: the first title and the
 // first close after it. Without a close there, none follows a later title either.
-std::optional<QString> pageTitle(const QString &html)
+std::optional<QString> pageTitle(const QString &html, bool searchable)
 {
-    const auto found = TextScan(html).elementViews(u"<title>", Qt::CaseSensitive, [](QStringView) { return true; },
+    const auto found = TextScan(html, searchable).elementViews(u"<title>", Qt::CaseSensitive, [](QStringView) { return true; },
                                                    u"</title>");
     if (found.isEmpty())
         return std::nullopt;
@@ -137,23 +139,31 @@ QString withoutSiteSuffix(const QString &title)
 
 TvcfPage SiteParsers::parseTvcf(const QString &html)
 {
-    const std::optional<QString> rawTitle = pageTitle(html);
+    // One validity check serves both texts: undoing the escapes moves no surrogate.
+    const bool searchable = TextScan::isSearchable(html);
+    const std::optional<QString> rawTitle = pageTitle(html, searchable);
     if (rawTitle && rawTitle->contains(u"Just a moment"_qs))
         throw ExtractFailure(u"TVCF 的 Cloudflare 驗證擋住了，請直接在瀏覽器的影片頁面上按下載鈕。"_qs);
 
     const QString text = unescaped(html);
-    const TextScan page(text);
+    const TextScan page(text, searchable);
+    // Every key the page is read for, found in one walk over its text.
+    const QList<TextScan::Search> searches{
+        {key("streams") + u"\\{([^{}]*)\\}"_qs, key("streams")},
+        {key("mediaType") + u"\"?(\\d)\"?"_qs, key("mediaType")},
+        {key("contentType") + u"\"(\\w+)\""_qs, key("contentType")},
+        {key("youtubeVideoId") + u"\"([\\w-]{11})\""_qs, key("youtubeVideoId")},
+        {key("url") + u"\"(https://"_qs + Hosts::pattern(Hosts::tvcfMedia) + u"/media/print/"_qs + notQuote + u")\""_qs,
+         key("url")},
+    };
+    const auto found = page.firsts(searches, {}, u"\":");
     TvcfPage result;
-    result.streams = rankedStreams(streamTable(page));
-    result.mediaType = firstGroup(page.first(key("mediaType") + u"\"?(\\d)\"?"_qs, {}, key("mediaType")));
-    if (!result.mediaType
-        && firstGroup(page.first(key("contentType") + u"\"(\\w+)\""_qs, {}, key("contentType"))) == u"PRINT"_qs)
+    result.streams = rankedStreams(streamTable(page, firstGroup(found[0])));
+    result.mediaType = firstGroup(found[1]);
+    if (!result.mediaType && firstGroup(found[2]) == u"PRINT"_qs)
         result.mediaType = u"2"_qs;
-    result.youtubeID =
-        firstGroup(page.first(key("youtubeVideoId") + u"\"([\\w-]{11})\""_qs, {}, key("youtubeVideoId")));
-    result.imageURL = firstGroup(page.first(key("url") + u"\"(https://"_qs + Hosts::pattern(Hosts::tvcfMedia)
-                                                + u"/media/print/"_qs + notQuote + u")\""_qs,
-                                            {}, key("url")));
+    result.youtubeID = firstGroup(found[3]);
+    result.imageURL = firstGroup(found[4]);
     if (rawTitle)
         result.title = cleanTitle(withoutSiteSuffix(*rawTitle).trimmed());
     result.isPrint = result.mediaType == u"2"_qs;
@@ -163,7 +173,7 @@ TvcfPage SiteParsers::parseTvcf(const QString &html)
 QStringList SiteParsers::tvcfCoverCandidates(const QString &html)
 {
     const QString text = unescaped(html);
-    const TextScan page(text);
+    const TextScan page(text, TextScan::isSearchable(html));
     const QString media = u"\"(https://"_qs + Hosts::pattern(Hosts::tvcfMedia);
     QStringList out;
     const std::pair<QString, QString> searches[] = {

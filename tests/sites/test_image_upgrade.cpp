@@ -1,4 +1,7 @@
+#include "sites/ImageRules.h"
 #include "sites/ImageUpgrade.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -187,4 +190,39 @@ TEST(ImageUpgrade, Unique)
     EXPECT_EQ(SiteLogic::unique({u"a"_qs, u""_qs, u"b"_qs, u"a"_qs, u"A"_qs, u"c"_qs, u"b"_qs}),
               (QStringList{u"a"_qs, u"b"_qs, u"A"_qs, u"c"_qs}));
     EXPECT_TRUE(SiteLogic::unique({}).isEmpty());
+    // Long lists go through a hash; the answer is the same.
+    QStringList many, expected;
+    for (int i = 0; i < 40; ++i) {
+        many << QString::number(i % 25) << QString();
+        if (i < 25)
+            expected << QString::number(i);
+    }
+    EXPECT_EQ(SiteLogic::unique(many), expected);
+}
+
+// The size-suffix scan finds what its pattern finds.
+TEST(ImageUpgrade, SizeSuffixScanMatchesPattern)
+{
+    const QRegularExpression pattern(u"^(.*?)_\\d{2,4}x\\d{2,4}(\\.[A-Za-z0-9]{3,5})$"_qs,
+                                     QRegularExpression::UseUnicodePropertiesOption);
+    ASSERT_TRUE(pattern.isValid());
+    const QString paths[] = {
+        u"/a/photo_300x200.jpg"_qs, u"/a/photo_30x20.webp"_qs, u"/a/p_3000x2000.jpeg"_qs, u"/a/p_30000x200.jpg"_qs,
+        u"/a/p_300x20000.jpg"_qs, u"/a/p_3x200.jpg"_qs, u"/a/p_300x2.jpg"_qs, u"/a/p_300X200.jpg"_qs,
+        u"/a/p_300x200.jp"_qs, u"/a/p_300x200.jpegxl"_qs, u"/a/p_300x200.JPG"_qs, u"/a/p_300x200.jpg\n"_qs,
+        u"/a/p_300x200.jpg\n\n"_qs, u"/a\nb/p_300x200.jpg"_qs, u"/a/p_300x200jpg"_qs, u"/a/p300x200.jpg"_qs,
+        u"/a/p__300x200.jpg"_qs, u"/a/p_1_300x200.jpg"_qs, u"/a/p_300x200_640x480.jpg"_qs, u"_300x200.jpg"_qs,
+        u"/a/p_\u0663\u0660x\u0662\u0660.jpg"_qs, u"/a/p_\U0001D7CE\U0001D7CFx20.jpg"_qs,
+        u"/a/p_300x200.j\u00e9g"_qs, u"/a/p_300x200.jpg/"_qs, u"/a/p_300x200..jpg"_qs, u"/a/\xd800p_300x200.jpg"_qs,
+        u"/a/p_300x200.jpg\r"_qs, u""_qs, u".jpg"_qs,
+    };
+    for (const QString &path : paths) {
+        const auto m = pattern.match(path);
+        const auto parts = ImageRules::wxhParts(path);
+        ASSERT_EQ(parts.has_value(), m.hasMatch()) << path.toStdString();
+        if (parts) {
+            EXPECT_EQ(parts->stem, m.capturedView(1)) << path.toStdString();
+            EXPECT_EQ(parts->extension, m.capturedView(2)) << path.toStdString();
+        }
+    }
 }

@@ -35,6 +35,39 @@ TEST(TextScan, AnchoredSearchesAnswerAsRE)
     }
 }
 
+// One walk for several keys answers as a search for each.
+TEST(TextScan, OneWalkAnswersAsEachSearch)
+{
+    const QList<TextScan::Search> searches{
+        {uR"~("mediaType":"?(\d)"?)~"_qs, uR"~("mediaType":)~"_qs},
+        {uR"~("streams":\{([^{}]*)\})~"_qs, uR"~("streams":)~"_qs},
+        {uR"~("url":"(https://img\.example\.com/p/[^"]+)")~"_qs, uR"~("url":)~"_qs},
+        {uR"~("a":)~"_qs, uR"~("a":)~"_qs},          // an anchor inside another key's text
+        {uR"~(x:(\d))~"_qs, uR"~(x:)~"_qs},           // not ending with the tail: searched on its own
+        {uR"~("bad":(()~"_qs, uR"~("bad":)~"_qs},      // a pattern that does not compile
+    };
+    const char16_t *texts[] = {
+        uR"~(x"mediaType":"a", "mediaType":7 "streams":{"a":{}} "streams":{"HD":"h"} x:1)~",
+        uR"~("url":"https://other/" "url":"https://img.example.com/p/1.jpg" "a": "bad":()~",
+        uR"~(":":"mediaType":"mediaType":5)~",
+        uR"~()~",
+        uR"~(no keys here)~",
+    };
+    for (const char16_t *t : texts) {
+        const QString text = QString::fromUtf16(t);
+        const TextScan scan(text);
+        const auto found = scan.firsts(searches, {}, u"\":");
+        ASSERT_EQ(found.size(), searches.size());
+        for (qsizetype i = 0; i < searches.size(); ++i)
+            EXPECT_EQ(found[i], RE::first(searches[i].pattern, text)) << text.toStdString() << " #" << i;
+    }
+    // Nothing on text the engine would not search.
+    QString broken = QString::fromUtf16(texts[0]);
+    broken.append(QChar(0xD800));
+    for (const auto &answer : TextScan(broken).firsts(searches, {}, u"\":"))
+        EXPECT_EQ(answer, std::nullopt);
+}
+
 TEST(TextScan, ElementsAnswerAsTheLazyPattern)
 {
     const QString open = uR"~(<script[^>]*type=["']application/json["'][^>]*>)~"_qs;
