@@ -13,6 +13,16 @@
 #include "sites/MediaURLCleaning.h"
 #include "sites/SiteLogic.h"
 
+namespace {
+
+// How many file addresses of one parsed item a job keeps, best first.
+constexpr qsizetype maxImageFiles = 6;
+constexpr qsizetype maxVideoFiles = 4;
+// Plain http's default port.
+constexpr int httpPort = 80;
+
+} // namespace
+
 QList<ResolvedDownload> Resolver::resolve(const QString &url, const std::optional<QString> &hint,
                                           DownloadIntent intent) const
 {
@@ -88,7 +98,7 @@ QList<ResolvedDownload> Resolver::materialize(const QList<MediaItem> &items, Sit
         }
         const QString jobTitle = item.title.value_or(title.value_or(QString()));
         if (item.kind == MediaKind::image) {
-            QStringList candidates = files.mid(0, 6);
+            QStringList candidates = files.mid(0, maxImageFiles);
             if (files.isEmpty() && !item.urls.isEmpty())
                 candidates = SiteLogic::upgradeImageURL(item.urls.first());
             std::optional<QString> hint;
@@ -98,7 +108,7 @@ QList<ResolvedDownload> Resolver::materialize(const QList<MediaItem> &items, Sit
                                      std::nullopt, hint, false);
         } else {
             const std::optional<QString> ytDlp = streams.isEmpty() ? fallback : std::optional(streams.first());
-            jobs << ResolvedDownload(jobTitle, site, MediaKind::video, files.mid(0, 4), refererHeaders(referer), ytDlp,
+            jobs << ResolvedDownload(jobTitle, site, MediaKind::video, files.mid(0, maxVideoFiles), refererHeaders(referer), ytDlp,
                                      std::nullopt, false, files.isEmpty());
         }
     }
@@ -191,7 +201,7 @@ std::optional<QString> Resolver::secureAddress(const QString &url)
         return std::nullopt;
     parsed->setScheme(u"https"_qs);
     // A port named for plain http would not answer TLS.
-    if (parsed->port() == 80)
+    if (parsed->port() == httpPort)
         parsed->setPort(-1);
     return parsed->toString(QUrl::FullyEncoded);
 }
