@@ -66,15 +66,25 @@ ResolvedDownload Resolver::video(const QString &url, Site site, const std::optio
     QStringList fallbacks;
     if (const auto player = SiteLogic::vimeoPlayerURL(url); player && *player != url)
         fallbacks << *player;
-    return ResolvedDownload(title.value_or(QString()), site, MediaKind::video, {}, headers, url, std::nullopt, false,
-                            preferYtDlp, fallbacks);
+    return ResolvedDownload{.title = title.value_or(QString()),
+                            .site = site,
+                            .kind = MediaKind::video,
+                            .headers = headers,
+                            .ytDlpURL = url,
+                            .preferYtDlp = preferYtDlp,
+                            .ytDlpFallbacks = fallbacks};
 }
 
 ResolvedDownload Resolver::imageJob(const QString &image, Site site, const QString &referer, const QString &title,
                                     const std::optional<QString> &ytDlpURL)
 {
-    return ResolvedDownload(title, site, MediaKind::image, SiteLogic::upgradeImageURL(image), refererHeaders(referer),
-                            ytDlpURL, SiteLogic::filenameStem(image), false);
+    return ResolvedDownload{.title = title,
+                            .site = site,
+                            .kind = MediaKind::image,
+                            .fileCandidates = SiteLogic::upgradeImageURL(image),
+                            .headers = refererHeaders(referer),
+                            .ytDlpURL = ytDlpURL,
+                            .filenameHint = SiteLogic::filenameStem(image)};
 }
 
 HeaderMap Resolver::refererHeaders(const std::optional<QString> &referer)
@@ -104,12 +114,21 @@ QList<ResolvedDownload> Resolver::materialize(const QList<MediaItem> &items, Sit
             std::optional<QString> hint;
             if (!candidates.isEmpty())
                 hint = SiteLogic::filenameStem(candidates.first());
-            jobs << ResolvedDownload(jobTitle, site, MediaKind::image, candidates, refererHeaders(referer),
-                                     std::nullopt, hint, false);
+            jobs << ResolvedDownload{.title = jobTitle,
+                                     .site = site,
+                                     .kind = MediaKind::image,
+                                     .fileCandidates = candidates,
+                                     .headers = refererHeaders(referer),
+                                     .filenameHint = hint};
         } else {
             const std::optional<QString> ytDlp = streams.isEmpty() ? fallback : std::optional(streams.first());
-            jobs << ResolvedDownload(jobTitle, site, MediaKind::video, files.mid(0, maxVideoFiles), refererHeaders(referer), ytDlp,
-                                     std::nullopt, false, files.isEmpty());
+            jobs << ResolvedDownload{.title = jobTitle,
+                                     .site = site,
+                                     .kind = MediaKind::video,
+                                     .fileCandidates = files.mid(0, maxVideoFiles),
+                                     .headers = refererHeaders(referer),
+                                     .ytDlpURL = ytDlp,
+                                     .preferYtDlp = files.isEmpty()};
         }
     }
     return jobs;
@@ -176,10 +195,7 @@ std::optional<QString> Resolver::html(const QString &url, const HeaderMap &heade
         const std::optional<QString> cookie = cookieHeader(*domain);
         if (cookie && !cookie->isEmpty()) {
             HeaderMap withCookie = headers;
-            withCookie.removeIf([](const auto &entry) {
-                return entry.key().compare(u"Cookie"_qs, Qt::CaseInsensitive) == 0;
-            });
-            withCookie.insert(u"Cookie"_qs, *cookie);
+            Headers::set(withCookie, u"Cookie"_qs, *cookie);
             try {
                 return HTTP::text(*secure, withCookie);
             } catch (...) {
