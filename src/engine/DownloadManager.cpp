@@ -119,17 +119,13 @@ void DownloadManager::enqueue(const QList<PageImage> &images)
         const QString title = image.alt.isEmpty() ? SiteLogic::filenameStem(image.url) : image.alt;
         auto *item = new DownloadItem(image.url, image.url, DownloadIntent::image, title, site);
         const QString named = image.candidates.isEmpty() ? image.url : image.candidates.last();
-        item->setResolved(ResolvedDownload{title,
-                                           Site::generic,
-                                           MediaKind::image,
-                                           image.candidates,
-                                           {{u"User-Agent"_qs, QString::fromLatin1(SiteLogic::userAgent)},
-                                            {u"Referer"_qs, image.url}},
-                                           std::nullopt,
-                                           SiteLogic::filenameStem(named),
-                                           false,
-                                           false,
-                                           {}});
+        item->setResolved(ResolvedDownload{.title = title,
+                                           .site = Site::generic,
+                                           .kind = MediaKind::image,
+                                           .fileCandidates = image.candidates,
+                                           .headers = {{u"User-Agent"_qs, QString::fromLatin1(SiteLogic::userAgent)},
+                                                       {u"Referer"_qs, image.url}},
+                                           .filenameHint = SiteLogic::filenameStem(named)});
         item->setThumbnailURL(image.url);
         insertTop(item);
     }

@@ -179,16 +179,6 @@ std::optional<quint32> AtspiBus::readUInt32(DBusMessage *reply)
     return v;
 }
 
-std::optional<qint32> AtspiBus::readInt32(DBusMessage *reply)
-{
-    DBusMessageIter outer, arg;
-    if (!firstArgument(reply, &outer, &arg) || dbus_message_iter_get_arg_type(&arg) != DBUS_TYPE_INT32)
-        return std::nullopt;
-    dbus_int32_t v = 0;
-    dbus_message_iter_get_basic(&arg, &v);
-    return v;
-}
-
 std::optional<bool> AtspiBus::readBool(DBusMessage *reply)
 {
     DBusMessageIter outer, arg;

@@ -57,7 +57,6 @@ Message exchangeOne(DBusConnection *c, Message call);
 // Readers of a reply's first argument; a variant is looked through.
 std::optional<QString> readString(DBusMessage *reply);
 std::optional<quint32> readUInt32(DBusMessage *reply);
-std::optional<qint32> readInt32(DBusMessage *reply);
 std::optional<bool> readBool(DBusMessage *reply);
 std::optional<QRect> readExtents(DBusMessage *reply);                  // (iiii)
 std::optional<Ref> readRef(DBusMessage *reply);                        // (so)

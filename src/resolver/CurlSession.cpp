@@ -48,8 +48,7 @@ Slist headerLines(const HeaderMap &headers, bool withCredentials)
 {
     QStringList lines;
     for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
-        const bool credential = it.key().compare(u"Cookie"_qs, Qt::CaseInsensitive) == 0
-            || it.key().compare(u"Authorization"_qs, Qt::CaseInsensitive) == 0;
+        const bool credential = Headers::sameName(it.key(), u"Cookie") || Headers::sameName(it.key(), u"Authorization");
         if (credential && !withCredentials)
             continue;
         lines << (it.value().isEmpty() ? it.key() + u';' : it.key() + u": "_qs + it.value());

@@ -30,14 +30,6 @@ const Session &session()
     return value;
 }
 
-bool namesUserAgent(const HeaderMap &headers)
-{
-    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
-        if (it.key().compare(u"User-Agent"_qs, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 } // namespace
 
 Response get(const QString &url, const HeaderMap &headers)
@@ -48,7 +40,7 @@ Response get(const QString &url, const HeaderMap &headers)
     CurlSession::Request request;
     request.url = url;
     request.headers = headers;
-    if (!namesUserAgent(headers))
+    if (!Headers::has(headers, u"User-Agent"))
         request.headers.insert(u"User-Agent"_qs, QString::fromLatin1(SiteLogic::userAgent));
     request.noDataSeconds = session().noDataSeconds;
     request.totalSeconds = session().totalSeconds;

@@ -13,6 +13,16 @@
 #include "sites/MediaURLCleaning.h"
 #include "sites/SiteLogic.h"
 
+namespace {
+
+// How many file addresses of one parsed item a job keeps, best first.
+constexpr qsizetype maxImageFiles = 6;
+constexpr qsizetype maxVideoFiles = 4;
+// Plain http's default port.
+constexpr int httpPort = 80;
+
+} // namespace
+
 QList<ResolvedDownload> Resolver::resolve(const QString &url, const std::optional<QString> &hint,
                                           DownloadIntent intent) const
 {
@@ -56,15 +66,25 @@ ResolvedDownload Resolver::video(const QString &url, Site site, const std::optio
     QStringList fallbacks;
     if (const auto player = SiteLogic::vimeoPlayerURL(url); player && *player != url)
         fallbacks << *player;
-    return ResolvedDownload(title.value_or(QString()), site, MediaKind::video, {}, headers, url, std::nullopt, false,
-                            preferYtDlp, fallbacks);
+    return ResolvedDownload{.title = title.value_or(QString()),
+                            .site = site,
+                            .kind = MediaKind::video,
+                            .headers = headers,
+                            .ytDlpURL = url,
+                            .preferYtDlp = preferYtDlp,
+                            .ytDlpFallbacks = fallbacks};
 }
 
 ResolvedDownload Resolver::imageJob(const QString &image, Site site, const QString &referer, const QString &title,
                                     const std::optional<QString> &ytDlpURL)
 {
-    return ResolvedDownload(title, site, MediaKind::image, SiteLogic::upgradeImageURL(image), refererHeaders(referer),
-                            ytDlpURL, SiteLogic::filenameStem(image), false);
+    return ResolvedDownload{.title = title,
+                            .site = site,
+                            .kind = MediaKind::image,
+                            .fileCandidates = SiteLogic::upgradeImageURL(image),
+                            .headers = refererHeaders(referer),
+                            .ytDlpURL = ytDlpURL,
+                            .filenameHint = SiteLogic::filenameStem(image)};
 }
 
 HeaderMap Resolver::refererHeaders(const std::optional<QString> &referer)
@@ -88,18 +108,27 @@ QList<ResolvedDownload> Resolver::materialize(const QList<MediaItem> &items, Sit
         }
         const QString jobTitle = item.title.value_or(title.value_or(QString()));
         if (item.kind == MediaKind::image) {
-            QStringList candidates = files.mid(0, 6);
+            QStringList candidates = files.mid(0, maxImageFiles);
             if (files.isEmpty() && !item.urls.isEmpty())
                 candidates = SiteLogic::upgradeImageURL(item.urls.first());
             std::optional<QString> hint;
             if (!candidates.isEmpty())
                 hint = SiteLogic::filenameStem(candidates.first());
-            jobs << ResolvedDownload(jobTitle, site, MediaKind::image, candidates, refererHeaders(referer),
-                                     std::nullopt, hint, false);
+            jobs << ResolvedDownload{.title = jobTitle,
+                                     .site = site,
+                                     .kind = MediaKind::image,
+                                     .fileCandidates = candidates,
+                                     .headers = refererHeaders(referer),
+                                     .filenameHint = hint};
         } else {
             const std::optional<QString> ytDlp = streams.isEmpty() ? fallback : std::optional(streams.first());
-            jobs << ResolvedDownload(jobTitle, site, MediaKind::video, files.mid(0, 4), refererHeaders(referer), ytDlp,
-                                     std::nullopt, false, files.isEmpty());
+            jobs << ResolvedDownload{.title = jobTitle,
+                                     .site = site,
+                                     .kind = MediaKind::video,
+                                     .fileCandidates = files.mid(0, maxVideoFiles),
+                                     .headers = refererHeaders(referer),
+                                     .ytDlpURL = ytDlp,
+                                     .preferYtDlp = files.isEmpty()};
         }
     }
     return jobs;
@@ -166,10 +195,7 @@ std::optional<QString> Resolver::html(const QString &url, const HeaderMap &heade
         const std::optional<QString> cookie = cookieHeader(*domain);
         if (cookie && !cookie->isEmpty()) {
             HeaderMap withCookie = headers;
-            withCookie.removeIf([](const auto &entry) {
-                return entry.key().compare(u"Cookie"_qs, Qt::CaseInsensitive) == 0;
-            });
-            withCookie.insert(u"Cookie"_qs, *cookie);
+            Headers::set(withCookie, u"Cookie"_qs, *cookie);
             try {
                 return HTTP::text(*secure, withCookie);
             } catch (...) {
@@ -191,7 +217,7 @@ std::optional<QString> Resolver::secureAddress(const QString &url)
         return std::nullopt;
     parsed->setScheme(u"https"_qs);
     // A port named for plain http would not answer TLS.
-    if (parsed->port() == 80)
+    if (parsed->port() == httpPort)
         parsed->setPort(-1);
     return parsed->toString(QUrl::FullyEncoded);
 }

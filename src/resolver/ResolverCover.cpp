@@ -149,6 +149,10 @@ ResolvedDownload Resolver::cover(const QString &url, Site site, const std::optio
         fileHint = cleanTitle;
     else if (!unique.isEmpty())
         fileHint = SiteLogic::filenameStem(unique.first());
-    return ResolvedDownload(cleanTitle, site, MediaKind::image, unique, refererHeaders(referer), std::nullopt, fileHint,
-                            false);
+    return ResolvedDownload{.title = cleanTitle,
+                            .site = site,
+                            .kind = MediaKind::image,
+                            .fileCandidates = unique,
+                            .headers = refererHeaders(referer),
+                            .filenameHint = fileHint};
 }

@@ -94,8 +94,13 @@ QList<ResolvedDownload> Resolver::xpc(const QString &u) const
             if (SiteLogic::isPublicHTTPURL(file.url))
                 files << file.url;
         if (!files.isEmpty())
-            return {ResolvedDownload(media.title, Site::xpc, MediaKind::video, files, headers, media.hls.value_or(u),
-                                     std::nullopt, true, false)};
+            return {ResolvedDownload{.title = media.title,
+                                     .site = Site::xpc,
+                                     .kind = MediaKind::video,
+                                     .fileCandidates = files,
+                                     .headers = headers,
+                                     .ytDlpURL = media.hls.value_or(u),
+                                     .allowsRangeRetry = true}};
         if (media.hls)
             return {video(*media.hls, Site::xpc, media.title, headers)};
         throw ExtractFailure(u"在新片場找不到影片檔"_qs);
@@ -144,9 +149,15 @@ QList<ResolvedDownload> Resolver::tvcf(const QString &u, const std::optional<QSt
                           Site::youtube, page.title)};
         throw ExtractFailure(u"在 TVCF 頁面找不到影片串流"_qs);
     }
-    return {ResolvedDownload(page.title.value_or(u"TVCF"_qs), Site::tvcf, MediaKind::video, mp4s, headers,
-                             others.isEmpty() ? mp4s.first() : others.first(), std::nullopt, true, mp4s.isEmpty(),
-                             others.mid(1))};
+    return {ResolvedDownload{.title = page.title.value_or(u"TVCF"_qs),
+                             .site = Site::tvcf,
+                             .kind = MediaKind::video,
+                             .fileCandidates = mp4s,
+                             .headers = headers,
+                             .ytDlpURL = others.isEmpty() ? mp4s.first() : others.first(),
+                             .allowsRangeRetry = true,
+                             .preferYtDlp = mp4s.isEmpty(),
+                             .ytDlpFallbacks = others.mid(1)}};
 }
 
 QList<ResolvedDownload> Resolver::generic(const QString &u, const std::optional<QString> &hint,

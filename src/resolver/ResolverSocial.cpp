@@ -164,8 +164,12 @@ QList<ResolvedDownload> Resolver::pinterest(const QString &u, const std::optiona
 
     const QString title = SiteParsers::titleText(SiteParsers::metaContent(text, u"og:title"_qs)).value_or(QString());
     const QString fileHint = title.isEmpty() ? SiteLogic::filenameStem(found.first()) : title;
-    return {ResolvedDownload(title, Site::pinterest, MediaKind::image, SiteLogic::unique(candidates),
-                             refererHeaders(root), std::nullopt, fileHint, false)};
+    return {ResolvedDownload{.title = title,
+                             .site = Site::pinterest,
+                             .kind = MediaKind::image,
+                             .fileCandidates = SiteLogic::unique(candidates),
+                             .headers = refererHeaders(root),
+                             .filenameHint = fileHint}};
 }
 
 QList<ResolvedDownload> Resolver::facebook(const QString &u, const std::optional<QString> &hint,

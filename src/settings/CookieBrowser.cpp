@@ -1,6 +1,7 @@
 #include "settings/CookieBrowser.h"
 
 #include "settings/Copy.h"
+#include "settings/EnumText.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -9,18 +10,6 @@
 #include <utility>
 
 namespace {
-
-constexpr std::array<std::pair<CookieBrowser, const char *>, 9> browserRaw{{
-    {CookieBrowser::none, "none"},
-    {CookieBrowser::chrome, "chrome"},
-    {CookieBrowser::safari, "safari"},
-    {CookieBrowser::edge, "edge"},
-    {CookieBrowser::brave, "brave"},
-    {CookieBrowser::firefox, "firefox"},
-    {CookieBrowser::vivaldi, "vivaldi"},
-    {CookieBrowser::opera, "opera"},
-    {CookieBrowser::chromium, "chromium"},
-}};
 
 // Tested in this order; the first prefix the lowercased identifier starts with wins.
 constexpr std::array<std::pair<const char *, CookieBrowser>, 7> bundlePrefixes{{
@@ -39,23 +28,9 @@ CookieBrowser lastUsedValue = CookieBrowser::none;
 
 } // namespace
 
-QString rawValue(CookieBrowser browser)
-{
-    for (const auto &[b, raw] : browserRaw) {
-        if (b == browser)
-            return QString::fromLatin1(raw);
-    }
-    return {};
-}
+QString rawValue(CookieBrowser browser) { return EnumText::raw(browser); }
 
-std::optional<CookieBrowser> cookieBrowserFromRaw(const QString &raw)
-{
-    for (const auto &[b, r] : browserRaw) {
-        if (raw == QLatin1String(r))
-            return b;
-    }
-    return std::nullopt;
-}
+std::optional<CookieBrowser> cookieBrowserFromRaw(const QString &raw) { return EnumText::fromRaw<CookieBrowser>(raw); }
 
 QString CookieBrowsers::title(CookieBrowser browser)
 {
@@ -80,13 +55,7 @@ std::optional<QString> CookieBrowsers::ytDlpName(CookieBrowser browser)
     return rawValue(browser);
 }
 
-QList<CookieBrowser> CookieBrowsers::all()
-{
-    QList<CookieBrowser> out;
-    for (const auto &entry : browserRaw)
-        out.append(entry.first);
-    return out;
-}
+QList<CookieBrowser> CookieBrowsers::all() { return EnumText::all<CookieBrowser>(); }
 
 QList<CookieBrowser> CookieBrowsers::selectable()
 {

@@ -1,13 +1,23 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <optional>
 
+namespace CookieBrowsers {
+Q_NAMESPACE
+
 // Which browser's logged-in cookies downloads may use; the raw value of each
-// case is its name, and that is what the settings store holds.
+// case is its name (read through the meta-object), and that is what the
+// settings store holds, so a case is never renamed.
 enum class CookieBrowser { none, chrome, safari, edge, brave, firefox, vivaldi, opera, chromium };
+Q_ENUM_NS(CookieBrowser)
+
+} // namespace CookieBrowsers
+
+using CookieBrowsers::CookieBrowser;
 
 QString rawValue(CookieBrowser browser);
 std::optional<CookieBrowser> cookieBrowserFromRaw(const QString &raw);

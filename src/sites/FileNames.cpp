@@ -10,6 +10,11 @@
 
 namespace {
 
+// A file name's length in user-perceived characters, before the extension.
+constexpr qsizetype maxFilenameCharacters = 80;
+// The length of an image address's file-name stem.
+constexpr qsizetype maxStemCharacters = 40;
+
 bool isInvisible(char16_t c)
 {
     // The isolate controls (U+2066 to U+2069) reorder what follows them, like the embeddings.
@@ -95,10 +100,10 @@ QString SiteLogic::sanitizeFilename(const QString &name, const QString &fallback
     s = chopTrailing(s.sliced(begin).trimmed());
     if (s.isEmpty())
         return fallback;
-    if (s.size() <= 80 || graphemeCount(s) <= 80)
+    if (s.size() <= maxFilenameCharacters || graphemeCount(s) <= maxFilenameCharacters)
         return s;
     // Cut again the way a whole name is, so that a name passes through unchanged a second time.
-    return chopTrailing(SiteLogic::leftGraphemes(s, 80).trimmed());
+    return chopTrailing(SiteLogic::leftGraphemes(s, maxFilenameCharacters).trimmed());
 }
 
 QString SiteLogic::fitFilenameBytes(const QString &name, qsizetype maxBytes)
@@ -129,7 +134,7 @@ QString SiteLogic::filenameStem(const QString &address)
     const QString clean = sanitizeFilename(component, QString());
     if (clean.isEmpty() || clean == u"下載"_qs)
         return u"image_"_qs + shortHash(address);
-    return SiteLogic::leftGraphemes(clean, 40);
+    return SiteLogic::leftGraphemes(clean, maxStemCharacters);
 }
 
 QString SiteLogic::shortHash(const QString &text)

@@ -8,6 +8,9 @@
 
 namespace {
 
+// A page title's length in user-perceived characters.
+constexpr qsizetype maxTitleCharacters = 80;
+
 QString decodeBasicEntities(QString text)
 {
     text.replace(u"&amp;"_qs, u"&"_qs);
@@ -53,7 +56,7 @@ std::optional<QString> SiteParsers::cleanTitle(const std::optional<QString> &tex
     s = s.trimmed();
     if (s.isEmpty())
         return std::nullopt;
-    return SiteLogic::leftGraphemes(s, 80);
+    return SiteLogic::leftGraphemes(s, maxTitleCharacters);
 }
 
 std::optional<QString> SiteParsers::titleText(const std::optional<QString> &html)

@@ -12,6 +12,9 @@
 
 namespace {
 
+// The addresses one pin image yields, best first.
+constexpr qsizetype maxPinAddresses = 6;
+
 const QStringList &preferredSizes()
 {
     static const QStringList names{u"orig"_qs, u"originals"_qs, u"1200x"_qs, u"736x"_qs,
@@ -57,7 +60,7 @@ QStringList pinBest(const QJsonValue &sizes)
             urls += SiteLogic::pinterestImageCandidates(*url);
         urls.append(*url);
     }
-    return SiteLogic::unique(urls).mid(0, 6);
+    return SiteLogic::unique(urls).mid(0, maxPinAddresses);
 }
 
 // A video list's MP4 files, then its HLS playlists.

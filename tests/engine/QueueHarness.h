@@ -196,8 +196,7 @@ public:
             throw ExtractFailure(m_failures.value(call.url));
         if (m_answers.contains(call.url))
             return m_answers.value(call.url);
-        return {ResolvedDownload(QString(), Site::generic, MediaKind::video, {call.url}, {}, std::nullopt,
-                                 std::nullopt, false)};
+        return {ResolvedDownload{.site = Site::generic, .kind = MediaKind::video, .fileCandidates = {call.url}}};
     }
 
     void answer(const QString &url, const QList<ResolvedDownload> &jobs)

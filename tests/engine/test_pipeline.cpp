@@ -20,7 +20,8 @@ using S = DownloadStatus;
 ResolvedDownload job(const QString &title, MediaKind kind, const QStringList &candidates = {},
                      const std::optional<QString> &hint = std::nullopt, Site site = Site::instagram)
 {
-    return ResolvedDownload(title, site, kind, candidates, {}, std::nullopt, hint, false);
+    return ResolvedDownload{
+        .title = title, .site = site, .kind = kind, .fileCandidates = candidates, .filenameHint = hint};
 }
 
 // The messages of the log's lines, without their time stamps.

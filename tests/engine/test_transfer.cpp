@@ -404,9 +404,10 @@ TEST_F(TransferTest, DirectProgressStaysBelowCompletion)
     slow.chunkDelaySeconds = 0.01;
     server->route(u"media.example.com"_qs, u"/slow.mp4"_qs, slow);
     const QString link = u"https://example.com/item/slow"_qs;
-    jobs.insert(link, ResolvedDownload(u"Slow"_qs, Site::generic, MediaKind::video,
-                                       {u"https://media.example.com/slow.mp4"_qs}, {}, std::nullopt, std::nullopt,
-                                       false));
+    jobs.insert(link, ResolvedDownload{.title = u"Slow"_qs,
+                                       .site = Site::generic,
+                                       .kind = MediaKind::video,
+                                       .fileCandidates = {u"https://media.example.com/slow.mp4"_qs}});
     manager->enqueuePaste(link);
     DownloadItem *item = manager->items().first();
     QList<double> seen;
@@ -436,8 +437,10 @@ TEST_F(TransferTest, CancelStopsTheRunningWork)
     {
         ResolvedDownload job;
     } cases[] = {
-        {ResolvedDownload(u"Direct"_qs, Site::generic, MediaKind::video, {u"https://media.example.com/endless.mp4"_qs},
-                          {}, std::nullopt, std::nullopt, false)},
+        {ResolvedDownload{.title = u"Direct"_qs,
+                          .site = Site::generic,
+                          .kind = MediaKind::video,
+                          .fileCandidates = {u"https://media.example.com/endless.mp4"_qs}}},
         {ytJob({u"slow"_qs})},
     };
     for (const auto &c : cases) {

@@ -26,9 +26,13 @@ TEST_F(CoverTest, YouTubeTitleFromOEmbedSkipsThePage)
     const QString hint = u"https://img.example.com/thumbs/poster.jpg"_qs;
     text(u"www.youtube.com"_qs, u"/oembed"_qs, R"({"title":"Never Gonna","thumbnail_url":"https://x.example.com/t.jpg"})");
     const auto job = cover(watch, hint);
-    EXPECT_EQ(job, ResolvedDownload(u"Never Gonna"_qs, Site::youtube, MediaKind::image,
-                                    SiteLogic::upgradeImageURL(hint) + SiteLogic::youtubeCoverCandidates(u"dQw4w9WgXcQ"_qs),
-                                    Resolver::refererHeaders(watch), std::nullopt, u"Never Gonna"_qs, false));
+    EXPECT_EQ(job, (ResolvedDownload{.title = u"Never Gonna"_qs,
+                                     .site = Site::youtube,
+                                     .kind = MediaKind::image,
+                                     .fileCandidates = SiteLogic::upgradeImageURL(hint)
+                                         + SiteLogic::youtubeCoverCandidates(u"dQw4w9WgXcQ"_qs),
+                                     .headers = Resolver::refererHeaders(watch),
+                                     .filenameHint = u"Never Gonna"_qs}));
     const auto seen = server->requestsTo(u"www.youtube.com"_qs);
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].target,
@@ -119,9 +123,9 @@ TEST_F(CoverTest, NothingFoundGivesAnEmptyJob)
 {
     const QString watch = u"https://www.facebook.com/watch/?v=1234567890"_qs;
     const auto job = cover(watch);
-    EXPECT_EQ(job, ResolvedDownload(QString(), Site::facebook, MediaKind::image, {},
-                                    Resolver::refererHeaders(u"https://www.facebook.com/"_qs), std::nullopt,
-                                    std::nullopt, false));
+    EXPECT_EQ(job, (ResolvedDownload{.site = Site::facebook,
+                                     .kind = MediaKind::image,
+                                     .headers = Resolver::refererHeaders(u"https://www.facebook.com/"_qs)}));
     // No oEmbed for Facebook: the page alone was asked for.
     EXPECT_EQ(server->requests().size(), 1);
 

@@ -90,8 +90,13 @@ TEST(ResolverHelpers, MaterializeVideoItems)
         const auto jobs =
             Resolver::materialize({item(MediaKind::video, c.urls)}, Site::instagram, referer, u"Post"_qs, c.fallback);
         ASSERT_EQ(jobs.size(), 1);
-        EXPECT_EQ(jobs[0], ResolvedDownload(u"Post"_qs, Site::instagram, MediaKind::video, c.files, headers, c.ytDlp,
-                                            std::nullopt, false, c.prefer))
+        EXPECT_EQ(jobs[0], (ResolvedDownload{.title = u"Post"_qs,
+                                             .site = Site::instagram,
+                                             .kind = MediaKind::video,
+                                             .fileCandidates = c.files,
+                                             .headers = headers,
+                                             .ytDlpURL = c.ytDlp,
+                                             .preferYtDlp = c.prefer}))
             << c.urls.join(u' ').toStdString();
     }
 }
@@ -158,9 +163,11 @@ TEST(ResolverHelpers, PickFallsBackByIntent)
 TEST(ResolverHelpers, VideoJobAndFallbacks)
 {
     const auto vimeoJob = Resolver::video(u"https://vimeo.com/123456789"_qs, Site::vimeo);
-    EXPECT_EQ(vimeoJob, ResolvedDownload(QString(), Site::vimeo, MediaKind::video, {}, {},
-                                         u"https://vimeo.com/123456789"_qs, std::nullopt, false, true,
-                                         {u"https://player.vimeo.com/video/123456789"_qs}));
+    EXPECT_EQ(vimeoJob, (ResolvedDownload{.site = Site::vimeo,
+                                          .kind = MediaKind::video,
+                                          .ytDlpURL = u"https://vimeo.com/123456789"_qs,
+                                          .preferYtDlp = true,
+                                          .ytDlpFallbacks = {u"https://player.vimeo.com/video/123456789"_qs}}));
     EXPECT_TRUE(Resolver::video(u"https://player.vimeo.com/video/123456789"_qs, Site::vimeo).ytDlpFallbacks.isEmpty());
     EXPECT_TRUE(Resolver::video(u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs, Site::youtube)
                     .ytDlpFallbacks.isEmpty());
@@ -180,9 +187,12 @@ TEST(ResolverHelpers, VideoJobAndFallbacks)
               MediaKind::video);
 
     const auto image = Resolver::imageJob(hint, Site::x, u"https://x.com/"_qs, u"T"_qs);
-    EXPECT_EQ(image, ResolvedDownload(u"T"_qs, Site::x, MediaKind::image, SiteLogic::upgradeImageURL(hint),
-                                      Resolver::refererHeaders(u"https://x.com/"_qs), std::nullopt,
-                                      SiteLogic::filenameStem(hint), false));
+    EXPECT_EQ(image, (ResolvedDownload{.title = u"T"_qs,
+                                       .site = Site::x,
+                                       .kind = MediaKind::image,
+                                       .fileCandidates = SiteLogic::upgradeImageURL(hint),
+                                       .headers = Resolver::refererHeaders(u"https://x.com/"_qs),
+                                       .filenameHint = SiteLogic::filenameStem(hint)}));
 }
 
 TEST(VimeoPlayerParsing, Target)

@@ -45,12 +45,16 @@ TEST_F(PagesTest, XinpianchangProgressiveFiles)
     page(xpcAPIHost, xpcAPIPath, u"xpc_media.json"_qs);
     const auto jobs = resolve(xpcLink, DownloadIntent::video, std::nullopt,
                               [](const QString &) { return std::optional(u"sid=1"_qs); });
-    EXPECT_EQ(jobs, QList{ResolvedDownload(u"城市夜景短片"_qs, Site::xpc, MediaKind::video,
-                                           {u"https://mod-video.xpccdn.com/1080p.mp4?sign=b"_qs,
-                                            u"https://mod-video.xpccdn.com/720p.mp4?sign=a"_qs,
-                                            u"https://bak.xpccdn.com/540p.mp4"_qs},
-                                           xpcHeaders, u"https://mod-hls.xpccdn.com/hls/abc/index.m3u8?sign=x"_qs,
-                                           std::nullopt, true, false)});
+    EXPECT_EQ(jobs, (QList{ResolvedDownload{.title = u"城市夜景短片"_qs,
+                                           .site = Site::xpc,
+                                           .kind = MediaKind::video,
+                                           .fileCandidates = {u"https://mod-video.xpccdn.com/1080p.mp4?sign=b"_qs,
+                                                              u"https://mod-video.xpccdn.com/720p.mp4?sign=a"_qs,
+                                                              u"https://bak.xpccdn.com/540p.mp4"_qs},
+                                           .headers = xpcHeaders,
+                                           .ytDlpURL = u"https://mod-hls.xpccdn.com/hls/abc/index.m3u8?sign=x"_qs,
+                                           .allowsRangeRetry = true,
+                                           .preferYtDlp = false}}));
     const auto calls = server->requestsTo(xpcAPIHost);
     ASSERT_EQ(calls.size(), 1);
     EXPECT_TRUE(calls[0].target.contains(u"token=detail-play-token"_qs));
@@ -114,12 +118,18 @@ TEST_F(PagesTest, TvcfPlayPage)
 {
     page(u"tvcf.co.kr"_qs, u"/play/A000512345"_qs, u"tvcf_play.html"_qs);
     const auto jobs = resolve(u"https://tvcf.co.kr/play/A000512345"_qs, DownloadIntent::video);
-    EXPECT_EQ(jobs, QList{ResolvedDownload(u"새 광고 필름"_qs, Site::tvcf, MediaKind::video,
-                                           {u"https://stream.tvcf.co.kr/vod/A000512345/org.mp4?token=ab&exp=1"_qs,
-                                            u"https://stream.tvcf.co.kr/vod/A000512345/hd.mp4?token=ab&exp=1"_qs,
-                                            u"https://stream.tvcf.co.kr/vod/A000512345/m.mp4"_qs},
-                                           tvcfHeaders, u"https://stream.tvcf.co.kr/vod/A000512345/alt.m3u8"_qs,
-                                           std::nullopt, true, false)});
+    EXPECT_EQ(jobs,
+              (QList{ResolvedDownload{
+                  .title = u"새 광고 필름"_qs,
+                  .site = Site::tvcf,
+                  .kind = MediaKind::video,
+                  .fileCandidates = {u"https://stream.tvcf.co.kr/vod/A000512345/org.mp4?token=ab&exp=1"_qs,
+                                     u"https://stream.tvcf.co.kr/vod/A000512345/hd.mp4?token=ab&exp=1"_qs,
+                                     u"https://stream.tvcf.co.kr/vod/A000512345/m.mp4"_qs},
+                  .headers = tvcfHeaders,
+                  .ytDlpURL = u"https://stream.tvcf.co.kr/vod/A000512345/alt.m3u8"_qs,
+                  .allowsRangeRetry = true,
+                  .preferYtDlp = false}}));
     const auto seen = server->requestsTo(u"tvcf.co.kr"_qs);
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].header(u"Origin"_qs), u"https://tvcf.co.kr"_qs);
@@ -144,13 +154,33 @@ TEST_F(PagesTest, TvcfStreamsSplitIntoFilesAndPlaylists)
         ResolvedDownload expected;
     } cases[] = {
         {{mp4, hls1, hls2}, u"Film"_qs,
-         ResolvedDownload(u"Film"_qs, Site::tvcf, MediaKind::video, {mp4}, tvcfHeaders, hls1, std::nullopt, true, false,
-                          {hls2})},
+         ResolvedDownload{.title = u"Film"_qs,
+                          .site = Site::tvcf,
+                          .kind = MediaKind::video,
+                          .fileCandidates = {mp4},
+                          .headers = tvcfHeaders,
+                          .ytDlpURL = hls1,
+                          .allowsRangeRetry = true,
+                          .preferYtDlp = false,
+                          .ytDlpFallbacks = {hls2}}},
         {{hls1, hls2}, u"Film"_qs,
-         ResolvedDownload(u"Film"_qs, Site::tvcf, MediaKind::video, {}, tvcfHeaders, hls1, std::nullopt, true, true,
-                          {hls2})},
+         ResolvedDownload{.title = u"Film"_qs,
+                          .site = Site::tvcf,
+                          .kind = MediaKind::video,
+                          .headers = tvcfHeaders,
+                          .ytDlpURL = hls1,
+                          .allowsRangeRetry = true,
+                          .preferYtDlp = true,
+                          .ytDlpFallbacks = {hls2}}},
         {{mp4}, QString(),
-         ResolvedDownload(u"TVCF"_qs, Site::tvcf, MediaKind::video, {mp4}, tvcfHeaders, mp4, std::nullopt, true, false)},
+         ResolvedDownload{.title = u"TVCF"_qs,
+                          .site = Site::tvcf,
+                          .kind = MediaKind::video,
+                          .fileCandidates = {mp4},
+                          .headers = tvcfHeaders,
+                          .ytDlpURL = mp4,
+                          .allowsRangeRetry = true,
+                          .preferYtDlp = false}},
     };
     for (const auto &c : cases) {
         tvcf(u"B1"_qs, c.title, c.streams);

@@ -268,8 +268,12 @@ TEST_F(SocialTest, PinterestPageFallback)
         expected << SiteLogic::upgradeImageURL(o);
     const auto jobs = resolve(link, DownloadIntent::post);
     ASSERT_EQ(jobs.size(), 1);
-    EXPECT_EQ(jobs[0], ResolvedDownload(u"Red & Fox"_qs, Site::pinterest, MediaKind::image, SiteLogic::unique(expected),
-                                        Resolver::refererHeaders(pinRoot), std::nullopt, u"Red & Fox"_qs, false));
+    EXPECT_EQ(jobs[0], (ResolvedDownload{.title = u"Red & Fox"_qs,
+                                         .site = Site::pinterest,
+                                         .kind = MediaKind::image,
+                                         .fileCandidates = SiteLogic::unique(expected),
+                                         .headers = Resolver::refererHeaders(pinRoot),
+                                         .filenameHint = u"Red & Fox"_qs}));
 
     // Only a non-public og:image: nothing collected, the video job.
     text(u"www.pinterest.com"_qs, path, "<meta property=\"og:image\" content=\"https://10.0.0.5/a.jpg\">");

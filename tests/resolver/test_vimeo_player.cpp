@@ -50,9 +50,14 @@ TEST_F(VimeoTest, PrivateLinkReadsThePlayerWithItsHash)
     text(u"player.vimeo.com"_qs, u"/video/123456789?h=abcdef0123"_qs, playerPage(streams));
 
     const auto jobs = resolve(link, DownloadIntent::video);
-    EXPECT_EQ(jobs, QList{ResolvedDownload(u"Night Ride"_qs, Site::vimeo, MediaKind::video, {},
-                                           {{u"Referer"_qs, root}}, streams[0], u"Night Ride"_qs, false, true,
-                                           {streams[1], streams[2], player, link, player})});
+    EXPECT_EQ(jobs, (QList{ResolvedDownload{.title = u"Night Ride"_qs,
+                                           .site = Site::vimeo,
+                                           .kind = MediaKind::video,
+                                           .headers = {{u"Referer"_qs, root}},
+                                           .ytDlpURL = streams[0],
+                                           .filenameHint = u"Night Ride"_qs,
+                                           .preferYtDlp = true,
+                                           .ytDlpFallbacks = {streams[1], streams[2], player, link, player}}}));
     const auto seen = playerRequests();
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].header(u"User-Agent"_qs), QString::fromLatin1(VimeoPlayer::safariUserAgent));

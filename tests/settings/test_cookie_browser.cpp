@@ -43,6 +43,16 @@ TEST(CookieBrowser, CasesTitlesAndYtDlpNames)
     EXPECT_EQ(rawValue(all.last()), u"chromium"_qs);
     EXPECT_EQ(cookieBrowserFromRaw(u"safari"_qs), CookieBrowser::safari) << "an older stored choice still loads";
     EXPECT_EQ(cookieBrowserFromRaw(u"Safari"_qs), std::nullopt);
+    EXPECT_EQ(cookieBrowserFromRaw(u"CookieBrowser::safari"_qs), std::nullopt);
+    EXPECT_EQ(cookieBrowserFromRaw(u"2"_qs), std::nullopt);
+    EXPECT_EQ(all,
+              (QList<CookieBrowser>{CookieBrowser::none, CookieBrowser::chrome, CookieBrowser::safari,
+                                    CookieBrowser::edge, CookieBrowser::brave, CookieBrowser::firefox,
+                                    CookieBrowser::vivaldi, CookieBrowser::opera, CookieBrowser::chromium}));
+    const QStringList raws{u"none"_qs,  u"chrome"_qs,  u"safari"_qs, u"edge"_qs,    u"brave"_qs,
+                           u"firefox"_qs, u"vivaldi"_qs, u"opera"_qs,  u"chromium"_qs};
+    for (qsizetype i = 0; i < raws.size(); ++i)
+        EXPECT_EQ(rawValue(all[i]), raws[i]);
     EXPECT_EQ(CookieBrowsers::ytDlpName(CookieBrowser::none), std::nullopt);
 
     EXPECT_EQ(CookieBrowsers::selectable(),
@@ -71,4 +81,7 @@ TEST(AutomationChoice, RawValues)
     EXPECT_EQ(rawValue(AutomationChoice::declined), u"declined"_qs);
     EXPECT_EQ(automationChoiceFromRaw(u"Allowed"_qs), std::nullopt);
     EXPECT_EQ(automationChoiceFromRaw(u""_qs), std::nullopt);
+    EXPECT_EQ(automationChoiceFromRaw(u"AutomationChoice::allowed"_qs), std::nullopt);
+    EXPECT_EQ(rawValue(AutomationChoice::unknown), u"unknown"_qs);
+    EXPECT_EQ(rawValue(AutomationChoice::allowed), u"allowed"_qs);
 }

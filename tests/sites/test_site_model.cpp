@@ -17,6 +17,25 @@ TEST(SiteModel, RawValuesRoundTrip)
     EXPECT_EQ(SiteNames::of(Site::generic), u"網頁"_qs);
 }
 
+TEST(SiteModel, RawValuesAreTheExactCaseNames)
+{
+    const std::pair<Site, const char *> sites[] = {
+        {Site::youtube, "youtube"},     {Site::x, "x"},         {Site::instagram, "instagram"},
+        {Site::vimeo, "vimeo"},         {Site::xpc, "xpc"},     {Site::tvcf, "tvcf"},
+        {Site::pinterest, "pinterest"}, {Site::threads, "threads"}, {Site::facebook, "facebook"},
+        {Site::generic, "generic"},
+    };
+    for (const auto &[site, raw] : sites)
+        EXPECT_EQ(rawValue(site), QLatin1String(raw));
+    EXPECT_EQ(rawValue(MediaKind::video), u"video"_qs);
+    EXPECT_EQ(rawValue(DownloadIntent::post), u"post"_qs);
+    // Only the bare name: no scope, blanks or number stand for a case.
+    for (const QString &text : {u"Site::youtube"_qs, u"SiteModel::Site::youtube"_qs, u" youtube"_qs, u"0"_qs, u""_qs})
+        EXPECT_EQ(siteFromRaw(text), std::nullopt) << text.toStdString();
+    EXPECT_EQ(mediaKindFromRaw(u"MediaKind::image"_qs), std::nullopt);
+    EXPECT_EQ(intentFromRaw(u"2"_qs), std::nullopt);
+}
+
 TEST(SiteModel, DetectSite)
 {
     const std::pair<const char *, Site> cases[] = {
