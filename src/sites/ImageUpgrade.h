@@ -23,15 +23,4 @@ QStringList youtubeCoverCandidates(const QString &id);
 // The list without empty texts and repeats; the first occurrence keeps its place.
 QStringList unique(const QStringList &list);
 
-// The per-server rules that upgradeImageURL chains; each gives nothing when
-// its host test fails or its pattern does not match.
-QStringList xImageCandidates(const QString &address);
-QStringList wikiCandidates(const QString &address);
-QStringList googleUserCandidates(const QString &address);
-QStringList metaCDNCandidates(const QString &address);
-QStringList ytimgCandidates(const QString &address);
-QStringList vimeoThumbCandidates(const QString &address);
-QStringList ossCandidates(const QString &address);
-QStringList stripWxHSuffix(const QString &address);
-
 } // namespace SiteLogic
