@@ -38,6 +38,8 @@ DropdownPanel::DropdownPanel(DownloadManager *manager, AppSettings *settings, To
     : QObject(parent), m_manager(manager), m_settings(settings), m_tools(tools)
 {
     DropdownRendering::preferSoftware();
+    m_actions = new DropdownActions(m_manager, m_settings, m_tools, this);
+    connect(m_actions, &DropdownActions::pickImagesRequested, this, &DropdownPanel::pickPageImages);
 }
 
 DropdownPanel::~DropdownPanel()
@@ -47,11 +49,6 @@ DropdownPanel::~DropdownPanel()
 
 void DropdownPanel::build()
 {
-    m_actions = new DropdownActions(m_manager, m_settings, m_tools, this);
-    // The callbacks are read at call time, so the owner may set them late.
-    m_actions->onQuit = [this] { if (onQuit) onQuit(); };
-    m_actions->onPickImages = [this] { if (onPickImages) onPickImages(); };
-    m_actions->onRecheckAccess = [this] { if (onRecheckAccess) onRecheckAccess(); };
     m_actions->setAccessTrusted(m_accessTrusted);
 
     m_view = std::make_unique<QQuickView>();

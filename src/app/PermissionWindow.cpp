@@ -152,8 +152,7 @@ void PermissionWindow::tick()
         setGranted(true);
         m_grantedHide.start(grantedNoticeMs);
     }
-    if (onTrusted)
-        onTrusted();
+    emit trustGranted();
     if (m_settings->hoverEnabled() && startHover)
         startHover();
 }

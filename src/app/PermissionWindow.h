@@ -31,8 +31,6 @@ public:
     std::function<void()> openSettings;
     // Starts the hover monitor; called after trust arrives while the setting is on.
     std::function<void()> startHover;
-    // Called once when trust arrives, whatever the hover setting.
-    std::function<void()> onTrusted;
     // How long the granted notice stays on screen before the window hides.
     int grantedNoticeMs = 8000;
 
@@ -52,6 +50,10 @@ public:
 
     // The settings programs tried in turn, each with its arguments.
     static bool openAccessibilitySettings();
+
+signals:
+    // Once when trust arrives, whatever the hover setting.
+    void trustGranted();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -20,10 +20,8 @@ StatusItem::StatusItem(QObject *parent) : QObject(parent)
     }
     m_tray = new QSystemTrayIcon(m_base, this);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Context)
-            return;
-        if (onActivate)
-            onActivate();
+        if (reason != QSystemTrayIcon::Context)
+            emit activated();
     });
 }
 

@@ -5,8 +5,6 @@
 #include <QRect>
 #include <QString>
 
-#include <functional>
-
 class QSystemTrayIcon;
 
 // The tray icon: the system's only permanent surface. Its icon is the
@@ -26,9 +24,6 @@ public:
     explicit StatusItem(QObject *parent = nullptr);
     ~StatusItem() override;
 
-    // A click (or activation from the keyboard) on the icon.
-    std::function<void()> onActivate;
-
     void show();
     void hide();
     // Alpha 1.0 with the product name as tooltip while the hover button is on;
@@ -46,6 +41,10 @@ public:
     static QString toolTipFor(bool hoverEnabled);
     // The icon at an alpha, both sizes.
     static QIcon dimmed(const QIcon &icon, qreal alpha);
+
+signals:
+    // A click (or activation from the keyboard) on the icon.
+    void activated();
 
 private:
     QSystemTrayIcon *m_tray = nullptr;

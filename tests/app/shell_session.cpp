@@ -116,7 +116,7 @@ TEST(ShellSession, TrustedStartWiresTheServices)
     EXPECT_EQ(delegate.statusItem()->toolTip(), u"飛梭"_qs);
 
     // A click on the floating button reaches the queue, which opens the dropdown.
-    delegate.hover()->onTargetClick(imageTarget());
+    emit delegate.hover()->targetClicked(imageTarget());
     ASSERT_EQ(delegate.manager()->items().size(), 1);
     EXPECT_EQ(delegate.manager()->items().first()->sourceURL(), imageTarget().sourceURL);
     ASSERT_NE(delegate.dropdown(), nullptr);
