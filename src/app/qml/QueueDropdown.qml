@@ -137,6 +137,7 @@ Item {
                 // Without accessibility the switch can be on and still show no button.
                 Text {
                     objectName: "hoverAccessHint"
+                    textFormat: Text.PlainText
                     visible: root.settings.hoverEnabled && !root.actions.accessTrusted
                     Layout.fillWidth: true
                     text: root.copy.hoverNeedsAccess
