@@ -53,6 +53,9 @@ bool askModal(const QString &title, const QString &text, const QString &first, c
     return box.clickedButton() == yes;
 }
 
+// How often a missing tray host is looked for again.
+constexpr int trayPollMs = 1000;
+
 } // namespace
 
 AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
@@ -202,7 +205,7 @@ void AppDelegate::watchTray()
     m_trayMissing = true;
     AppLog::write(u"no system tray: the queue opens as an ordinary window until a tray appears"_qs);
     m_trayWatch = new QTimer(this);
-    m_trayWatch->setInterval(1000);
+    m_trayWatch->setInterval(trayPollMs);
     connect(m_trayWatch, &QTimer::timeout, this, [this] {
         if (!QSystemTrayIcon::isSystemTrayAvailable())
             return;

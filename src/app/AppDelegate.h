@@ -17,7 +17,7 @@ class ToolInstaller;
 
 // The application itself: owns the long-lived services for the whole run,
 // guards the single instance, shows the tray icon and wires the services'
-// callbacks together. Lives on the GUI thread.
+// signals together. Lives on the GUI thread.
 class AppDelegate : public QObject
 {
     Q_OBJECT

@@ -31,6 +31,7 @@ namespace {
 // The same click that closed the panel from outside may reach the tray icon
 // this long afterwards.
 constexpr qint64 sameClickMs = 300;
+constexpr int fadeInMs = 120;
 
 } // namespace
 
@@ -74,7 +75,7 @@ void DropdownPanel::build()
     m_fade = new QPropertyAnimation(this);
     m_fade->setTargetObject(m_frame);
     m_fade->setPropertyName("opacity");
-    m_fade->setDuration(120);
+    m_fade->setDuration(fadeInMs);
     m_fade->setStartValue(0.0);
     m_fade->setEndValue(1.0);
 

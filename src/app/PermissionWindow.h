@@ -33,6 +33,8 @@ public:
     std::function<void()> startHover;
     // How long the granted notice stays on screen before the window hides.
     int grantedNoticeMs = 8000;
+    // How often the trust is asked again while it is missing.
+    static constexpr int trustPollMs = 1000;
 
     // Builds the window when needed, brings it to the front (centred when it
     // was hidden) and starts the trust timer afresh.

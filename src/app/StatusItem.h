@@ -20,6 +20,10 @@ public:
     // login item and notifications, and its copy in the resources.
     static inline const QString iconName = u"vandrel"_qs;
     static inline const QString resourceIcon = u":/vandrel/icons/vandrel.svg"_qs;
+    // The tray icon's side in points (drawn also at twice that for HiDPI panels).
+    static constexpr int iconSide = 18;
+    // The icon's alpha while the hover button is off.
+    static constexpr qreal offAlpha = 0.4;
 
     explicit StatusItem(QObject *parent = nullptr);
     ~StatusItem() override;
