@@ -2,6 +2,7 @@
 // CMakeLists.txt), a real tray host, the real accessibility switch and the
 // real application binary.
 #include "app/AppDelegate.h"
+#include "app/DropdownActions.h"
 #include "app/DropdownPanel.h"
 #include "app/PermissionWindow.h"
 #include "app/StatusItem.h"
@@ -129,6 +130,10 @@ TEST(ShellSession, TrustedStartWiresTheServices)
     if (delegate.manager()->hasActive()) {
         delegate.quitFromMenu();
         EXPECT_TRUE(asked);
+        // The view's quit command reaches the same question.
+        asked = false;
+        delegate.dropdown()->actions()->quit();
+        EXPECT_TRUE(asked);
     }
 
     // The launch setting follows through to the autostart entry.
@@ -146,6 +151,19 @@ TEST(ShellSession, UntrustedStartOpensThePermissionWindow)
     ASSERT_NE(delegate.permissionWindow(), nullptr);
     EXPECT_TRUE(delegate.permissionWindow()->isVisible());
     EXPECT_FALSE(delegate.hover()->enabled());
+
+    // The dropdown's recheck asks again: still off, the window stays; on, the
+    // hover button starts and the window goes.
+    delegate.showDropdown();
+    DropdownActions *actions = delegate.dropdown()->actions();
+    actions->recheckAccess();
+    EXPECT_FALSE(actions->accessTrusted());
+    EXPECT_TRUE(delegate.permissionWindow()->isVisible());
+    setAccessibility(true);
+    actions->recheckAccess();
+    EXPECT_TRUE(actions->accessTrusted());
+    EXPECT_TRUE(delegate.hover()->enabled());
+    EXPECT_FALSE(delegate.permissionWindow()->isVisible());
 }
 
 TEST(ShellSession, TrayIconTogglesTheDropdown)
