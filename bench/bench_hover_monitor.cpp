@@ -10,7 +10,9 @@
 #include "hover/BrowserTree.h"
 #include "hover/test_hover_input.h"
 
+#include "hover/AXHelper.h"
 #include "hover/HoverMonitor.h"
+#include "hover/X11HoverPlatform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +38,7 @@ int seconds()
 // Runs the loop for the stretch; mover, when given, is called every 10 ms.
 void runLoop(benchmark::State &state, const QPointF &rest, std::function<void(int)> mover)
 {
-    HoverMonitor monitor;
+    HoverMonitor monitor(std::make_shared<X11HoverPlatform>(), AXHelper::shared());
     monitor.lookup = [](const QString &) { return std::optional<HoverMonitor::QueueState>(); };
     fakeMotion(*x, int(rest.x()), int(rest.y()));
     monitor.start();

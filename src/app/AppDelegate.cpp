@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "BuildConfig.h"
+#include "app/DropdownActions.h"
 #include "app/DropdownPanel.h"
 #include "app/PermissionWindow.h"
 #include "app/QuitPolicy.h"
@@ -15,8 +16,10 @@
 #include "engine/Notifier.h"
 #include "engine/StartupCleanup.h"
 #include "engine/ToolInstaller.h"
+#include "hover/AXHelper.h"
 #include "hover/AXTrust.h"
 #include "hover/HoverMonitor.h"
+#include "hover/X11HoverPlatform.h"
 #include "settings/AppLog.h"
 #include "settings/AppSettings.h"
 #include "settings/Copy.h"
@@ -24,13 +27,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <stdexcept>
-
-AppDelegate *AppDelegate::shared = nullptr;
 
 namespace {
 
@@ -51,13 +53,17 @@ bool askModal(const QString &title, const QString &text, const QString &first, c
     return box.clickedButton() == yes;
 }
 
+// How often a missing tray host is looked for again.
+constexpr int trayPollMs = 1000;
+
 } // namespace
 
 AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
 {
     m_settings = std::make_unique<AppSettings>();
     m_tools = std::make_unique<ToolInstaller>();
-    m_hover = std::make_unique<HoverMonitor>();
+    // The desktop adapters the monitor asks: X11 for windows and the pointer, AT-SPI for the pages.
+    m_hover = std::make_unique<HoverMonitor>(std::make_shared<X11HoverPlatform>(), AXHelper::shared());
     trusted = [] { return AXTrust::trusted(); };
     askQuitAnyway = [] {
         return askModal(Copy::quitConfirmTitle, Copy::quitConfirmBody, Copy::quit, Copy::keepDownloading);
@@ -100,48 +106,31 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     // 3. Before the tray icon exists, so an early request still opens the dropdown.
     QPointer<AppDelegate> self(this);
-    ShowQueueSignal::observe(this, [self] {
-        if (self)
-            self->showDropdown();
-    });
+    ShowQueueSignal::observe(this, [this] { showDropdown(); });
 
     // 4. The tray icon.
     m_statusItem = std::make_unique<StatusItem>();
-    m_statusItem->onActivate = [self] {
-        if (self)
-            self->toggleDropdown();
-    };
+    connect(m_statusItem.get(), &StatusItem::activated, this, &AppDelegate::toggleDropdown);
     m_statusItem->show();
     watchTray();
 
     // 5.
-    m_settings->onHoverChanged = [self](bool on) {
-        if (!self)
-            return;
-        self->m_hover->setEnabled(on);
-        self->refreshStatusIcon();
-    };
+    connect(m_settings.get(), &AppSettings::hoverEnabledChanged, this, &AppDelegate::applyHover);
     refreshStatusIcon();
 
     // 6.
-    m_settings->onLaunchChanged = [self](bool on) {
-        if (self)
-            self->applyLogin(on);
-    };
+    connect(m_settings.get(), &AppSettings::launchAtLoginChanged, this,
+            [this] { applyLogin(m_settings->launchAtLogin()); });
 
-    // 7. The hover monitor's callbacks, in this order.
+    // 7. The hover monitor's wiring, in this order.
     m_hover->bind(m_settings.get());
-    m_hover->onTargetClick = [self](const HoverTarget &target) {
-        if (self)
-            self->manager()->enqueueHover(target.sourceURL, target.hintImageURL, target.intent, target.title);
-    };
-    m_hover->onReveal = [](const QString &path) { FileReveal::showFile(path); };
-    m_hover->lookup = [self](const QString &address) -> std::optional<DownloadManager::LinkState> {
-        if (!self)
-            return std::nullopt;
-        return self->manager()->hoverState(address);
-    };
-    // No browser is scripted for its address here, so onNeedAutomation stays unset.
+    connect(m_hover.get(), &HoverMonitor::targetClicked, this, [this](const HoverTarget &target) {
+        manager()->enqueueHover(target.sourceURL, target.hintImageURL, target.intent, target.title);
+    });
+    connect(m_hover.get(), &HoverMonitor::revealRequested, this, [](const QString &path) { FileReveal::showFile(path); });
+    // The monitor is the delegate's own and goes before it, so the query never outlives it.
+    m_hover->lookup = [this](const QString &address) { return manager()->hoverState(address); };
+    // No browser is scripted for its address here, so automationNeeded stays unconnected.
 
     // 8. Every enqueue opens the dropdown.
     manager()->onActivity = [self] {
@@ -177,28 +166,8 @@ void AppDelegate::showDropdown()
 {
     if (!m_dropdown) {
         m_dropdown = std::make_unique<DropdownPanel>(manager(), m_settings.get(), m_tools.get());
-        QPointer<AppDelegate> self(this);
-        m_dropdown->onQuit = [self] {
-            if (self)
-                self->quitFromMenu();
-        };
-        m_dropdown->onPickImages = [self] {
-            if (self && self->m_dropdown)
-                self->m_dropdown->pickPageImages();
-        };
-        m_dropdown->onRecheckAccess = [self] {
-            if (!self)
-                return;
-            self->setAccessTrusted(self->trusted && self->trusted());
-            if (self->m_accessTrusted) {
-                if (self->m_settings->hoverEnabled())
-                    self->m_hover->start();
-                if (self->m_permissionWindow)
-                    self->m_permissionWindow->hide();
-            } else {
-                self->showPermission();
-            }
-        };
+        connect(m_dropdown->actions(), &DropdownActions::quitRequested, this, &AppDelegate::quitFromMenu);
+        connect(m_dropdown->actions(), &DropdownActions::recheckAccessRequested, this, &AppDelegate::recheckAccess);
         // The monitor lives as long as the delegate, which outlives every
         // page-image read it starts.
         HoverMonitor *hover = m_hover.get();
@@ -209,6 +178,25 @@ void AppDelegate::showDropdown()
     m_dropdown->show(m_statusItem ? m_statusItem->geometry() : QRect());
 }
 
+void AppDelegate::recheckAccess()
+{
+    setAccessTrusted(trusted && trusted());
+    if (m_accessTrusted) {
+        if (m_settings->hoverEnabled())
+            m_hover->start();
+        if (m_permissionWindow)
+            m_permissionWindow->hide();
+    } else {
+        showPermission();
+    }
+}
+
+void AppDelegate::applyHover()
+{
+    m_hover->setEnabled(m_settings->hoverEnabled());
+    refreshStatusIcon();
+}
+
 void AppDelegate::watchTray()
 {
     if (QSystemTrayIcon::isSystemTrayAvailable())
@@ -217,7 +205,7 @@ void AppDelegate::watchTray()
     m_trayMissing = true;
     AppLog::write(u"no system tray: the queue opens as an ordinary window until a tray appears"_qs);
     m_trayWatch = new QTimer(this);
-    m_trayWatch->setInterval(1000);
+    m_trayWatch->setInterval(trayPollMs);
     connect(m_trayWatch, &QTimer::timeout, this, [this] {
         if (!QSystemTrayIcon::isSystemTrayAvailable())
             return;
@@ -251,11 +239,7 @@ void AppDelegate::showPermission()
             m_permissionWindow->trusted = trusted;
         HoverMonitor *hover = m_hover.get();
         m_permissionWindow->startHover = [hover] { hover->start(); };
-        QPointer<AppDelegate> self(this);
-        m_permissionWindow->onTrusted = [self] {
-            if (self)
-                self->setAccessTrusted(true);
-        };
+        connect(m_permissionWindow.get(), &PermissionWindow::trustGranted, this, [this] { setAccessTrusted(true); });
     }
     m_permissionWindow->show();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -18,7 +17,7 @@ class ToolInstaller;
 
 // The application itself: owns the long-lived services for the whole run,
 // guards the single instance, shows the tray icon and wires the services'
-// callbacks together. Lives on the GUI thread.
+// signals together. Lives on the GUI thread.
 class AppDelegate : public QObject
 {
     Q_OBJECT
@@ -27,9 +26,6 @@ public:
     // Creates the settings, then the tool installer, then the hover monitor.
     explicit AppDelegate(QObject *parent = nullptr);
     ~AppDelegate() override;
-
-    // The one delegate of the run.
-    static AppDelegate *shared;
 
     // Made on first use from the settings and the tool installer, then kept.
     DownloadManager *manager();
@@ -57,11 +53,14 @@ public:
     StatusItem *statusItem() const { return m_statusItem.get(); }
     DropdownPanel *dropdown() const { return m_dropdown.get(); }
     PermissionWindow *permissionWindow() const { return m_permissionWindow.get(); }
-    QuitGate *quitGate() const { return m_quit; }
     bool trayMissing() const { return m_trayMissing; }
 
 private:
     void stopAllWork();
+    // The settings' hover switch: the monitor and the tray icon follow it.
+    void applyHover();
+    // The dropdown's recheck: asks for trust again and starts what it allows.
+    void recheckAccess();
     // The last trust answer, shown by the dropdown's hover switch.
     void setAccessTrusted(bool on);
     bool m_accessTrusted = false;

@@ -23,12 +23,6 @@ DownloadStatus statusOf(int raw)
     return DownloadStatus(raw);
 }
 
-void call(const std::function<void()> &callback)
-{
-    if (callback)
-        callback();
-}
-
 } // namespace
 
 DropdownActions::DropdownActions(DownloadManager *manager, AppSettings *settings, ToolInstaller *tools,
@@ -65,9 +59,9 @@ bool DropdownActions::submit(const QString &paste)
     return m_manager->enqueuePaste(paste);
 }
 
-void DropdownActions::quit() { call(onQuit); }
-void DropdownActions::pickImages() { call(onPickImages); }
-void DropdownActions::recheckAccess() { call(onRecheckAccess); }
+void DropdownActions::quit() { emit quitRequested(); }
+void DropdownActions::pickImages() { emit pickImagesRequested(); }
+void DropdownActions::recheckAccess() { emit recheckAccessRequested(); }
 
 void DropdownActions::setAccessTrusted(bool trusted)
 {

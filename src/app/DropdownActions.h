@@ -5,15 +5,13 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include <functional>
-
 class AppSettings;
 class DownloadManager;
 class ToolInstaller;
 
 // The C++ side of the dropdown view: what QueueDropdown.qml and its rows call
 // that a property binding cannot do (the paste, the image page's buttons, the
-// folder chooser, the row rules) and the four callbacks to the application.
+// folder chooser, the row rules) and the requests only the application can answer.
 // Lives on the GUI thread with the objects it drives; it owns none of them.
 class DropdownActions : public QObject
 {
@@ -26,10 +24,6 @@ class DropdownActions : public QObject
 public:
     DropdownActions(DownloadManager *manager, AppSettings *settings, ToolInstaller *tools,
                     QObject *parent = nullptr);
-
-    std::function<void()> onQuit;
-    std::function<void()> onPickImages;
-    std::function<void()> onRecheckAccess;
 
     QVariantMap copy() const;
     bool accessTrusted() const { return m_accessTrusted; }
@@ -70,6 +64,10 @@ public:
 
 signals:
     void accessTrustedChanged();
+    // The view's quit command, pick-images link and recheck button.
+    void quitRequested();
+    void pickImagesRequested();
+    void recheckAccessRequested();
 
 private:
     bool m_accessTrusted = true;

@@ -31,6 +31,7 @@ namespace {
 // The same click that closed the panel from outside may reach the tray icon
 // this long afterwards.
 constexpr qint64 sameClickMs = 300;
+constexpr int fadeInMs = 120;
 
 } // namespace
 
@@ -38,6 +39,8 @@ DropdownPanel::DropdownPanel(DownloadManager *manager, AppSettings *settings, To
     : QObject(parent), m_manager(manager), m_settings(settings), m_tools(tools)
 {
     DropdownRendering::preferSoftware();
+    m_actions = new DropdownActions(m_manager, m_settings, m_tools, this);
+    connect(m_actions, &DropdownActions::pickImagesRequested, this, &DropdownPanel::pickPageImages);
 }
 
 DropdownPanel::~DropdownPanel()
@@ -47,11 +50,6 @@ DropdownPanel::~DropdownPanel()
 
 void DropdownPanel::build()
 {
-    m_actions = new DropdownActions(m_manager, m_settings, m_tools, this);
-    // The callbacks are read at call time, so the owner may set them late.
-    m_actions->onQuit = [this] { if (onQuit) onQuit(); };
-    m_actions->onPickImages = [this] { if (onPickImages) onPickImages(); };
-    m_actions->onRecheckAccess = [this] { if (onRecheckAccess) onRecheckAccess(); };
     m_actions->setAccessTrusted(m_accessTrusted);
 
     m_view = std::make_unique<QQuickView>();
@@ -77,7 +75,7 @@ void DropdownPanel::build()
     m_fade = new QPropertyAnimation(this);
     m_fade->setTargetObject(m_frame);
     m_fade->setPropertyName("opacity");
-    m_fade->setDuration(120);
+    m_fade->setDuration(fadeInMs);
     m_fade->setStartValue(0.0);
     m_fade->setEndValue(1.0);
 

@@ -40,10 +40,9 @@ public:
     DropdownPanel(DownloadManager *manager, AppSettings *settings, ToolInstaller *tools, QObject *parent = nullptr);
     ~DropdownPanel() override;
 
-    // The view's four ways back to the application; set before the first show.
-    std::function<void()> onQuit;
-    std::function<void()> onPickImages;
-    std::function<void()> onRecheckAccess;
+    // The view's requests (quit, recheck access) for the application to
+    // connect to; the pick-images link runs pickPageImages here.
+    DropdownActions *actions() const { return m_actions; }
     // Reads the front browser's page address for pickPageImages, on a pool thread.
     DropdownPageImages::PageAddressReader pageAddress;
 

@@ -6,7 +6,7 @@
 
 qreal DropdownPlacement::panelHeight(qreal fittingHeight)
 {
-    return fittingHeight > 80 ? std::min(fittingHeight, maxHeight) : defaultHeight;
+    return fittingHeight > minFittingHeight ? std::min(fittingHeight, maxHeight) : defaultHeight;
 }
 
 QRectF DropdownPlacement::place(const QRectF &anchorDown, const std::optional<QRectF> &visibleDown, qreal height,

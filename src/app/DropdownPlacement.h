@@ -13,6 +13,8 @@ namespace DropdownPlacement {
 inline constexpr qreal width = 340;
 inline constexpr qreal defaultHeight = 420;
 inline constexpr qreal maxHeight = 640;
+// A measured page no taller than this is not laid out yet: the default height is used.
+inline constexpr qreal minFittingHeight = 80;
 // Between the icon and the panel, and between the panel and the screen edges.
 inline constexpr qreal gap = 6;
 inline constexpr qreal margin = 8;

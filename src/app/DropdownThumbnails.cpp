@@ -111,9 +111,12 @@ private:
 
 } // namespace
 
+// Thumbnails fetched at the same time; the rest wait their turn.
+constexpr int maxFetches = 4;
+
 DropdownThumbnails::DropdownThumbnails()
 {
-    m_pool.setMaxThreadCount(4);
+    m_pool.setMaxThreadCount(maxFetches);
 }
 
 DropdownThumbnails::~DropdownThumbnails()

@@ -125,7 +125,7 @@ void PermissionWindow::show()
     m_view->requestActivate();
 
     m_timer = std::make_unique<QTimer>();
-    m_timer->setInterval(1000);
+    m_timer->setInterval(trustPollMs);
     connect(m_timer.get(), &QTimer::timeout, this, &PermissionWindow::tick);
     m_timer->start();
 }
@@ -152,8 +152,7 @@ void PermissionWindow::tick()
         setGranted(true);
         m_grantedHide.start(grantedNoticeMs);
     }
-    if (onTrusted)
-        onTrusted();
+    emit trustGranted();
     if (m_settings->hoverEnabled() && startHover)
         startHover();
 }

@@ -31,10 +31,10 @@ public:
     std::function<void()> openSettings;
     // Starts the hover monitor; called after trust arrives while the setting is on.
     std::function<void()> startHover;
-    // Called once when trust arrives, whatever the hover setting.
-    std::function<void()> onTrusted;
     // How long the granted notice stays on screen before the window hides.
     int grantedNoticeMs = 8000;
+    // How often the trust is asked again while it is missing.
+    static constexpr int trustPollMs = 1000;
 
     // Builds the window when needed, brings it to the front (centred when it
     // was hidden) and starts the trust timer afresh.
@@ -52,6 +52,10 @@ public:
 
     // The settings programs tried in turn, each with its arguments.
     static bool openAccessibilitySettings();
+
+signals:
+    // Once when trust arrives, whatever the hover setting.
+    void trustGranted();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

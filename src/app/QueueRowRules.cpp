@@ -73,6 +73,6 @@ bool QueueRowRules::canReveal(const QString &filePath)
 qreal QueueRowRules::fillWidth(double progress, qreal width)
 {
     if (std::isnan(progress))
-        return 2;
-    return std::max(std::min(progress, 1.0) * width, qreal(2));
+        return minFill;
+    return std::max(std::min(progress, 1.0) * width, minFill);
 }

@@ -27,7 +27,8 @@ bool canRetry(DownloadStatus status);
 bool canReveal(const QString &filePath);
 
 // The bar's fill: the progress share of the width, never more than the
-// width and never less than 2 (also for a progress that is not a number).
+// width and never less than minFill (also for a progress that is not a number).
+inline constexpr qreal minFill = 2;
 qreal fillWidth(double progress, qreal width);
 
 } // namespace QueueRowRules

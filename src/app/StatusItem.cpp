@@ -12,7 +12,7 @@ StatusItem::StatusItem(QObject *parent) : QObject(parent)
     // The accent disc with a white arrow reads on light and dark panels; the
     // installed theme copy wins so a newer install shows its own.
     m_base = QIcon::fromTheme(iconName, QIcon(resourceIcon));
-    if (m_base.pixmap(18, 18).isNull()) {
+    if (m_base.pixmap(iconSide, iconSide).isNull()) {
         // No SVG support: the drawn disc, its arrow cut out, in the accent.
         m_base = MenuGlyph::statusImage(QColor::fromRgbF(float(Theme::accent.r), float(Theme::accent.g),
                                                          float(Theme::accent.b)));
@@ -20,10 +20,8 @@ StatusItem::StatusItem(QObject *parent) : QObject(parent)
     }
     m_tray = new QSystemTrayIcon(m_base, this);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Context)
-            return;
-        if (onActivate)
-            onActivate();
+        if (reason != QSystemTrayIcon::Context)
+            emit activated();
     });
 }
 
@@ -51,7 +49,7 @@ QIcon StatusItem::dimmed(const QIcon &icon, qreal alpha)
     if (alpha >= 1.0)
         return icon;
     QIcon out;
-    for (int side : {18, 36}) {
+    for (int side : {iconSide, 2 * iconSide}) {
         const QPixmap source = icon.pixmap(side, side);
         QPixmap faded(source.size());
         faded.setDevicePixelRatio(source.devicePixelRatio());
@@ -67,7 +65,7 @@ QIcon StatusItem::dimmed(const QIcon &icon, qreal alpha)
 
 void StatusItem::refresh(bool hoverEnabled)
 {
-    m_alpha = hoverEnabled ? 1.0 : 0.4;
+    m_alpha = hoverEnabled ? 1.0 : offAlpha;
     m_tray->setIcon(dimmed(m_base, m_alpha));
     m_tray->setToolTip(toolTipFor(hoverEnabled));
 }

@@ -5,8 +5,6 @@
 #include <QRect>
 #include <QString>
 
-#include <functional>
-
 class QSystemTrayIcon;
 
 // The tray icon: the system's only permanent surface. Its icon is the
@@ -22,12 +20,13 @@ public:
     // login item and notifications, and its copy in the resources.
     static inline const QString iconName = u"vandrel"_qs;
     static inline const QString resourceIcon = u":/vandrel/icons/vandrel.svg"_qs;
+    // The tray icon's side in points (drawn also at twice that for HiDPI panels).
+    static constexpr int iconSide = 18;
+    // The icon's alpha while the hover button is off.
+    static constexpr qreal offAlpha = 0.4;
 
     explicit StatusItem(QObject *parent = nullptr);
     ~StatusItem() override;
-
-    // A click (or activation from the keyboard) on the icon.
-    std::function<void()> onActivate;
 
     void show();
     void hide();
@@ -46,6 +45,10 @@ public:
     static QString toolTipFor(bool hoverEnabled);
     // The icon at an alpha, both sizes.
     static QIcon dimmed(const QIcon &icon, qreal alpha);
+
+signals:
+    // A click (or activation from the keyboard) on the icon.
+    void activated();
 
 private:
     QSystemTrayIcon *m_tray = nullptr;

@@ -12,10 +12,8 @@ int main(int argc, char **argv)
     QtTranslations::install(app);
 
     AppDelegate delegate;
-    AppDelegate::shared = &delegate;
     if (!delegate.applicationDidFinishLaunching())
         return 0;
     app.exec();
-    AppDelegate::shared = nullptr;
     return 0;
 }

@@ -9,7 +9,6 @@
 #include "settings/Theme.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QPropertyAnimation>
 
 #include <algorithm>
@@ -27,15 +26,9 @@ HoverButtonPanel::HoverButtonPanel(std::function<QPointF()> pointerSource, QObje
     m_button = new TuftButtonView(m_content);
     m_button->setGeometry(0, 0, 0, 0);
 
-    QPointer<HoverButtonPanel> self(this);
-    m_button->onClick = [self](bool option, bool shift) {
-        if (self && self->onClick)
-            self->onClick(option, shift);
-    };
-    m_button->onHover = [self](bool inside) {
-        if (self)
-            self->layout(inside || self->m_button->model.phase == HoverButtonPhase::failed);
-    };
+    connect(m_button, &TuftButtonView::clicked, this, &HoverButtonPanel::clicked);
+    connect(m_button, &TuftButtonView::hovered, this,
+            [this](bool inside) { layout(inside || m_button->model.phase == HoverButtonPhase::failed); });
     connect(fade, &QPropertyAnimation::finished, this, [this] {
         if (fade->endValue().toReal() > 0 || !m_hiding)
             return;

@@ -29,9 +29,6 @@ public:
     static constexpr int fadeInMs = 120;
     static constexpr int fadeOutMs = 150;
 
-    // Called with (Alt held, Shift held) when the disc is clicked.
-    std::function<void(bool option, bool shift)> onClick;
-
     // Shows the button at the top-right corner of a frame in accessibility
     // (y-down) coordinates.
     void present(const QRectF &axFrame);
@@ -51,6 +48,10 @@ public:
     TuftButtonView *button() const { return m_button; }
     TipView *tip() const { return m_tip; }
     QWidget *content() const { return m_content; }
+
+signals:
+    // The disc was clicked, with (Alt held, Shift held).
+    void clicked(bool option, bool shift);
 
 private:
     void layout(bool showTip);

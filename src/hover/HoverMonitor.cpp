@@ -6,7 +6,6 @@
 #include "hover/HoverClassifier.h"
 #include "hover/PageURLReader.h"
 #include "hover/SerialQueue.h"
-#include "hover/X11HoverPlatform.h"
 #include "settings/AppLog.h"
 #include "settings/AppSettings.h"
 #include "settings/CookieBrowser.h"
@@ -27,22 +26,13 @@ HoverButtonPhase buttonPhase(DownloadStatus status)
     return HoverButtonPhase::idle;
 }
 
-HoverMonitor::HoverMonitor(QObject *parent)
-    : HoverMonitor(std::make_shared<X11HoverPlatform>(), AXHelper::shared(), parent)
-{
-}
-
 HoverMonitor::HoverMonitor(std::shared_ptr<HoverPlatform> desktop, AXHelper &helper, QObject *parent)
     : QObject(parent), platform(std::move(desktop)), ax(helper),
       m_panel(std::make_unique<HoverButtonPanel>([p = platform] { return p->pointer(); })),
       pages(std::make_unique<PageURLReader>(helper, [p = platform] { return p->now(); })),
       queue(std::make_unique<SerialQueue>(u"app.vandrel.ax"_qs))
 {
-    QPointer<HoverMonitor> self(this);
-    m_panel->onClick = [self](bool option, bool shift) {
-        if (self)
-            self->click(option, shift);
-    };
+    connect(m_panel.get(), &HoverButtonPanel::clicked, this, &HoverMonitor::click);
 }
 
 HoverMonitor::~HoverMonitor()
@@ -300,18 +290,15 @@ void HoverMonitor::click(bool option, bool shift)
     if (shift && target.intent == DownloadIntent::video && SiteLogic::isVideoPageURL(target.sourceURL)) {
         HoverTarget cover = target;
         cover.intent = DownloadIntent::image;
-        if (onTargetClick)
-            onTargetClick(cover);
+        emit targetClicked(cover);
         return;
     }
     const auto state = lookup ? lookup(target.sourceURL) : std::nullopt;
     if (state && !option && state->phase == DownloadStatus::completed && state->filePath) {
-        if (onReveal)
-            onReveal(*state->filePath);
+        emit revealRequested(*state->filePath);
         return;
     }
-    if (onTargetClick)
-        onTargetClick(target);
+    emit targetClicked(target);
 }
 
 std::optional<QString> HoverMonitor::currentPageURL()

@@ -38,23 +38,20 @@ HoverButtonPhase buttonPhase(DownloadStatus status);
 // a tick asks the browser again only once its last answer is a second old.
 //
 // Lives on the GUI thread, made there after the QApplication: every member
-// but currentPageURL is called there, and the callbacks run there. Browsers
-// on Linux are never asked for their address by automation, so the question
-// behind onNeedAutomation never arises and it is never called.
+// but currentPageURL is called there, and the signals are emitted there.
+// Browsers on Linux are never asked for their address by automation, so the
+// question behind automationNeeded never arises and it is never emitted.
 class HoverMonitor : public QObject {
     Q_OBJECT
 public:
     using QueueState = DownloadManager::LinkState;
     using Clock = HoverPlatform::Clock;
 
-    // On the X11 desktop and the AT-SPI accessibility layer.
-    explicit HoverMonitor(QObject *parent = nullptr);
+    // The desktop and the accessibility layer come from the owner (the
+    // application gives the X11 and AT-SPI ones, tests made-up ones).
     HoverMonitor(std::shared_ptr<HoverPlatform> platform, AXHelper &ax, QObject *parent = nullptr);
     ~HoverMonitor() override;
 
-    std::function<void(const HoverTarget &)> onTargetClick;
-    std::function<void(const QString &filePath)> onReveal;
-    std::function<void()> onNeedAutomation;
     // The newest queue item's state for a source address.
     std::function<std::optional<QueueState>(const QString &sourceURL)> lookup;
 
@@ -90,6 +87,13 @@ public:
     static constexpr auto leaveDelay = std::chrono::milliseconds(180);
     static constexpr auto noteInterval = std::chrono::seconds(30);
     static constexpr int maxLoggedHits = 200;
+
+signals:
+    // A click on the button that asks for a download of the target.
+    void targetClicked(const HoverTarget &target);
+    // A click on the button of a finished download: show its file.
+    void revealRequested(const QString &filePath);
+    void automationNeeded();
 
 private:
     struct Request {

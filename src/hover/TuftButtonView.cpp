@@ -144,8 +144,7 @@ void TuftButtonView::setHovering(bool inside)
         return;
     hovering = inside;
     setCursor(inside ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    if (onHover)
-        onHover(inside);
+    emit hovered(inside);
     update();
 }
 
@@ -161,6 +160,5 @@ void TuftButtonView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || !disc().contains(event->position()))
         return;
-    if (onClick)
-        onClick(event->modifiers().testFlag(Qt::AltModifier), event->modifiers().testFlag(Qt::ShiftModifier));
+    emit clicked(event->modifiers().testFlag(Qt::AltModifier), event->modifiers().testFlag(Qt::ShiftModifier));
 }

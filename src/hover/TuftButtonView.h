@@ -5,8 +5,6 @@
 #include <QRectF>
 #include <QWidget>
 
-#include <functional>
-
 class QPainter;
 
 // The round download button: a disc in the theme's colours with the arrow,
@@ -20,14 +18,16 @@ public:
 
     explicit TuftButtonView(QWidget *parent = nullptr);
 
-    // Called with (Alt held, Shift held).
-    std::function<void(bool option, bool shift)> onClick;
-    std::function<void(bool inside)> onHover;
-
     HoverButtonModel model;
     bool hovering = false;
 
     QRectF disc() const;
+
+signals:
+    // A release inside the disc, with (Alt held, Shift held).
+    void clicked(bool option, bool shift);
+    // The pointer entered or left the disc.
+    void hovered(bool inside);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

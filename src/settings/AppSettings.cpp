@@ -136,24 +136,19 @@ void AppSettings::setHoverEnabled(bool enabled)
 {
     const bool old = m_hoverEnabled;
     m_hoverEnabled = enabled;
+    // Saved before the watchers hear of it, so a reaction finds it stored.
+    if (enabled != old)
+        save();
     emit hoverEnabledChanged();
-    if (enabled == old)
-        return;
-    save();
-    if (onHoverChanged)
-        onHoverChanged(enabled);
 }
 
 void AppSettings::setLaunchAtLogin(bool enabled)
 {
     const bool old = m_launchAtLogin;
     m_launchAtLogin = enabled;
+    if (enabled != old)
+        save();
     emit launchAtLoginChanged();
-    if (enabled == old)
-        return;
-    save();
-    if (onLaunchChanged)
-        onLaunchChanged(enabled);
 }
 
 void AppSettings::setAutomation(AutomationChoice choice)

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QVariantList>
 
-#include <functional>
 #include <memory>
 
 class QSettings;
@@ -15,8 +14,8 @@ class QSettings;
 // The user's preferences, observable by the views. Six are stored under
 // "vandrel.<name>" ("vandrel.cookies" for the cookie browser); statusNote is
 // transient. Lives on the main thread: every read and write happens there.
-// Every assignment notifies, also of an equal value; saving and the two
-// callbacks happen only when a value really changed.
+// Every assignment notifies, also of an equal value; saving happens only when
+// a value really changed, and before the watchers hear of it.
 class AppSettings : public QObject
 {
     Q_OBJECT
@@ -76,10 +75,6 @@ public:
 
     // Writes the six stored fields; the store reaches the disk on its own.
     void save();
-
-    // Called after save() when hoverEnabled / launchAtLogin really changed.
-    std::function<void(bool)> onHoverChanged;
-    std::function<void(bool)> onLaunchChanged;
 
 signals:
     void downloadDirectoryChanged();

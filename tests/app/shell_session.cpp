@@ -2,6 +2,7 @@
 // CMakeLists.txt), a real tray host, the real accessibility switch and the
 // real application binary.
 #include "app/AppDelegate.h"
+#include "app/DropdownActions.h"
 #include "app/DropdownPanel.h"
 #include "app/PermissionWindow.h"
 #include "app/StatusItem.h"
@@ -116,7 +117,7 @@ TEST(ShellSession, TrustedStartWiresTheServices)
     EXPECT_EQ(delegate.statusItem()->toolTip(), u"飛梭"_qs);
 
     // A click on the floating button reaches the queue, which opens the dropdown.
-    delegate.hover()->onTargetClick(imageTarget());
+    emit delegate.hover()->targetClicked(imageTarget());
     ASSERT_EQ(delegate.manager()->items().size(), 1);
     EXPECT_EQ(delegate.manager()->items().first()->sourceURL(), imageTarget().sourceURL);
     ASSERT_NE(delegate.dropdown(), nullptr);
@@ -128,6 +129,10 @@ TEST(ShellSession, TrustedStartWiresTheServices)
     delegate.askQuitAnyway = [&] { asked = true; return false; };
     if (delegate.manager()->hasActive()) {
         delegate.quitFromMenu();
+        EXPECT_TRUE(asked);
+        // The view's quit command reaches the same question.
+        asked = false;
+        delegate.dropdown()->actions()->quit();
         EXPECT_TRUE(asked);
     }
 
@@ -146,6 +151,19 @@ TEST(ShellSession, UntrustedStartOpensThePermissionWindow)
     ASSERT_NE(delegate.permissionWindow(), nullptr);
     EXPECT_TRUE(delegate.permissionWindow()->isVisible());
     EXPECT_FALSE(delegate.hover()->enabled());
+
+    // The dropdown's recheck asks again: still off, the window stays; on, the
+    // hover button starts and the window goes.
+    delegate.showDropdown();
+    DropdownActions *actions = delegate.dropdown()->actions();
+    actions->recheckAccess();
+    EXPECT_FALSE(actions->accessTrusted());
+    EXPECT_TRUE(delegate.permissionWindow()->isVisible());
+    setAccessibility(true);
+    actions->recheckAccess();
+    EXPECT_TRUE(actions->accessTrusted());
+    EXPECT_TRUE(delegate.hover()->enabled());
+    EXPECT_FALSE(delegate.permissionWindow()->isVisible());
 }
 
 TEST(ShellSession, TrayIconTogglesTheDropdown)

@@ -26,7 +26,7 @@ public:
         window->prompt = [this] { calls << u"prompt"_qs; };
         window->openSettings = [this] { calls << u"open"_qs; };
         window->startHover = [this] { ++hoverStarts; };
-        window->onTrusted = [this] { ++trustedCalls; };
+        QObject::connect(window.get(), &PermissionWindow::trustGranted, window.get(), [this] { ++trustedCalls; });
     }
 
     QString log() const

@@ -84,7 +84,8 @@ protected:
     {
         app();
         panel = std::make_unique<HoverButtonPanel>([this] { return pointer; });
-        panel->onClick = [this](bool option, bool shift) { clicks.append({option, shift}); };
+        QObject::connect(panel.get(), &HoverButtonPanel::clicked, panel.get(),
+                         [this](bool option, bool shift) { clicks.append({option, shift}); });
     }
     void TearDown() override { panel.reset(); }
 

@@ -13,6 +13,7 @@
 #include "hover/HoverPanel.h"
 #include "hover/TuftButtonView.h"
 #include "hover/X11Connection.h"
+#include "hover/X11HoverPlatform.h"
 #include "settings/AppPaths.h"
 #include "settings/Theme.h"
 
@@ -86,9 +87,9 @@ TEST_F(HoverEndToEnd, PointerOnAThumbnailThenAClickOnTheButton)
     const HoverTarget expected{DownloadIntent::video, u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs,
                                session->origin + u"/hover/thumb.png"_qs, *thumb, u"Cat video thumbnail"_qs};
 
-    HoverMonitor monitor;
+    HoverMonitor monitor(std::make_shared<X11HoverPlatform>(), AXHelper::shared());
     QList<HoverTarget> clicked;
-    monitor.onTargetClick = [&](const HoverTarget &t) { clicked.append(t); };
+    QObject::connect(&monitor, &HoverMonitor::targetClicked, &monitor, [&](const HoverTarget &t) { clicked.append(t); });
     monitor.lookup = [](const QString &) { return std::optional<HoverMonitor::QueueState>(); };
     monitor.start();
     ASSERT_TRUE(monitor.enabled());

@@ -86,9 +86,11 @@ protected:
         desktop->front = FrontApp{chromePid, chromeID, u"Chromium"_qs};
         pointAtAX(photoFrame.center());
         monitor = std::make_unique<HoverMonitor>(desktop, tree);
-        monitor->onTargetClick = [this](const HoverTarget &t) { clicked.append(t); };
-        monitor->onReveal = [this](const QString &path) { revealed.append(path); };
-        monitor->onNeedAutomation = [this] { ++automationAsks; };
+        QObject::connect(monitor.get(), &HoverMonitor::targetClicked, monitor.get(),
+                         [this](const HoverTarget &t) { clicked.append(t); });
+        QObject::connect(monitor.get(), &HoverMonitor::revealRequested, monitor.get(),
+                         [this](const QString &path) { revealed.append(path); });
+        QObject::connect(monitor.get(), &HoverMonitor::automationNeeded, monitor.get(), [this] { ++automationAsks; });
     }
     void TearDown() override
     {

@@ -185,31 +185,29 @@ TEST_F(SettingsTest, OtherFieldsSaveOnlyOnChange)
     EXPECT_EQ(stored(u"vandrel.automation"_qs).toString(), u"allowed"_qs);
 }
 
-TEST_F(SettingsTest, SwitchCallbacksFireOncePerChangeAfterSaving)
+TEST_F(SettingsTest, SwitchSignalsFollowEveryAssignmentAfterSaving)
 {
     auto s = open();
     QList<bool> hover, launch;
-    s->onHoverChanged = [&](bool on) {
-        EXPECT_EQ(s->hoverEnabled(), on);
-        // The change was saved before the callback runs.
-        EXPECT_EQ(stored(u"vandrel.hoverEnabled"_qs), QVariant(on));
-        hover.append(on);
-    };
+    // Whatever a watcher reads on hearing of a switch is already stored.
+    QObject::connect(s.get(), &AppSettings::hoverEnabledChanged, s.get(), [&] {
+        EXPECT_EQ(stored(u"vandrel.hoverEnabled"_qs), QVariant(s->hoverEnabled()));
+        hover.append(s->hoverEnabled());
+    });
+    QObject::connect(s.get(), &AppSettings::launchAtLoginChanged, s.get(), [&] {
+        EXPECT_EQ(stored(u"vandrel.launchAtLogin"_qs), QVariant(s->launchAtLogin()));
+        launch.append(s->launchAtLogin());
+    });
     s->setHoverEnabled(false);
-    s->onHoverChanged = [&](bool on) { hover.append(on); };
-    s->onLaunchChanged = [&](bool on) { launch.append(on); };
-    QSignalSpy spy(s.get(), &AppSettings::hoverEnabledChanged);
     s->setHoverEnabled(false);
     s->setHoverEnabled(true);
     s->setHoverEnabled(true);
-    s->setLaunchAtLogin(true);
     s->setLaunchAtLogin(false);
     s->setLaunchAtLogin(false);
 
-    EXPECT_EQ(hover, (QList<bool>{false, true}));
-    EXPECT_EQ(launch, (QList<bool>{false}));
     // Watchers hear every assignment, equal or not.
-    EXPECT_EQ(spy.count(), 3);
+    EXPECT_EQ(hover, (QList<bool>{false, false, true, true}));
+    EXPECT_EQ(launch, (QList<bool>{false, false}));
 }
 
 TEST_F(SettingsTest, EffectiveCookieBrowserLendsTheLastSeenBrowser)
