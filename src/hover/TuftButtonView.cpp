@@ -2,6 +2,8 @@
 
 #include "settings/Theme.h"
 
+#include <QCursor>
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -72,6 +74,16 @@ TuftButtonView::TuftButtonView(QWidget *parent) : QWidget(parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
+    // Leaving the window always ends hovering, whichever child Qt last saw
+    // the pointer over (see leaveEvent).
+    window()->installEventFilter(this);
+}
+
+bool TuftButtonView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == window() && event->type() == QEvent::Leave)
+        setHovering(false);
+    return QWidget::eventFilter(watched, event);
 }
 
 QRectF TuftButtonView::disc() const { return QRectF(rect()).adjusted(pad, pad, -pad, -pad); }
@@ -148,13 +160,23 @@ void TuftButtonView::setHovering(bool inside)
     update();
 }
 
-void TuftButtonView::mouseMoveEvent(QMouseEvent *event)
+// Judged by the screen position: hovering moves the window for the tip, and
+// moves the server sent before that carry positions in the old window.
+bool TuftButtonView::onDisc(const QPointF &global) const
 {
     const QRectF d = disc();
-    setHovering(d.width() > 0 && d.height() > 0 && d.contains(event->position()));
+    return d.width() > 0 && d.height() > 0 && d.contains(mapFromGlobal(global));
 }
 
-void TuftButtonView::leaveEvent(QEvent *) { setHovering(false); }
+void TuftButtonView::mouseMoveEvent(QMouseEvent *event) { setHovering(onDisc(event->globalPosition())); }
+
+// The pointer can come onto the disc without a move being delivered: the
+// window appears under it, or it comes back to where the last move was seen.
+void TuftButtonView::enterEvent(QEnterEvent *event) { setHovering(onDisc(event->globalPosition())); }
+
+// A leave can come from such an old move while the pointer is still on the
+// disc; where the pointer is now decides.
+void TuftButtonView::leaveEvent(QEvent *) { setHovering(isVisible() && onDisc(QCursor::pos())); }
 
 void TuftButtonView::mouseReleaseEvent(QMouseEvent *event)
 {
