@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -125,10 +127,68 @@ int connectTo(const CurlSession::Endpoint &endpoint)
     return fd;
 }
 
+// A pipe for moving bytes between two sockets inside the kernel.
+struct Pipe
+{
+    int fd[2] = {-1, -1};
+    Pipe()
+    {
+        if (::pipe2(fd, O_CLOEXEC) != 0)
+            fd[0] = fd[1] = -1;
+    }
+    ~Pipe()
+    {
+        for (const int end : fd) {
+            if (end >= 0)
+                ::close(end);
+        }
+    }
+    Pipe(const Pipe &) = delete;
+    Pipe &operator=(const Pipe &) = delete;
+    bool valid() const { return fd[0] >= 0; }
+};
+
+constexpr size_t relayChunk = 64 * 1024;
+
+// Moves what `from` has ready to `to`: through the pipe when there is one, so
+// that a large download is not copied through this process twice, else
+// through a buffer. Answers the bytes moved, 0 at the end of `from`, -1 when
+// either side failed; EAGAIN and EINTR count as nothing moved yet.
+ssize_t forward(int from, int to, const Pipe &pipe)
+{
+    if (!pipe.valid()) {
+        char buffer[relayChunk];
+        const ssize_t got = ::recv(from, buffer, sizeof buffer, 0);
+        if (got < 0)
+            return (errno == EINTR || errno == EAGAIN) ? 1 : -1;
+        if (got > 0 && !sendAll(to, buffer, got))
+            return -1;
+        return got;
+    }
+    const ssize_t got = ::splice(from, nullptr, pipe.fd[1], nullptr, relayChunk, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+    if (got < 0)
+        return (errno == EINTR || errno == EAGAIN) ? 1 : -1;
+    for (ssize_t left = got; left > 0;) {
+        const ssize_t put = ::splice(pipe.fd[0], nullptr, to, nullptr, size_t(left), SPLICE_F_MOVE);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return -1;
+        left -= put;
+    }
+    return got;
+}
+
 // Copies bytes both ways until both sides have finished sending or one fails.
 void relay(int client, int upstream)
 {
-    char buffer[64 * 1024];
+    // A write to a peer that has gone answers EPIPE here instead of raising
+    // SIGPIPE for the whole application (splice has no MSG_NOSIGNAL).
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    const Pipe up, down;
     bool clientOpen = true, upstreamOpen = true;
     while (clientOpen || upstreamOpen) {
         pollfd fds[2] = {{client, short(clientOpen ? POLLIN : 0), 0}, {upstream, short(upstreamOpen ? POLLIN : 0), 0}};
@@ -142,21 +202,16 @@ void relay(int client, int upstream)
                 continue;
             const int from = i == 0 ? client : upstream;
             const int to = i == 0 ? upstream : client;
-            const ssize_t got = ::recv(from, buffer, sizeof buffer, 0);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
+            const ssize_t moved = forward(from, to, i == 0 ? up : down);
+            if (moved < 0)
                 return;
-            if (got == 0) {
+            if (moved == 0) {
                 ::shutdown(to, SHUT_WR);
                 (i == 0 ? clientOpen : upstreamOpen) = false;
                 // Once the site has answered and closed, nothing more is owed.
                 if (i == 1)
                     return;
-                continue;
             }
-            if (!sendAll(to, buffer, got))
-                return;
         }
     }
 }
