@@ -144,10 +144,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     // No browser is scripted for its address here, so onNeedAutomation stays unset.
 
     // 8. Every enqueue opens the dropdown.
-    manager()->onActivity = [self] {
-        if (self)
-            self->showDropdown();
-    };
+    connect(manager(), &DownloadManager::activity, this, &AppDelegate::showDropdown);
 
     // 9.-11.
     applyLogin(m_settings->launchAtLogin());
