@@ -4,16 +4,14 @@
 #include "engine/DownloadItem.h"
 #include "engine/DownloadManager.h"
 #include "engine/FriendlyError.h"
+#include "engine/ItemReport.h"
 #include "engine/MainThread.h"
 #include "engine/Notifier.h"
 #include "engine/ToolInstaller.h"
-#include "engine/ItemReport.h"
 #include "settings/AppLog.h"
-#include "settings/AppPaths.h"
 #include "settings/AppSettings.h"
 #include "settings/Copy.h"
 #include "sites/ExtractFailure.h"
-#include "sites/FileNames.h"
 
 #include <QFileInfo>
 #include <QUrl>
