@@ -133,10 +133,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     // No browser is scripted for its address here, so automationNeeded stays unconnected.
 
     // 8. Every enqueue opens the dropdown.
-    manager()->onActivity = [self] {
-        if (self)
-            self->showDropdown();
-    };
+    connect(manager(), &DownloadManager::activity, this, &AppDelegate::showDropdown);
 
     // 9.-11.
     applyLogin(m_settings->launchAtLogin());

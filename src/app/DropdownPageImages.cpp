@@ -1,15 +1,14 @@
 #include "app/DropdownPageImages.h"
 
 #include "engine/DownloadManager.h"
+#include "engine/EnginePool.h"
+#include "engine/MainThread.h"
 #include "resolver/HTTP.h"
 #include "sites/BrowserHeaders.h"
 #include "sites/PageImages.h"
 #include "sites/SiteLogic.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <exception>
 
@@ -30,25 +29,21 @@ QString fetchPage(const QString &address)
 void DropdownPageImages::pick(DownloadManager *manager, PageAddressReader readAddress)
 {
     QPointer<DownloadManager> weak(manager);
-    QThreadPool::globalInstance()->start([weak, readAddress = std::move(readAddress)] {
+    startOnEnginePool([weak, readAddress = std::move(readAddress)] {
         const std::optional<QString> address = readAddress ? readAddress() : std::nullopt;
         if (!address || !SiteLogic::isPublicHTTPURL(*address)) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [weak] {
-                    if (weak)
-                        weak->setPageImageNote(noAddressNote);
-                },
-                Qt::QueuedConnection);
+            MainThread::post([weak] {
+                if (weak)
+                    weak->setPageImageNote(noAddressNote);
+            });
             return;
         }
         const QList<PageImage> images = SiteLogic::collectPageImages(fetchPage(*address), *address);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [weak, images] {
-                if (!weak)
-                    return;
-                weak->setPageImages(images);
-                weak->setPageImageNote(images.isEmpty() ? std::optional<QString>(noImagesNote) : std::nullopt);
-            },
-            Qt::QueuedConnection);
+        MainThread::post([weak, images] {
+            if (!weak)
+                return;
+            weak->setPageImages(images);
+            weak->setPageImageNote(images.isEmpty() ? std::optional<QString>(noImagesNote) : std::nullopt);
+        });
     });
 }

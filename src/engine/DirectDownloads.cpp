@@ -3,9 +3,8 @@
 #include "engine/TransferStrategies.h"
 
 #include "engine/Cancelled.h"
-#include "engine/DownloadItem.h"
-#include "engine/DownloadManager.h"
 #include "engine/FileSave.h"
+#include "engine/TransferReport.h"
 #include "settings/Copy.h"
 #include "sites/BrowserHeaders.h"
 #include "sites/ExtractFailure.h"
@@ -22,6 +21,15 @@
 #include <optional>
 
 namespace {
+
+// Progress reports closer together than this are dropped, except the last.
+constexpr std::chrono::milliseconds progressInterval(150);
+// Below this many bytes an image is a placeholder or an error picture.
+constexpr qint64 smallestImage = 800;
+// From this many bytes on a video is taken without looking for MP4 boxes.
+constexpr qint64 largeVideo = 20000;
+// How much of the start is read to spot a web page.
+constexpr qsizetype pageSniffLength = 20;
 
 // Sets a header, replacing one of the same name in any letter case.
 void setHeader(HeaderMap &headers, const QString &name, const QString &value)
@@ -52,7 +60,7 @@ bool rejected(const QString &file, MediaKind kind)
     const qint64 size = info.isFile() ? info.size() : 0;
 
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString start = utf8.decode(header.left(20));
+    QString start = utf8.decode(header.left(pageSniffLength));
     if (utf8.hasError())
         start.clear();
     start = start.toLower();
@@ -61,8 +69,8 @@ bool rejected(const QString &file, MediaKind kind)
         return true;
 
     if (kind == MediaKind::image)
-        return !SiteLogic::sniffImage(header) || size < 800;
-    if (size > 19999)
+        return !SiteLogic::sniffImage(header) || size < smallestImage;
+    if (size >= largeVideo)
         return false;
     return !SiteLogic::looksLikeMP4(header);
 }
@@ -71,7 +79,7 @@ QString downloadCandidates(const TransferContext &context, const QString &folder
 {
     const ResolvedDownload &job = context.job;
     QString lastError = Copy::nothingFound;
-    const QStringList candidates = job.fileCandidates.mid(0, 6);
+    const QStringList candidates = job.fileCandidates.mid(0, maxFileCandidates);
     if (candidates.isEmpty())
         throw ExtractFailure(lastError);
 
@@ -82,8 +90,7 @@ QString downloadCandidates(const TransferContext &context, const QString &folder
         if (!QUrl(candidate, QUrl::StrictMode).isValid() || !SiteLogic::isPublicHTTPURL(candidate))
             continue;
         if (i > 0)
-            DownloadManager::update(context.manager, context.id, context.generation,
-                                    [](DownloadItem &item) { item.setDetail(Copy::tryingAnother); });
+            context.report->stage(Copy::tryingAnother);
 
         FileDownload::Request request;
         request.url = candidate;
@@ -107,38 +114,28 @@ QString fetch(const TransferContext &context, const FileDownload::Request &reque
 {
     const ResolvedDownload &job = context.job;
     auto loader = std::make_shared<FileDownload>();
-    const LiveWork::Token token = context.live->putLoader(context.id, [loader] { loader->cancel(); });
+    const LiveWork::Registration registration = context.live->loader(context.id, [loader] { loader->cancel(); });
 
     using Clock = std::chrono::steady_clock;
     std::optional<Clock::time_point> lastReport; // none: the distant past
-    loader->onProgress = [&, manager = context.manager, id = context.id, generation = context.generation](
-                             qint64 written, qint64 expected) {
+    loader->onProgress = [&, report = context.report](qint64 written, qint64 expected) {
         const auto now = Clock::now();
-        if (lastReport && now - *lastReport < std::chrono::milliseconds(150) && written != expected)
+        if (lastReport && now - *lastReport < progressInterval && written != expected)
             return;
         lastReport = now;
-        const double fraction = expected > 0 ? std::min(double(written) / double(expected), 0.99) : 0;
-        DownloadManager::update(manager, id, generation, [fraction](DownloadItem &item) {
-            item.setProgress(fraction);
-            item.setDetail(QString());
-        });
+        const double fraction =
+            expected > 0 ? std::min(double(written) / double(expected), directProgressCap) : 0;
+        report->progress(fraction);
+        report->stage(QString());
     };
 
-    QString temporary;
-    try {
-        temporary = loader->start(request);
-    } catch (...) {
-        context.live->removeLoader(context.id, token);
-        throw;
-    }
+    const QString temporary = loader->start(request);
     if (context.cancel->isCancelled()) {
         QFile::remove(temporary);
-        context.live->removeLoader(context.id, token);
         throw Cancelled();
     }
     if (rejected(temporary, job.kind)) {
         QFile::remove(temporary);
-        context.live->removeLoader(context.id, token);
         throw ExtractFailure(Copy::nothingFound);
     }
 
@@ -152,10 +149,8 @@ QString fetch(const TransferContext &context, const FileDownload::Request &reque
     if (const auto failure = FileSave::move(temporary, target)) {
         // The body stays nowhere but in the download folder.
         QFile::remove(temporary);
-        context.live->removeLoader(context.id, token);
         throw std::runtime_error(failure->toStdString());
     }
-    context.live->removeLoader(context.id, token);
     return target;
 }
 

@@ -1,9 +1,9 @@
 #include "engine/DownloadManager.h"
 
 #include "engine/DownloadItem.h"
+#include "engine/DownloadRun.h"
 #include "engine/EnginePool.h"
 #include "engine/FileReveal.h"
-#include "engine/MainThread.h"
 #include "settings/AppPaths.h"
 #include "settings/AppSettings.h"
 #include "settings/Copy.h"
@@ -62,12 +62,6 @@ void DownloadManager::insertTop(DownloadItem *item)
     m_model->insertAtTop(item);
 }
 
-void DownloadManager::activity()
-{
-    if (onActivity)
-        onActivity();
-}
-
 DownloadItem *DownloadManager::find(const QUuid &id) const
 {
     for (DownloadItem *item : items())
@@ -92,7 +86,7 @@ bool DownloadManager::enqueuePaste(const QString &text)
     const DownloadIntent intent = SiteLogic::intentForPaste(link);
     const QString cleaned = SiteLogic::cleanMediaURL(link);
     insertTop(new DownloadItem(cleaned, std::nullopt, intent, SiteNames::of(site), site));
-    activity();
+    emit activity();
     kick();
     return true;
 }
@@ -108,7 +102,7 @@ void DownloadManager::enqueueHover(const QString &sourceURL, const std::optional
             name = cleaned;
     }
     insertTop(new DownloadItem(sourceURL, hintImageURL, intent, name, site));
-    activity();
+    emit activity();
     kick();
 }
 
@@ -129,7 +123,7 @@ void DownloadManager::enqueue(const QList<PageImage> &images)
         item->setThumbnailURL(image.url);
         insertTop(item);
     }
-    activity();
+    emit activity();
     kick();
 }
 
@@ -160,17 +154,9 @@ void DownloadManager::begin(DownloadItem *item)
     item->setStatus(DownloadStatus::running);
     item->setProgress(0);
     item->setErrorMessage(std::nullopt);
-    Run run{this, m_parts, m_live, m_tools, item->id(), item->generation()};
     ++m_runsGoing;
-    startOnEnginePool([run = std::move(run)] {
-        if (!run.manager)
-            return;
-        perform(run);
-        // Posted after everything the run posted, so its last change is in first.
-        MainThread::post([manager = run.manager] {
-            if (manager)
-                manager->runEnded();
-        });
+    startOnEnginePool([run = DownloadRun(this, m_parts, m_live, m_tools, item->id(), item->generation())] {
+        run.perform();
     });
 }
 
@@ -252,4 +238,49 @@ bool DownloadManager::hasActive() const
         if (item->status() == DownloadStatus::queued || item->status() == DownloadStatus::running)
             return true;
     return false;
+}
+
+bool DownloadManager::installJobs(const QUuid &id, int generation, const QList<ResolvedDownload> &jobs)
+{
+    DownloadItem *item = find(id);
+    if (!item || item->generation() != generation || jobs.isEmpty())
+        return false;
+
+    const ResolvedDownload &first = jobs.first();
+    item->setResolved(first);
+    if (!first.title.isEmpty())
+        item->setTitle(first.title);
+    if (first.filenameHint && !first.filenameHint->isEmpty())
+        item->setTitle(*first.filenameHint);
+    item->setSiteLabel(SiteNames::of(first.site));
+    if (!item->thumbnailURL() && first.kind == MediaKind::image && !first.fileCandidates.isEmpty())
+        item->setThumbnailURL(first.fileCandidates.first());
+
+    // The further jobs of a post go above it, the last one topmost, so the
+    // queue starts them in list order.
+    for (qsizetype i = 1; i < jobs.size(); ++i) {
+        const ResolvedDownload &job = jobs[i];
+        auto *extra = new DownloadItem(item->sourceURL(), std::nullopt,
+                                       job.kind == MediaKind::video ? DownloadIntent::video : DownloadIntent::image,
+                                       job.title, job.site);
+        extra->setResolved(job);
+        if (job.filenameHint)
+            extra->setTitle(*job.filenameHint);
+        insertTop(extra);
+    }
+    kick();
+    return true;
+}
+
+QList<ResolvedDownload> DownloadManager::numbered(QList<ResolvedDownload> jobs)
+{
+    const int count = int(jobs.size());
+    for (int i = 0; i < count; ++i) {
+        ResolvedDownload &job = jobs[i];
+        const QString base = !job.title.isEmpty() ? job.title : job.filenameHint.value_or(SiteNames::of(job.site));
+        const QString name = SiteLogic::carouselFilename(base, i + 1, count);
+        job.title = name;
+        job.filenameHint = name;
+    }
+    return jobs;
 }

@@ -1,23 +1,19 @@
 #pragma once
 
-#include "engine/CancelFlag.h"
 #include "engine/DownloadListModel.h"
 #include "engine/DownloadStatus.h"
 #include "engine/LiveWork.h"
 #include "engine/PipelineParts.h"
 #include "resolver/ResolvedDownload.h"
-#include "settings/CookieBrowser.h"
 #include "sites/PageImage.h"
 #include "sites/Site.h"
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUuid>
 #include <QVariantList>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,9 +22,8 @@ class DownloadItem;
 class ToolInstaller;
 
 // The one download queue. Lives on the GUI thread, and every operation below
-// is called there. Each started item runs its pipeline on the engine's pool;
-// a run reaches the queue only through snapshot, install and update, and holds
-// the manager weakly.
+// is called there. Each started item runs a DownloadRun on the engine's pool;
+// the run holds the manager weakly and reaches it only on the GUI thread.
 class DownloadManager : public QObject
 {
     Q_OBJECT
@@ -45,29 +40,6 @@ public:
         double progress = 0;
         QString message;
         std::optional<QString> filePath;
-    };
-
-    // The GUI-thread copy of what a run needs.
-    struct Snap
-    {
-        QString url;
-        std::optional<QString> hint;
-        DownloadIntent intent = DownloadIntent::video;
-        std::optional<ResolvedDownload> resolved;
-        CookieBrowser cookies = CookieBrowser::none;
-        QString directory;
-        std::shared_ptr<CancelFlag> cancel;
-    };
-
-    // One run of one item, as begin() hands it to the pool.
-    struct Run
-    {
-        QPointer<DownloadManager> manager;
-        PipelineParts parts;
-        std::shared_ptr<LiveWork> live;
-        ToolInstaller *tools = nullptr;
-        QUuid id;
-        int generation = 0;
     };
 
     // With the real resolver, cookie export and transfer strategies.
@@ -92,9 +64,6 @@ public:
     void setPageImageNote(const std::optional<QString> &note);
     QString pageImageNoteText() const { return m_pageImageNote.value_or(QString()); }
 
-    // Called after every enqueue.
-    std::function<void()> onActivity;
-
     // True when an item was queued; otherwise pasteError says why not.
     Q_INVOKABLE bool enqueuePaste(const QString &text);
     // A click on the floating button: the hovered target's address (kept as it
@@ -111,27 +80,22 @@ public:
     std::optional<LinkState> hoverState(const QString &link) const;
     bool hasActive() const;
 
-    // The pipeline. perform runs on a pool thread; the other three may be
-    // called from any thread and do nothing once the manager is gone or the
-    // item's generation has moved.
-    static void perform(const Run &run);
-    static std::optional<Snap> snapshot(const QPointer<DownloadManager> &manager, const QUuid &id, int generation);
-    static void update(const QPointer<DownloadManager> &manager, const QUuid &id, int generation,
-                       std::function<void(DownloadItem &)> change);
-    static bool install(const QPointer<DownloadManager> &manager, const QUuid &id, int generation,
-                        const QList<ResolvedDownload> &jobs);
     // Every job of a list titled with the list's numbering rule.
     static QList<ResolvedDownload> numbered(QList<ResolvedDownload> jobs);
 
 signals:
+    // After every enqueue.
+    void activity();
     void pasteErrorChanged();
     void pageImagesChanged();
     void pageImageNoteChanged();
 
 private:
+    // A run reads and changes its item through the queue's private parts.
+    friend class DownloadRun;
+
     void setPasteError(const std::optional<QString> &error);
     void insertTop(DownloadItem *item);
-    void activity();
     DownloadItem *find(const QUuid &id) const;
     void kick();
     void begin(DownloadItem *item);

@@ -7,6 +7,16 @@
 
 namespace {
 
+// What the pool runs at most at once: the download runs (the queue never has
+// more going than the concurrency limit, at most 6, a cancelled run included
+// until it has stopped), the tool installer's two GUI entry points, and one
+// page-image read. Anything more waits its turn; nothing on the pool waits for
+// a later pool task (the install itself has its own thread).
+constexpr int downloadRuns = 6;
+constexpr int installerCalls = 2;
+constexpr int pageImageReads = 1;
+constexpr int engineThreads = downloadRuns + installerCalls + pageImageReads;
+
 struct Pending
 {
     std::mutex lock; // guards work only
@@ -38,7 +48,7 @@ QThreadPool &enginePool()
     static QThreadPool *const pool = [] {
         auto *p = new QThreadPool;
         p->setObjectName(QStringLiteral("vandrel-engine"));
-        p->setMaxThreadCount(128);
+        p->setMaxThreadCount(engineThreads);
         return p;
     }();
     return *pool;

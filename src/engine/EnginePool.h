@@ -4,10 +4,12 @@
 
 class QThreadPool;
 
-// The engine's own thread pool for download runs. A run blocks its thread for
-// the whole download (and a cancelled run until its transfer notices), so the
-// pool is wide enough that waiting runs never hold back new ones. It is never
-// destroyed: nothing at exit waits for a run blocked on the GUI thread.
+// The one pool for engine work: download runs, the tool installer's calls and
+// page-image reads. A run blocks its thread for the whole download (and a
+// cancelled run until its transfer notices); the queue starts no more runs than
+// its concurrency limit, and the pool has a thread for each of those besides
+// the others. It is never destroyed: nothing at exit waits for a run blocked on
+// the GUI thread.
 QThreadPool &enginePool();
 
 // Runs `work` on the engine's pool. The work is handed over through a lock of

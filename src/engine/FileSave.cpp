@@ -18,6 +18,10 @@ namespace FileSave {
 
 namespace {
 constexpr qsizetype nameBytes = 255;
+// Past this many " (n)" names the last one is answered as it stands.
+constexpr int lastCounter = 500;
+// Enough of a file's start for every media signature the checks look for.
+constexpr qint64 headerLength = 32;
 } // namespace
 
 QString uniqueURL(const QString &directory, const QString &stem, const QString &ext)
@@ -45,7 +49,7 @@ QString uniqueURL(const QString &directory, const QString &stem, const QString &
         // A dangling symbolic link also occupies the name.
         if (!QFileInfo(candidate).exists() && !QFileInfo(candidate).isSymLink())
             return candidate;
-        if (counter == 500)
+        if (counter == lastCounter)
             return candidate;
         candidate = named(u" ("_qs + QString::number(counter) + u')');
     }
@@ -120,7 +124,7 @@ QByteArray header(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return file.read(32);
+    return file.read(headerLength);
 }
 
 } // namespace FileSave

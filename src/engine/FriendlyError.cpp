@@ -7,6 +7,9 @@
 
 namespace {
 
+// The longest raw error line shown, in characters as the user sees them.
+constexpr qsizetype longestMessage = 180;
+
 bool containsAny(const QString &text, std::initializer_list<const char16_t *> needles)
 {
     for (const char16_t *needle : needles)
@@ -25,7 +28,7 @@ QString lastLine(const QString &raw)
         while (!line.isEmpty() && (line.back() == u' ' || line.back() == u'\t' || line.back() == u'\r'))
             line.chop(1);
         if (!line.isEmpty())
-            return SiteLogic::leftGraphemes(line.toString(), 180);
+            return SiteLogic::leftGraphemes(line.toString(), longestMessage);
     }
     return {};
 }

@@ -51,6 +51,9 @@ QList<QStringList> encoderOptions(const QString &rate)
 
 namespace {
 
+// A converted file smaller than this is an encoder failure, not a video.
+constexpr qint64 smallestEncode = 1000;
+
 // One ffmpeg run to its end; false when it could not start, failed or was cancelled.
 bool encode(const QString &ffmpeg, const QStringList &arguments, const CancelFlag &cancel)
 {
@@ -96,7 +99,7 @@ std::optional<QString> convert(const QString &file, const QString &ffmpeg, int h
                                       + encoders[i]
                                       + QStringList{u"-pix_fmt"_qs, u"yuv420p"_qs, u"-c:a"_qs, u"aac"_qs, u"-b:a"_qs,
                                                     u"192k"_qs, u"-movflags"_qs, u"+faststart"_qs, temporary};
-        if (encode(ffmpeg, arguments, cancel) && sizeOf(temporary) > 1000) {
+        if (encode(ffmpeg, arguments, cancel) && sizeOf(temporary) > smallestEncode) {
             QFile::remove(file);
             QFile::remove(target);
             if (!FileSave::move(temporary, target))

@@ -1,5 +1,7 @@
 #include "engine/LiveWork.h"
 
+#include <utility>
+
 LiveWork::Token LiveWork::put(QHash<QUuid, Entry> &map, const QUuid &id, std::function<void()> call)
 {
     std::lock_guard guard(m_lock);
@@ -62,4 +64,53 @@ bool LiveWork::holds(const QUuid &id) const
 {
     std::lock_guard guard(m_lock);
     return m_runners.contains(id) || m_loaders.contains(id);
+}
+
+LiveWork::Registration::Registration(LiveWork *live, Remove remove, const QUuid &id, Token token)
+    : m_live(live)
+    , m_remove(remove)
+    , m_id(id)
+    , m_token(token)
+{
+}
+
+LiveWork::Registration::Registration(Registration &&other) noexcept
+    : m_live(std::exchange(other.m_live, nullptr))
+    , m_remove(other.m_remove)
+    , m_id(other.m_id)
+    , m_token(other.m_token)
+{
+}
+
+LiveWork::Registration &LiveWork::Registration::operator=(Registration &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_live = std::exchange(other.m_live, nullptr);
+        m_remove = other.m_remove;
+        m_id = other.m_id;
+        m_token = other.m_token;
+    }
+    return *this;
+}
+
+LiveWork::Registration::~Registration()
+{
+    release();
+}
+
+void LiveWork::Registration::release()
+{
+    if (LiveWork *live = std::exchange(m_live, nullptr))
+        (live->*m_remove)(m_id, m_token);
+}
+
+LiveWork::Registration LiveWork::runner(const QUuid &id, std::function<void()> stop)
+{
+    return Registration(this, &LiveWork::removeRunner, id, putRunner(id, std::move(stop)));
+}
+
+LiveWork::Registration LiveWork::loader(const QUuid &id, std::function<void()> cancel)
+{
+    return Registration(this, &LiveWork::removeLoader, id, putLoader(id, std::move(cancel)));
 }

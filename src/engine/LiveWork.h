@@ -30,6 +30,36 @@ public:
 
     bool holds(const QUuid &id) const;
 
+    // One entry a run put there, removed when the registration goes out of
+    // scope however the run leaves it (return, failure or cancel).
+    class Registration
+    {
+    public:
+        Registration() = default;
+        Registration(Registration &&other) noexcept;
+        Registration &operator=(Registration &&other) noexcept;
+        Registration(const Registration &) = delete;
+        Registration &operator=(const Registration &) = delete;
+        ~Registration();
+
+        // Removes the entry now (when it is still this registration's).
+        void release();
+
+    private:
+        friend class LiveWork;
+        using Remove = void (LiveWork::*)(const QUuid &, Token);
+        Registration(LiveWork *live, Remove remove, const QUuid &id, Token token);
+
+        LiveWork *m_live = nullptr;
+        Remove m_remove = nullptr;
+        QUuid m_id;
+        Token m_token = 0;
+    };
+
+    // Like putRunner and putLoader, removed by the registration's end.
+    [[nodiscard]] Registration runner(const QUuid &id, std::function<void()> stop);
+    [[nodiscard]] Registration loader(const QUuid &id, std::function<void()> cancel);
+
 private:
     struct Entry
     {

@@ -28,6 +28,8 @@ bool isContained(const char *name)
 
 // More than any tool needs: a larger archive is refused rather than filling the disk.
 constexpr la_int64_t maxUnpacked = la_int64_t(1) << 30;
+// A SHA-256 digest written out in hexadecimal.
+constexpr qsizetype sha256HexLength = 64;
 
 // A link target that, read from the folder of the link `name`, stays inside
 // the unpacking folder: relative, and never climbing above the folder.
@@ -170,14 +172,14 @@ std::optional<QString> ToolArchive::publishedDigest(const QString &sums, const Q
     for (const QString &line : sums.split(u'\n')) {
         const QString trimmed = line.trimmed();
         const qsizetype gap = trimmed.indexOf(u' ');
-        if (gap != 64)
+        if (gap != sha256HexLength)
             continue;
         QString name = trimmed.mid(gap).trimmed();
         if (name.startsWith(u'*'))
             name.remove(0, 1);
         if (name != fileName)
             continue;
-        const QString digest = trimmed.left(64).toLower();
+        const QString digest = trimmed.left(sha256HexLength).toLower();
         const bool hex = std::all_of(digest.begin(), digest.end(), [](QChar c) {
             return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
         });

@@ -52,6 +52,9 @@ ToolInstaller::~ToolInstaller()
 
 namespace {
 
+// The longest line of an install failure shown, in characters as the user sees them.
+constexpr qsizetype longestNote = 90;
+
 // Counts a caller in for as long as it runs inside the installer.
 struct CallerScope
 {
@@ -184,7 +187,7 @@ QString ToolInstaller::versionLine(const QString &path, const QStringList &argum
         if (line.isEmpty())
             continue;
         // Cut at a character boundary, counting what the user sees as one character.
-        return SiteLogic::leftGraphemes(line, 90);
+        return SiteLogic::leftGraphemes(line, longestNote);
     }
     return Copy::usingSystem;
 }

@@ -25,6 +25,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The archives are large: a minute of silence fails, the whole transfer may take up to a week.
+constexpr int archiveSilenceSeconds = 60;
+constexpr int archiveTransferSeconds = 7 * 24 * 3600;
+
 QString temporary(const QString &prefix)
 {
     return QDir(QDir::tempPath()).filePath(prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
@@ -83,9 +87,8 @@ QString ToolInstaller::download(const QString &address)
     CurlSession::Request request;
     request.url = address;
     request.headers.insert(u"User-Agent"_qs, u"Vandrel/" VANDREL_VERSION ""_qs);
-    // The archives are large: a minute of silence fails, the whole transfer may take up to a week.
-    request.noDataSeconds = 60;
-    request.totalSeconds = 7 * 24 * 3600;
+    request.noDataSeconds = archiveSilenceSeconds;
+    request.totalSeconds = archiveTransferSeconds;
     request.onData = [&](QByteArrayView chunk) {
         written = file.write(chunk.data(), chunk.size()) == chunk.size();
         return written;

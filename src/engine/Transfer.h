@@ -3,35 +3,36 @@
 #include "engine/CancelFlag.h"
 #include "engine/LiveWork.h"
 #include "resolver/ResolvedDownload.h"
+#include "settings/CookieBrowser.h"
 
-#include <QPointer>
 #include <QString>
 #include <QUuid>
 
 #include <functional>
 #include <memory>
 
-class DownloadManager;
 class ToolInstaller;
+class TransferReport;
 
 // What one run hands to the transfer strategies. Made on the run's pool thread
-// and used there; nothing in it may be dereferenced off the GUI thread except
-// `cancel`, `live` and the tools' ensureReady().
+// and used there; the strategies know nothing of the queue.
 struct TransferContext
 {
-    // Held weakly. Item changes go through DownloadManager::update with the id
-    // and generation below; reads of the tool paths and settings through
-    // MainThread::run, checking the pointer there.
-    QPointer<DownloadManager> manager;
+    // Where the strategy tells its progress, stage, title and thumbnail; bound
+    // to the item and this run's generation. Never null during a transfer.
+    TransferReport *report = nullptr;
     // The item's registry of running work, where the strategies put their
-    // yt-dlp runner and file download (and remove only their own entries).
+    // yt-dlp runner and file download (each registration removes itself).
     std::shared_ptr<LiveWork> live;
-    // Lives for the whole run of the application.
+    // Lives for the whole run of the application; its paths and ensureReady()
+    // may be used from the run's thread.
     ToolInstaller *tools = nullptr;
     QUuid id;
     int generation = 0;
     ResolvedDownload job;
     QString directory;
+    // The cookie browser in effect when the run began.
+    CookieBrowser cookies = CookieBrowser::none;
     // The item's flag of this run (the same object the item holds).
     std::shared_ptr<CancelFlag> cancel;
 };

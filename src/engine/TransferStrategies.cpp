@@ -1,16 +1,13 @@
 #include "engine/TransferStrategies.h"
 
 #include "engine/Cancelled.h"
-#include "engine/DownloadItem.h"
-#include "engine/DownloadManager.h"
 #include "engine/JSRuntime.h"
-#include "engine/MainThread.h"
 #include "engine/SpeedFormat.h"
 #include "engine/ToolInstaller.h"
+#include "engine/TransferReport.h"
 #include "engine/YtDlpRunner.h"
 #include "settings/AppLog.h"
 #include "settings/AppPaths.h"
-#include "settings/AppSettings.h"
 #include "settings/Copy.h"
 #include "sites/ExtractFailure.h"
 #include "sites/FileNames.h"
@@ -53,34 +50,27 @@ QString messageOf(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-void apply(const YtEvent &event, const QPointer<DownloadManager> &manager, const QUuid &id, int generation)
+void apply(const YtEvent &event, TransferReport &report)
 {
     switch (event.kind) {
     case YtEvent::Kind::progress:
-        DownloadManager::update(manager, id, generation, [event](DownloadItem &item) {
-            item.setProgress(event.fraction);
-            item.setSpeedText(SpeedFormat::text(event.speed));
-            if (item.detail() == Copy::resolving)
-                item.setDetail(QString());
-        });
+        report.progress(event.fraction);
+        report.speed(SpeedFormat::text(event.speed));
         return;
     case YtEvent::Kind::title: {
         const QString title = SiteLogic::sanitizeFilename(event.text, QString());
         if (title.isEmpty() || title == u"下載"_qs || YtDlpRequest::isGenericTitle(title))
             return;
-        DownloadManager::update(manager, id, generation, [title](DownloadItem &item) { item.setTitle(title); });
+        report.title(title);
         return;
     }
     case YtEvent::Kind::thumbnail:
-        DownloadManager::update(manager, id, generation,
-                                [url = event.text](DownloadItem &item) { item.setThumbnailURL(url); });
+        report.thumbnail(event.text);
         return;
     case YtEvent::Kind::merging:
-        DownloadManager::update(manager, id, generation, [](DownloadItem &item) {
-            item.setDetail(Copy::merging);
-            item.setProgress(std::max(item.progress(), 0.97));
-            item.setSpeedText(QString());
-        });
+        report.stage(Copy::merging);
+        report.progressAtLeast(mergingProgress);
+        report.speed(QString());
         return;
     }
 }
@@ -93,15 +83,13 @@ QString runYtDlp(const TransferContext &context, const QString &folder)
     if (context.tools)
         context.tools->ensureReady();
 
+    // The tools publish their paths under their own lock, readable from here.
     ToolPaths paths;
-    MainThread::run([&] {
-        if (context.tools) {
-            paths.ytDlp = context.tools->ytDlpPath();
-            paths.ffmpeg = context.tools->ffmpegPath();
-        }
-        if (context.manager && context.manager->settings())
-            paths.browser = context.manager->settings()->effectiveCookieBrowser();
-    });
+    if (context.tools) {
+        paths.ytDlp = context.tools->ytDlpPath();
+        paths.ffmpeg = context.tools->ffmpegPath();
+    }
+    paths.browser = context.cookies;
     if (paths.ytDlp.isEmpty())
         throw ExtractFailure(Copy::toolsMissing);
 
@@ -138,7 +126,7 @@ QString runYtDlp(const TransferContext &context, const QString &folder)
                 continue;
 
             auto runner = std::make_shared<YtDlpRunner>();
-            const LiveWork::Token token = context.live->putRunner(context.id, [runner] { runner->stop(); });
+            LiveWork::Registration registration = context.live->runner(context.id, [runner] { runner->stop(); });
             YtDlpRequest request;
             request.url = address;
             request.destination = folder;
@@ -153,28 +141,24 @@ QString runYtDlp(const TransferContext &context, const QString &folder)
             request.fallbackTitle = job.filenameHint ? job.filenameHint : std::optional<QString>(job.title);
 
             try {
-                const YtOutcome outcome = runner->run(
-                    request, *context.cancel,
-                    [manager = context.manager, id = context.id, generation = context.generation](
-                        const YtEvent &event) { apply(event, manager, id, generation); });
-                context.live->removeRunner(context.id, token);
+                const YtOutcome outcome =
+                    runner->run(request, *context.cancel, [report = context.report](const YtEvent &event) {
+                        apply(event, *report);
+                    });
+                registration.release();
                 const std::optional<QString> title =
                     outcome.title && !YtDlpRequest::isGenericTitle(outcome.title)
                         ? std::optional<QString>(SiteLogic::sanitizeFilename(*outcome.title))
                         : std::nullopt;
-                DownloadManager::update(context.manager, context.id, context.generation,
-                                        [title, thumbnail = outcome.thumbnail](DownloadItem &item) {
-                                            if (title)
-                                                item.setTitle(*title);
-                                            if (thumbnail)
-                                                item.setThumbnailURL(*thumbnail);
-                                        });
+                if (title)
+                    context.report->title(*title);
+                if (outcome.thumbnail)
+                    context.report->thumbnail(*outcome.thumbnail);
                 return outcome.file;
             } catch (const Cancelled &) {
-                context.live->removeRunner(context.id, token);
                 throw;
             } catch (const std::exception &error) {
-                context.live->removeRunner(context.id, token);
+                registration.release();
                 lastError = messageOf(error);
                 const auto *failure = dynamic_cast<const YtDlpFailure *>(&error);
                 lastErrorLines = failure ? failure->errorLines() : QString();

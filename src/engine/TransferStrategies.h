@@ -4,13 +4,11 @@
 #include "engine/Transfer.h"
 #include "engine/YtEvent.h"
 
-#include <QPointer>
 #include <QString>
-#include <QUuid>
 
 #include <exception>
 
-class DownloadManager;
+class TransferReport;
 
 // The two ways a job is fetched, which transfer() orders and falls back
 // between: yt-dlp on the job's yt-dlp addresses with the browser's cookies
@@ -29,7 +27,14 @@ bool rejected(const QString &file, MediaKind kind);
 // The message of a failure: an ExtractFailure's own, else the error's text.
 QString messageOf(const std::exception &error);
 
-// Posts the item change an event of a yt-dlp run stands for; any thread.
-void apply(const YtEvent &event, const QPointer<DownloadManager> &manager, const QUuid &id, int generation);
+// Reports what an event of a yt-dlp run stands for.
+void apply(const YtEvent &event, TransferReport &report);
+
+// Where progress stands once yt-dlp starts merging its streams.
+inline constexpr double mergingProgress = 0.97;
+// The most a direct download shows before its file is checked and moved.
+inline constexpr double directProgressCap = 0.99;
+// How many of a job's file addresses are tried.
+inline constexpr qsizetype maxFileCandidates = 6;
 
 } // namespace TransferStrategies

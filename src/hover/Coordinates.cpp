@@ -1,8 +1,9 @@
 #include "hover/Coordinates.h"
 
+#include "engine/MainThread.h"
+
 #include <QGuiApplication>
 #include <QList>
-#include <QMetaObject>
 #include <QScreen>
 #include <QThread>
 
@@ -95,7 +96,7 @@ Screens screens()
     }
     // Nothing was read on the GUI thread yet: read once here and let the GUI
     // thread take over from its next turn.
-    QMetaObject::invokeMethod(app, [] { trackScreens(); }, Qt::QueuedConnection);
+    MainThread::post([] { trackScreens(); });
     return readScreens();
 }
 

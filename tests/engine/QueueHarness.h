@@ -7,6 +7,7 @@
 #include "engine/Cancelled.h"
 #include "engine/DownloadItem.h"
 #include "engine/DownloadManager.h"
+#include "engine/DownloadRun.h"
 #include "engine/EnginePool.h"
 #include "engine/MainThread.h"
 #include "settings/AppSettings.h"
@@ -85,7 +86,7 @@ public:
         m_mostAtOnce = std::max(m_mostAtOnce, m_calls.size());
         const bool deaf = m_deaf;
         lock.unlock();
-        const LiveWork::Token token = context.live->putRunner(context.id, [this, serial] { stop(serial); });
+        LiveWork::Registration registration = context.live->runner(context.id, [this, serial] { stop(serial); });
         lock.lock();
         // Wakes every 2 ms to look at the cancel flag, as a real transfer polls it.
         const auto heedsCancel = [&] { return !deaf && (m_stopped.count(serial) || context.cancel->isCancelled()); };
@@ -96,7 +97,7 @@ public:
         m_calls.erase(serial);
         m_events.push_back({Event::end, serial});
         lock.unlock();
-        context.live->removeRunner(context.id, token);
+        registration.release();
         if (cancelled)
             throw Cancelled();
         if (const auto *saved = std::get_if<Saved>(&outcome))

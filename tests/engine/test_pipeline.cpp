@@ -248,19 +248,19 @@ TEST_F(QueueTest, RunCallsFindNothingOnceTheGenerationMovedOrTheManagerIsGone)
     const QPointer<DownloadManager> live = manager.get();
     const QList<ResolvedDownload> jobs = {job(u"x"_qs, MediaKind::video)};
 
-    EXPECT_TRUE(DownloadManager::snapshot(live, item->id(), 0));
-    EXPECT_FALSE(DownloadManager::snapshot(live, item->id(), 1));
-    EXPECT_FALSE(DownloadManager::snapshot(live, QUuid::createUuid(), 0));
-    EXPECT_FALSE(DownloadManager::install(live, item->id(), 1, jobs));
-    EXPECT_FALSE(DownloadManager::install(live, item->id(), 0, {}));
-    EXPECT_TRUE(DownloadManager::install(live, item->id(), 0, jobs));
+    EXPECT_TRUE(DownloadRun::snapshot(live, item->id(), 0));
+    EXPECT_FALSE(DownloadRun::snapshot(live, item->id(), 1));
+    EXPECT_FALSE(DownloadRun::snapshot(live, QUuid::createUuid(), 0));
+    EXPECT_FALSE(DownloadRun::install(live, item->id(), 1, jobs));
+    EXPECT_FALSE(DownloadRun::install(live, item->id(), 0, {}));
+    EXPECT_TRUE(DownloadRun::install(live, item->id(), 0, jobs));
     EXPECT_EQ(item->title(), u"x"_qs);
 
     const QUuid id = item->id();
     manager.reset();
-    EXPECT_FALSE(DownloadManager::snapshot(live, id, 0));
-    EXPECT_FALSE(DownloadManager::install(live, id, 0, jobs));
-    DownloadManager::update(live, id, 0, [](DownloadItem &) { ADD_FAILURE() << "applied without a manager"; });
+    EXPECT_FALSE(DownloadRun::snapshot(live, id, 0));
+    EXPECT_FALSE(DownloadRun::install(live, id, 0, jobs));
+    DownloadRun::update(live, id, 0, [](DownloadItem &) { ADD_FAILURE() << "applied without a manager"; });
     EXPECT_TRUE(applied());
 }
 
@@ -270,10 +270,10 @@ TEST_F(QueueTest, SnapshotsFromARunThreadWaitForTheGuiThread)
     DownloadItem *item = items().first();
     transferOf(item);
     const QPointer<DownloadManager> m = manager.get();
-    std::optional<DownloadManager::Snap> seen;
+    std::optional<DownloadRun::Snap> seen;
     std::atomic<bool> done = false;
     startOnEnginePool([&] {
-        seen = DownloadManager::snapshot(m, item->id(), 0);
+        seen = DownloadRun::snapshot(m, item->id(), 0);
         done = true;
     });
     EXPECT_TRUE(eventually([&] { return done.load(); }));

@@ -14,7 +14,7 @@ using S = DownloadStatus;
 TEST_F(QueueTest, PasteAcceptsPublicLinksAndSaysWhyOthersAreRefused)
 {
     int activity = 0;
-    manager->onActivity = [&] { ++activity; };
+    QObject::connect(manager.get(), &DownloadManager::activity, [&] { ++activity; });
     const struct
     {
         const char *text;
@@ -84,7 +84,7 @@ TEST_F(QueueTest, PickedImagesCarryTheirJobAndStartInPickedOrder)
         {u"https://img.example.com/c.webp"_qs, {u"https://img.example.com/c.webp"_qs}, 0, u"Third"_qs},
     };
     int activity = 0;
-    manager->onActivity = [&] { ++activity; };
+    QObject::connect(manager.get(), &DownloadManager::activity, [&] { ++activity; });
     manager->enqueue(picked);
     EXPECT_EQ(activity, 1);
     ASSERT_EQ(items().size(), 3);
@@ -274,7 +274,7 @@ TEST_F(QueueTest, LateChangesOfAnAbandonedRunAreDropped)
     EXPECT_FALSE(QFile::exists(AppPaths::logFile()));
 
     // A direct post under the old generation is dropped too.
-    DownloadManager::update(manager.get(), retried->id(), 0, [](DownloadItem &item) { item.setTitle(u"stale"_qs); });
+    DownloadRun::update(manager.get(), retried->id(), 0, [](DownloadItem &item) { item.setTitle(u"stale"_qs); });
     EXPECT_TRUE(applied());
     EXPECT_NE(retried->title(), u"stale"_qs);
 

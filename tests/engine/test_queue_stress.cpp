@@ -62,19 +62,18 @@ int randomBelow(int n)
 
 // Takes up to 15 ms, posting progress as it goes; one in ten runs ignores
 // its cancel flag and stop, as work past its last check would.
-QString randomTransfer(const TransferContext &context, const std::shared_ptr<Ledger> &ledger)
+QString randomTransfer(const TransferContext &context, const std::shared_ptr<Ledger> &ledger,
+                       const QPointer<DownloadManager> &queue)
 {
     auto stopped = std::make_shared<std::atomic<bool>>(false);
-    const LiveWork::Token token = context.live->putRunner(context.id, [stopped] { *stopped = true; });
+    LiveWork::Registration registration = context.live->runner(context.id, [stopped] { *stopped = true; });
     const bool deaf = randomBelow(10) == 0;
     const int steps = randomBelow(16);
     for (int step = 0; step < steps; ++step) {
-        if (!deaf && (*stopped || context.cancel->isCancelled())) {
-            context.live->removeRunner(context.id, token);
+        if (!deaf && (*stopped || context.cancel->isCancelled()))
             throw Cancelled();
-        }
         const double fraction = double(step) / steps;
-        DownloadManager::update(context.manager, context.id, context.generation,
+        DownloadRun::update(queue, context.id, context.generation,
                                 [ledger, generation = context.generation, fraction](DownloadItem &item) {
                                     if (item.generation() != generation)
                                         ledger->violation("progress of an abandoned run applied");
@@ -82,7 +81,7 @@ QString randomTransfer(const TransferContext &context, const std::shared_ptr<Led
                                 });
         QThread::msleep(1);
     }
-    context.live->removeRunner(context.id, token);
+    registration.release();
     if (randomBelow(4) == 0) {
         ledger->ended(context.id, context.generation, Ledger::End::failed);
         throw ExtractFailure(u"ERROR: random failure"_qs);
@@ -119,8 +118,13 @@ TEST(QueueStress, RandomCancelsRetriesAndClearsKeepEveryRule)
     auto ledger = std::make_shared<Ledger>();
     PipelineParts parts;
     parts.resolve = randomResolve;
-    parts.transfer = [ledger](const TransferContext &context) { return randomTransfer(context, ledger); };
+    // Set before the first run starts; the runs post their progress through it.
+    auto queue = std::make_shared<QPointer<DownloadManager>>();
+    parts.transfer = [ledger, queue](const TransferContext &context) {
+        return randomTransfer(context, ledger, *queue);
+    };
     DownloadManager manager(&settings, nullptr, parts);
+    *queue = &manager;
 
     int mostRunning = 0;
     const auto watch = [&](DownloadItem *item) {

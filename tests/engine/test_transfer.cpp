@@ -2,6 +2,7 @@
 // libcurl against the local server, and a scripted stand-in for yt-dlp.
 #include "QueueHarness.h"
 
+#include "engine/ItemReport.h"
 #include "engine/JSRuntime.h"
 #include "engine/ToolInstaller.h"
 #include "engine/TransferStrategies.h"
@@ -466,8 +467,9 @@ TEST_F(TransferTest, YtDlpEventsChangeTheItem)
     ResolvedDownload nothing(u"Events"_qs, Site::generic, MediaKind::video, {}, {}, std::nullopt, std::nullopt, false);
     DownloadItem *item = run(nothing);
     const QPointer<DownloadManager> queue = manager.get();
+    ItemReport report(queue, item->id(), item->generation());
     const auto apply = [&](const YtEvent &event) {
-        TransferStrategies::apply(event, queue, item->id(), item->generation());
+        TransferStrategies::apply(event, report);
         QCoreApplication::processEvents();
     };
 
@@ -497,7 +499,8 @@ TEST_F(TransferTest, YtDlpEventsChangeTheItem)
     EXPECT_EQ(item->thumbnailURL(), u"https://img.example.com/x.jpg"_qs);
 
     // A change for an older generation is dropped.
-    TransferStrategies::apply(YtEvent::progress(0.1, 0), queue, item->id(), item->generation() - 1);
+    ItemReport stale(queue, item->id(), item->generation() - 1);
+    TransferStrategies::apply(YtEvent::progress(0.1, 0), stale);
     QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(item->progress(), 0.6);
 }
