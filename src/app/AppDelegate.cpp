@@ -105,7 +105,6 @@ bool AppDelegate::applicationDidFinishLaunching()
     m_quit->beforeQuit = [this] { stopAllWork(); };
 
     // 3. Before the tray icon exists, so an early request still opens the dropdown.
-    QPointer<AppDelegate> self(this);
     ShowQueueSignal::observe(this, [this] { showDropdown(); });
 
     // 4. The tray icon.
