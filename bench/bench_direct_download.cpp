@@ -13,6 +13,8 @@
 #include <fstream>
 #include <string>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A field of /proc/self/status in kB.
@@ -36,7 +38,7 @@ void BM_DirectDownload(benchmark::State &state)
     }
     // A public-looking name mapped to the loopback server, as the tests do.
     CurlSession::TestOverrides overrides;
-    overrides.connectTo = {u"bench.example.com:80:127.0.0.1:"_qs + QString::fromLatin1(port)};
+    overrides.connectTo = {u"bench.example.com:80:127.0.0.1:"_s + QString::fromLatin1(port)};
     overrides.loopbackPorts = {quint16(std::atoi(port))};
     CurlSession::setTestOverrides(overrides);
     CurlSession::ensureGlobalInit();

@@ -21,11 +21,13 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 double residentMB()
 {
-    QFile status(u"/proc/self/status"_qs);
+    QFile status(u"/proc/self/status"_s);
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n'))
@@ -74,7 +76,7 @@ struct World
 
     explicit World(int items)
     {
-        settings = std::make_unique<AppSettings>(home.filePath(u"store.conf"_qs));
+        settings = std::make_unique<AppSettings>(home.filePath(u"store.conf"_s));
         settings->setDownloadDirectory(home.path());
         tools = std::make_unique<ToolInstaller>(ToolInstaller::Sources{});
         PipelineParts parts;
@@ -82,18 +84,18 @@ struct World
         parts.cookieHeader = [](const QString &, CookieBrowser, const QString &, const CancelFlag &) { return std::optional<QString>(); };
         parts.transfer = [](const TransferContext &) -> QString { throw Cancelled(); };
         manager = std::make_unique<DownloadManager>(settings.get(), tools.get(), parts);
-        const QString file = home.filePath(u"clip.mp4"_qs);
+        const QString file = home.filePath(u"clip.mp4"_s);
         QFile out(file);
         if (out.open(QIODevice::WriteOnly))
             out.write(QByteArray(5'300'000, 'x'));
         out.close();
         for (int i = 0; i < items; ++i)
-            manager->enqueuePaste(u"https://www.youtube.com/watch?v=bench%1"_qs.arg(i, 6, 10, QLatin1Char('0')));
+            manager->enqueuePaste(u"https://www.youtube.com/watch?v=bench%1"_s.arg(i, 6, 10, QLatin1Char('0')));
         idle(200);
         for (DownloadItem *item : manager->items()) {
             item->setStatus(DownloadStatus::completed);
             item->setProgress(1);
-            item->setFilename(item->sourceURL().section(u'=', 1) + u".mp4"_qs);
+            item->setFilename(item->sourceURL().section(u'=', 1) + u".mp4"_s);
             item->setFilePath(file);
         }
         panel = std::make_unique<DropdownPanel>(manager.get(), settings.get(), tools.get());
@@ -134,7 +136,7 @@ void BM_ScrollScreenful(benchmark::State &state)
 {
     world->panel->show(QRect(900, 0, 24, 24));
     nextFrame(world->panel->window());
-    QQuickItem *list = findItem(world->panel->window()->rootObject(), u"queueList"_qs);
+    QQuickItem *list = findItem(world->panel->window()->rootObject(), u"queueList"_s);
     if (!list || world->manager->items().isEmpty()) {
         state.SkipWithError("no queue to scroll");
         return;
@@ -173,14 +175,14 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     // BENCH_MAPS=1: where the resident memory sits, by mapping.
     if (qEnvironmentVariableIsSet("BENCH_MAPS")) {
-        QFile maps(u"/proc/self/smaps"_qs);
+        QFile maps(u"/proc/self/smaps"_s);
         maps.open(QIODevice::ReadOnly);
         QMap<QString, qint64> byName;
         QString name;
         for (const QByteArray &line : maps.readAll().split('\n')) {
             const QList<QByteArray> parts = line.simplified().split(' ');
             if (parts.size() >= 5 && parts[0].contains('-'))
-                name = parts.size() >= 6 ? QString::fromUtf8(parts[5]) : u"[anon]"_qs;
+                name = parts.size() >= 6 ? QString::fromUtf8(parts[5]) : u"[anon]"_s;
             else if (line.startsWith("Rss:"))
                 byName[name] += parts.value(1).toLongLong();
         }

@@ -14,6 +14,8 @@
 
 #include <ctime>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 BrowserSession *session = nullptr;
@@ -49,12 +51,12 @@ void hitAndClassify(benchmark::State &state, const QString &id)
         state.SkipWithError("no hover target");
 }
 
-void BM_HitTestAndClassifyVideoLink(benchmark::State &state) { hitAndClassify(state, u"thumb"_qs); }
-void BM_HitTestAndClassifyImage(benchmark::State &state) { hitAndClassify(state, u"photo"_qs); }
+void BM_HitTestAndClassifyVideoLink(benchmark::State &state) { hitAndClassify(state, u"thumb"_s); }
+void BM_HitTestAndClassifyImage(benchmark::State &state) { hitAndClassify(state, u"photo"_s); }
 
 void BM_HundredHitTests(benchmark::State &state)
 {
-    const auto point = centreOf(u"thumb"_qs);
+    const auto point = centreOf(u"thumb"_s);
     if (!point) {
         state.SkipWithError("fixture element not found");
         return;

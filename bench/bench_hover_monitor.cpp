@@ -23,6 +23,8 @@
 
 #include <ctime>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 BrowserSession *session = nullptr;
@@ -82,13 +84,13 @@ QPointF centreOf(const QString &id)
     return session->frameOf(id).value_or(QRectF()).center();
 }
 
-void BM_HoverLoopPointerResting(benchmark::State &state) { runLoop(state, centreOf(u"thumb"_qs), nullptr); }
+void BM_HoverLoopPointerResting(benchmark::State &state) { runLoop(state, centreOf(u"thumb"_s), nullptr); }
 
 void BM_HoverLoopPointerMoving(benchmark::State &state)
 {
     // Back and forth between the thumbnail and the photo below it, 2 points a step.
-    const QPointF from = centreOf(u"thumb"_qs);
-    const QPointF to = centreOf(u"photo"_qs);
+    const QPointF from = centreOf(u"thumb"_s);
+    const QPointF to = centreOf(u"photo"_s);
     const int steps = int(QLineF(from, to).length() / 2);
     runLoop(state, from, [=](int step) {
         const int phase = step % (2 * steps);
@@ -124,7 +126,7 @@ int main(int argc, char **argv)
         return 1;
     }
     // Let the browser settle after loading before anything is measured.
-    BrowserSession::waitFor([] { return !centreOf(u"photo"_qs).isNull(); }, 30000);
+    BrowserSession::waitFor([] { return !centreOf(u"photo"_s).isNull(); }, 30000);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     x.reset();

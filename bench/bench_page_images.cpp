@@ -7,6 +7,8 @@
 
 #include <iterator>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr qsizetype pageSize = 2 * 1024 * 1024;
@@ -52,15 +54,15 @@ void collect(benchmark::State &state, const char *name, const QString &pageURL, 
     state.counters["images"] = double(found);
 }
 
-const QString blogURL = u"https://shanhai-weekly.example/2024/05/northeast-fishing-village/"_qs;
-const QString articleURL = u"https://www.travelnotes.example/2024/03/jiufen.html"_qs;
+const QString blogURL = u"https://shanhai-weekly.example/2024/05/northeast-fishing-village/"_s;
+const QString articleURL = u"https://www.travelnotes.example/2024/03/jiufen.html"_s;
 
 // A blog post of ordinary density: about 27 image tags and 65 links per 37 KB.
 void BM_BlogPostRepeated(benchmark::State &state) { collect(state, "blog-post.html", blogURL, {}); }
-void BM_BlogPostDistinct(benchmark::State &state) { collect(state, "blog-post.html", blogURL, u"/uploads/2024/"_qs); }
+void BM_BlogPostDistinct(benchmark::State &state) { collect(state, "blog-post.html", blogURL, u"/uploads/2024/"_s); }
 // A short article packed with images: an image tag every 330 bytes.
 void BM_DenseArticleRepeated(benchmark::State &state) { collect(state, "article.html", articleURL, {}); }
-void BM_DenseArticleDistinct(benchmark::State &state) { collect(state, "article.html", articleURL, u"/photos/"_qs); }
+void BM_DenseArticleDistinct(benchmark::State &state) { collect(state, "article.html", articleURL, u"/photos/"_s); }
 
 // A 5 MB page (the fetcher's limit) of one piece repeated and left open where
 // the collector looks for its end; the first is "<meta " without ">".

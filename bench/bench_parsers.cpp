@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <iterator>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr qsizetype pageSize = 5'000'000;
@@ -94,19 +96,19 @@ void run(benchmark::State &state, qsizetype bytes, Call call)
 void BM_InstagramPage(benchmark::State &state)
 {
     static const QString page = paddedPage("instagram_carousel.html");
-    run(state, page.size(), [] { return SiteParsers::parseMetaHTML(page, u"DB7hJ8kL9mN"_qs); });
+    run(state, page.size(), [] { return SiteParsers::parseMetaHTML(page, u"DB7hJ8kL9mN"_s); });
 }
 
 void BM_ThreadsPage(benchmark::State &state)
 {
     static const QString page = paddedPage("threads_post.html");
-    run(state, page.size(), [] { return SiteParsers::parseMetaHTML(page, u"DC3pQ4rS5tU"_qs); });
+    run(state, page.size(), [] { return SiteParsers::parseMetaHTML(page, u"DC3pQ4rS5tU"_s); });
 }
 
 void BM_InstagramCover(benchmark::State &state)
 {
     static const QString page = paddedPage("instagram_video.html");
-    run(state, page.size(), [] { return SiteParsers::igCoverCandidates(page, u"DA1bC2dE3fG"_qs); });
+    run(state, page.size(), [] { return SiteParsers::igCoverCandidates(page, u"DA1bC2dE3fG"_s); });
 }
 
 void BM_XSyndication(benchmark::State &state)
@@ -196,8 +198,8 @@ void BM_HostilePage(benchmark::State &state)
         }
     };
     for (auto _ : state) {
-        guard([&] { return SiteParsers::parseMetaHTML(page, u"DB7hJ8kL9mN"_qs); });
-        guard([&] { return SiteParsers::igCoverCandidates(page, u"DB7hJ8kL9mN"_qs); });
+        guard([&] { return SiteParsers::parseMetaHTML(page, u"DB7hJ8kL9mN"_s); });
+        guard([&] { return SiteParsers::igCoverCandidates(page, u"DB7hJ8kL9mN"_s); });
         guard([&] { return SiteParsers::parseTvcf(page); });
         guard([&] { return SiteParsers::tvcfCoverCandidates(page); });
         guard([&] { return SiteParsers::xpcMeta(page); });

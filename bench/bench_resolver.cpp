@@ -21,15 +21,17 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QString postLink = u"https://www.instagram.com/p/DB7hJ8kL9mN/"_qs;
-const QString plainPostLink = u"http://www.instagram.com/p/DB7hJ8kL9mN/"_qs;
+const QString postLink = u"https://www.instagram.com/p/DB7hJ8kL9mN/"_s;
+const QString plainPostLink = u"http://www.instagram.com/p/DB7hJ8kL9mN/"_s;
 // An ordinary site's page, where the image rule reads the sharing image.
-const QString pagePath = u"/gallery/sunset.html"_qs;
+const QString pagePath = u"/gallery/sunset.html"_s;
 QString ordinaryPageLink(bool tls)
 {
-    return (tls ? u"https://www.example.org"_qs : u"http://www.example.org"_qs) + pagePath;
+    return (tls ? u"https://www.example.org"_s : u"http://www.example.org"_s) + pagePath;
 }
 
 QByteArray fixture(const char *name)
@@ -64,33 +66,33 @@ public:
     Server()
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(u"/usr/bin/python3"_qs, {QStringLiteral(VANDREL_FIXTURES_DIR "/../support/fixture_server.py"),
-                                                 u"--dir"_qs, m_dir.path()});
+        m_process.start(u"/usr/bin/python3"_s, {QStringLiteral(VANDREL_FIXTURES_DIR "/../support/fixture_server.py"),
+                                                 u"--dir"_s, m_dir.path()});
         const QJsonObject hello = QJsonDocument::fromJson(line()).object();
-        httpPort = quint16(hello.value(u"http"_qs).toInt());
-        httpsPort = quint16(hello.value(u"https"_qs).toInt());
-        caFile = hello.value(u"ca"_qs).toString();
+        httpPort = quint16(hello.value(u"http"_s).toInt());
+        httpsPort = quint16(hello.value(u"https"_s).toInt());
+        caFile = hello.value(u"ca"_s).toString();
         if (!httpPort || !httpsPort)
             qFatal("fixture server did not start");
 
-        const QString page = m_dir.filePath(u"post.html"_qs);
+        const QString page = m_dir.filePath(u"post.html"_s);
         QFile out(page);
         if (!out.open(QIODevice::WriteOnly) || out.write(bigPostPage()) <= 0)
             qFatal("cannot write the page");
         out.close();
-        send(QJsonObject{{u"cmd"_qs, u"route"_qs},
-                         {u"host"_qs, u"www.instagram.com"_qs},
-                         {u"path"_qs, u"/p/DB7hJ8kL9mN/"_qs},
-                         {u"response"_qs, QJsonObject{{u"file"_qs, page}, {u"ranges"_qs, false}}}});
-        send(QJsonObject{{u"cmd"_qs, u"route"_qs},
-                         {u"host"_qs, u"www.example.org"_qs},
-                         {u"path"_qs, pagePath},
-                         {u"response"_qs, QJsonObject{{u"file"_qs, page}, {u"ranges"_qs, false}}}});
+        send(QJsonObject{{u"cmd"_s, u"route"_s},
+                         {u"host"_s, u"www.instagram.com"_s},
+                         {u"path"_s, u"/p/DB7hJ8kL9mN/"_s},
+                         {u"response"_s, QJsonObject{{u"file"_s, page}, {u"ranges"_s, false}}}});
+        send(QJsonObject{{u"cmd"_s, u"route"_s},
+                         {u"host"_s, u"www.example.org"_s},
+                         {u"path"_s, pagePath},
+                         {u"response"_s, QJsonObject{{u"file"_s, page}, {u"ranges"_s, false}}}});
 
         CurlSession::TestOverrides o;
         o.caFile = caFile;
-        o.connectTo = {u":443:127.0.0.1:"_qs + QString::number(httpsPort),
-                       u":80:127.0.0.1:"_qs + QString::number(httpPort)};
+        o.connectTo = {u":443:127.0.0.1:"_s + QString::number(httpsPort),
+                       u":80:127.0.0.1:"_s + QString::number(httpPort)};
         o.loopbackPorts = {httpPort, httpsPort};
         CurlSession::setTestOverrides(o);
     }
@@ -205,7 +207,7 @@ void BM_ParsePostPage(benchmark::State &state)
 {
     const QByteArray page = bigPostPage();
     for (auto _ : state) {
-        const auto parsed = SiteParsers::parseMetaHTML(QString::fromUtf8(page), u"DB7hJ8kL9mN"_qs);
+        const auto parsed = SiteParsers::parseMetaHTML(QString::fromUtf8(page), u"DB7hJ8kL9mN"_s);
         benchmark::DoNotOptimize(parsed);
     }
 }
@@ -222,9 +224,9 @@ void BM_YtDlpSimulateSamePage(benchmark::State &state)
         ytdlp.setStandardErrorFile(QProcess::nullDevice());
         QElapsedTimer timer;
         timer.start();
-        ytdlp.start(u"/usr/bin/yt-dlp"_qs, {u"--simulate"_qs, u"--ignore-config"_qs, u"--no-cache-dir"_qs,
-                                            u"--force-generic-extractor"_qs, u"--no-check-certificate"_qs,
-                                            u"--proxy"_qs, u"http://127.0.0.1:"_qs + QString::number(s.httpPort),
+        ytdlp.start(u"/usr/bin/yt-dlp"_s, {u"--simulate"_s, u"--ignore-config"_s, u"--no-cache-dir"_s,
+                                            u"--force-generic-extractor"_s, u"--no-check-certificate"_s,
+                                            u"--proxy"_s, u"http://127.0.0.1:"_s + QString::number(s.httpPort),
                                             postLink});
         if (!ytdlp.waitForStarted()) {
             state.SkipWithError("yt-dlp is not installed");

@@ -26,6 +26,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 double seconds(const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
@@ -48,12 +50,12 @@ double liveDescendantsCpuSeconds()
     };
     QHash<pid_t, Entry> table;
     const double tick = double(sysconf(_SC_CLK_TCK));
-    for (const QString &name : QDir(u"/proc"_qs).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString &name : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
         const pid_t pid = pid_t(name.toInt(&number));
         if (!number)
             continue;
-        QFile stat(u"/proc/"_qs + name + u"/stat"_qs);
+        QFile stat(u"/proc/"_s + name + u"/stat"_s);
         if (!stat.open(QIODevice::ReadOnly))
             continue;
         const QByteArray line = stat.readAll();
@@ -147,9 +149,9 @@ std::optional<YtDlpRequest> request(const QString &destination)
     }();
     (void)allowed;
     r.destination = destination;
-    r.ytDlpPath = qEnvironmentVariable("BENCH_YTDLP", u"/usr/bin/yt-dlp"_qs);
-    r.ffmpegPath = u"/usr/bin/ffmpeg"_qs;
-    r.binDirectory = u"/usr/bin"_qs;
+    r.ytDlpPath = qEnvironmentVariable("BENCH_YTDLP", u"/usr/bin/yt-dlp"_s);
+    r.ffmpegPath = u"/usr/bin/ffmpeg"_s;
+    r.binDirectory = u"/usr/bin"_s;
     return r;
 }
 
@@ -183,11 +185,11 @@ void BM_Direct(benchmark::State &state)
         }
         QDir().mkpath(r->stagingPath());
         const QStringList environment = ChildProcess::environmentWith(
-            {u"PYTHONUNBUFFERED=1"_qs, u"PATH=/usr/bin:"_qs + qEnvironmentVariable("PATH")});
+            {u"PYTHONUNBUFFERED=1"_s, u"PATH=/usr/bin:"_s + qEnvironmentVariable("PATH")});
         // yt-dlp as a user would run it: a proxy of the runner's own is part
         // of the runner's cost, not of the direct launch.
         QStringList arguments = r->arguments();
-        if (const qsizetype at = arguments.indexOf(u"--proxy"_qs); at >= 0 && at + 1 < arguments.size())
+        if (const qsizetype at = arguments.indexOf(u"--proxy"_s); at >= 0 && at + 1 < arguments.size())
             arguments.remove(at, 2);
         ChildProcess process({r->ytDlpPath, arguments, environment, -1});
         process.waitForExit(-1);

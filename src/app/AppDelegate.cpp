@@ -34,6 +34,8 @@
 
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A modal question whose first button is the positive answer.
@@ -142,9 +144,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     // 12.
     const bool isTrusted = trusted ? trusted() : false;
     m_accessTrusted = isTrusted;
-    AppLog::write(u"Vandrel started. AX trusted: "_qs + (isTrusted ? u"true"_qs : u"false"_qs)
-                  + u"; hover enabled: "_qs + (m_settings->hoverEnabled() ? u"true"_qs : u"false"_qs) + u"; build "_qs
-                  + (QStringLiteral(VANDREL_VERSION).isEmpty() ? u"?"_qs : QStringLiteral(VANDREL_VERSION)));
+    AppLog::write(u"Vandrel started. AX trusted: "_s + (isTrusted ? u"true"_s : u"false"_s)
+                  + u"; hover enabled: "_s + (m_settings->hoverEnabled() ? u"true"_s : u"false"_s) + u"; build "_s
+                  + (QStringLiteral(VANDREL_VERSION).isEmpty() ? u"?"_s : QStringLiteral(VANDREL_VERSION)));
 
     // 13.
     if (!isTrusted)
@@ -199,7 +201,7 @@ void AppDelegate::watchTray()
         return;
     // Stock GNOME has no tray host: without a window the application would be unreachable.
     m_trayMissing = true;
-    AppLog::write(u"no system tray: the queue opens as an ordinary window until a tray appears"_qs);
+    AppLog::write(u"no system tray: the queue opens as an ordinary window until a tray appears"_s);
     m_trayWatch = new QTimer(this);
     m_trayWatch->setInterval(trayPollMs);
     connect(m_trayWatch, &QTimer::timeout, this, [this] {
@@ -207,7 +209,7 @@ void AppDelegate::watchTray()
             return;
         m_trayWatch->stop();
         m_trayMissing = false;
-        AppLog::write(u"system tray appeared: the queue opens from the tray icon again"_qs);
+        AppLog::write(u"system tray appeared: the queue opens from the tray icon again"_s);
         // Shown again so the icon docks into the new host; the window form ends at its next show.
         m_statusItem->hide();
         m_statusItem->show();
@@ -256,21 +258,21 @@ void AppDelegate::applyLogin(bool on)
         if (on) {
             if (XdgAutostart::inBuildTree(executable)) {
                 // A build folder's binary goes with the next clean; the installed one is meant.
-                AppLog::write(u"login item: not registered, "_qs + executable
-                              + u" is a build-folder binary (scripts/run.sh installs one)"_qs);
+                AppLog::write(u"login item: not registered, "_s + executable
+                              + u" is a build-folder binary (scripts/run.sh installs one)"_s);
                 return;
             }
             // Also rewritten when it starts another binary or an older entry text.
             if (status != XdgAutostart::Status::enabled || !XdgAutostart::isCurrent(executable)) {
                 XdgAutostart::registerApp(executable);
-                AppLog::write(u"login item: "_qs + XdgAutostart::entryPath() + u" starts "_qs + executable);
+                AppLog::write(u"login item: "_s + XdgAutostart::entryPath() + u" starts "_s + executable);
             }
         } else if (status == XdgAutostart::Status::enabled) {
             XdgAutostart::unregisterApp();
         }
     } catch (const std::exception &error) {
         m_settings->setStatusNote(Copy::loginItemFailed);
-        AppLog::write(u"login item: "_qs + QString::fromUtf8(error.what()));
+        AppLog::write(u"login item: "_s + QString::fromUtf8(error.what()));
     }
 }
 

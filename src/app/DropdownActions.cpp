@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 DownloadStatus statusOf(int raw)
@@ -34,23 +36,23 @@ DropdownActions::DropdownActions(DownloadManager *manager, AppSettings *settings
 QVariantMap DropdownActions::copy() const
 {
     return {
-        {u"pastePlaceholder"_qs, Copy::pastePlaceholder},
-        {u"pickImages"_qs, Copy::pickImages},
-        {u"hoverSwitch"_qs, Copy::hoverSwitch},
-        {u"emptyQueue"_qs, Copy::emptyQueue},
-        {u"clearDone"_qs, Copy::clearDone},
-        {u"endShort"_qs, Copy::endShort},
-        {u"settingsTitle"_qs, Copy::settingsTitle},
-        {u"chooseFolder"_qs, Copy::chooseFolder},
-        {u"concurrent"_qs, Copy::concurrent},
-        {u"cookies"_qs, Copy::cookies},
-        {u"cookiesHelp"_qs, Copy::cookiesHelp},
-        {u"launch"_qs, Copy::launch},
-        {u"installTools"_qs, Copy::installTools},
-        {u"recheckAccess"_qs, Copy::recheckAccess},
-        {u"hoverNeedsAccess"_qs, Copy::hoverNeedsAccess},
-        {u"downloadSelected"_qs, Copy::downloadSelected},
-        {u"downloadAllImages"_qs, Copy::downloadAllImages},
+        {u"pastePlaceholder"_s, Copy::pastePlaceholder},
+        {u"pickImages"_s, Copy::pickImages},
+        {u"hoverSwitch"_s, Copy::hoverSwitch},
+        {u"emptyQueue"_s, Copy::emptyQueue},
+        {u"clearDone"_s, Copy::clearDone},
+        {u"endShort"_s, Copy::endShort},
+        {u"settingsTitle"_s, Copy::settingsTitle},
+        {u"chooseFolder"_s, Copy::chooseFolder},
+        {u"concurrent"_s, Copy::concurrent},
+        {u"cookies"_s, Copy::cookies},
+        {u"cookiesHelp"_s, Copy::cookiesHelp},
+        {u"launch"_s, Copy::launch},
+        {u"installTools"_s, Copy::installTools},
+        {u"recheckAccess"_s, Copy::recheckAccess},
+        {u"hoverNeedsAccess"_s, Copy::hoverNeedsAccess},
+        {u"downloadSelected"_s, Copy::downloadSelected},
+        {u"downloadAllImages"_s, Copy::downloadAllImages},
     };
 }
 
@@ -81,7 +83,7 @@ void DropdownActions::chooseFolder()
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setLabelText(QFileDialog::Accept, Copy::choose);
     dialog.setWindowTitle(Copy::chooseFolderMessage);
-    dialog.setObjectName(u"chooseFolderDialog"_qs);
+    dialog.setObjectName(u"chooseFolderDialog"_s);
     // Opens where downloads go now; a folder not made yet opens its nearest parent.
     QFileInfo start(m_settings->downloadDirectory());
     while (!start.isDir() && !start.isRoot() && !start.filePath().isEmpty())

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Every outline is drawn in a 24 x 24 box.
@@ -113,7 +115,7 @@ QImage DropdownGlyphs::requestImage(const QString &id, QSize *size, const QSize 
 {
     const qsizetype slash = id.lastIndexOf(u'/');
     const QString name = slash < 0 ? id : id.left(slash);
-    const QColor colour = slash < 0 ? QColor(Qt::black) : QColor(u"#"_qs + id.mid(slash + 1));
+    const QColor colour = slash < 0 ? QColor(Qt::black) : QColor(u"#"_s + id.mid(slash + 1));
     const int side = requestedSize.isValid() && requestedSize.width() > 0 ? requestedSize.width() : 24;
     const QImage image = draw(name, colour.isValid() ? colour : QColor(Qt::black), side);
     if (size)

@@ -26,6 +26,8 @@
 #include <QScreen>
 #include <QSurfaceFormat>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The same click that closed the panel from outside may reach the tray icon
@@ -58,15 +60,15 @@ void DropdownPanel::build()
     m_view->setFormat(format);
     m_view->setColor(Qt::transparent);
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-    m_view->engine()->addImageProvider(u"glyph"_qs, new DropdownGlyphs);
-    m_view->engine()->addImageProvider(u"thumb"_qs, new DropdownThumbnails);
+    m_view->engine()->addImageProvider(u"glyph"_s, new DropdownGlyphs);
+    m_view->engine()->addImageProvider(u"thumb"_s, new DropdownThumbnails);
     m_view->setInitialProperties({
-        {u"manager"_qs, QVariant::fromValue<QObject *>(m_manager)},
-        {u"settings"_qs, QVariant::fromValue<QObject *>(m_settings)},
-        {u"tools"_qs, QVariant::fromValue<QObject *>(m_tools)},
-        {u"actions"_qs, QVariant::fromValue<QObject *>(m_actions)},
+        {u"manager"_s, QVariant::fromValue<QObject *>(m_manager)},
+        {u"settings"_s, QVariant::fromValue<QObject *>(m_settings)},
+        {u"tools"_s, QVariant::fromValue<QObject *>(m_tools)},
+        {u"actions"_s, QVariant::fromValue<QObject *>(m_actions)},
     });
-    m_view->setSource(QUrl(u"qrc:/vandrel/qml/DropdownFrame.qml"_qs));
+    m_view->setSource(QUrl(u"qrc:/vandrel/qml/DropdownFrame.qml"_s));
     for (const QQmlError &error : m_view->errors())
         qWarning("dropdown view: %s", qPrintable(error.toString()));
     m_frame = m_view->rootObject();
@@ -91,7 +93,7 @@ void DropdownPanel::remeasure()
 
 QQuickItem *DropdownPanel::dropdownView() const
 {
-    return m_frame ? m_frame->findChild<QQuickItem *>(u"queueDropdown"_qs) : nullptr;
+    return m_frame ? m_frame->findChild<QQuickItem *>(u"queueDropdown"_s) : nullptr;
 }
 
 QRect DropdownPanel::cardGeometry() const
@@ -112,7 +114,7 @@ void DropdownPanel::applyForm()
         m_view->setTitle(Copy::appName);
     } else {
         m_view->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        m_view->setTitle(u"Vandrel"_qs);
+        m_view->setTitle(u"Vandrel"_s);
     }
     // Without a compositor transparent pixels come out black: fill the window.
     m_view->setColor(opaque ? QGuiApplication::palette().color(QPalette::Window) : QColor(Qt::transparent));

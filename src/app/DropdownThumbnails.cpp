@@ -18,6 +18,8 @@
 #include <exception>
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Fills itself on a pool thread; the view takes the image on its own thread
@@ -38,7 +40,7 @@ public:
         try {
             QImage image = QImage::fromData(fetch());
             if (image.isNull()) {
-                m_error = u"not an image"_qs;
+                m_error = u"not an image"_s;
             } else {
                 m_image = shaped(image);
             }
@@ -65,7 +67,7 @@ private:
         CurlSession::ensureGlobalInit();
         CurlSession::Request request;
         request.url = m_address;
-        request.headers.insert(u"User-Agent"_qs, QString::fromLatin1(SiteLogic::userAgent));
+        request.headers.insert(u"User-Agent"_s, QString::fromLatin1(SiteLogic::userAgent));
         QByteArray body;
         request.onData = [&](QByteArrayView chunk) {
             const qsizetype room = HTTP::maxBodyBytes - body.size();
@@ -78,7 +80,7 @@ private:
         if (*m_stopping || result.aborted)
             throw std::runtime_error("stopped");
         if (result.status != 200)
-            throw ExtractFailure(u"HTTP "_qs + QString::number(result.status));
+            throw ExtractFailure(u"HTTP "_s + QString::number(result.status));
         return body;
     }
 
@@ -138,7 +140,7 @@ QString DropdownThumbnails::sourceFor(const QString &address, int cornerRadius)
     if (address.isEmpty() || !QUrl(address, QUrl::StrictMode).isValid())
         return {};
     // Base64 keeps the address whole through QML's URL handling.
-    return u"image://thumb/%1/"_qs.arg(std::max(cornerRadius, 0))
+    return u"image://thumb/%1/"_s.arg(std::max(cornerRadius, 0))
         + QString::fromLatin1(address.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 

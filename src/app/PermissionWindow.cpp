@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QStandardPaths>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QColor colourOf(const Theme::Rgba &c)
@@ -49,11 +51,11 @@ bool PermissionWindow::openAccessibilitySettings()
         QStringList arguments;
     };
     const QList<Program> programs{
-        {u"gnome-control-center"_qs, {u"universal-access"_qs}},
-        {u"systemsettings"_qs, {u"kcm_access"_qs}},
-        {u"xfce4-accessibility-settings"_qs, {}},
-        {u"mate-at-properties"_qs, {}},
-        {u"cinnamon-settings"_qs, {u"universal-access"_qs}},
+        {u"gnome-control-center"_s, {u"universal-access"_s}},
+        {u"systemsettings"_s, {u"kcm_access"_s}},
+        {u"xfce4-accessibility-settings"_s, {}},
+        {u"mate-at-properties"_s, {}},
+        {u"cinnamon-settings"_s, {u"universal-access"_s}},
     };
     for (const Program &program : programs) {
         const QString path = QStandardPaths::findExecutable(program.name);
@@ -75,23 +77,23 @@ void PermissionWindow::build()
     QFont title = QGuiApplication::font();
     title.setWeight(QFont::DemiBold);
     m_view->setInitialProperties({
-        {u"controller"_qs, QVariant::fromValue<QObject *>(this)},
-        {u"texts"_qs, QVariantMap{{u"title"_qs, Copy::permissionTitle},
-                                  {u"body"_qs, Copy::permissionBody},
-                                  {u"steps"_qs, Copy::permissionSteps},
-                                  {u"grantedTitle"_qs, Copy::permissionGrantedTitle},
-                                  {u"grantedBody"_qs, Copy::permissionGrantedBody},
-                                  {u"openPrivacy"_qs, Copy::openPrivacy},
-                                  {u"later"_qs, Copy::later}}},
-        {u"accent"_qs, colourOf(Theme::accent)},
-        {u"background"_qs, palette.color(QPalette::Window)},
-        {u"titleFont"_qs, title},
-        {u"bodyFont"_qs, QGuiApplication::font()},
-        {u"padding"_qs, Theme::padding},
-        {u"spacing"_qs, Theme::space},
-        {u"contentWidth"_qs, Theme::permissionWidth},
+        {u"controller"_s, QVariant::fromValue<QObject *>(this)},
+        {u"texts"_s, QVariantMap{{u"title"_s, Copy::permissionTitle},
+                                  {u"body"_s, Copy::permissionBody},
+                                  {u"steps"_s, Copy::permissionSteps},
+                                  {u"grantedTitle"_s, Copy::permissionGrantedTitle},
+                                  {u"grantedBody"_s, Copy::permissionGrantedBody},
+                                  {u"openPrivacy"_s, Copy::openPrivacy},
+                                  {u"later"_s, Copy::later}}},
+        {u"accent"_s, colourOf(Theme::accent)},
+        {u"background"_s, palette.color(QPalette::Window)},
+        {u"titleFont"_s, title},
+        {u"bodyFont"_s, QGuiApplication::font()},
+        {u"padding"_s, Theme::padding},
+        {u"spacing"_s, Theme::space},
+        {u"contentWidth"_s, Theme::permissionWidth},
     });
-    m_view->setSource(QUrl(u"qrc:/vandrel/qml/PermissionView.qml"_qs));
+    m_view->setSource(QUrl(u"qrc:/vandrel/qml/PermissionView.qml"_s));
     for (const QQmlError &error : m_view->errors())
         qWarning("permission view: %s", qPrintable(error.toString()));
     // Closing only hides the window: it is shown again later, and closing it
@@ -145,7 +147,7 @@ void PermissionWindow::tick()
 {
     if (!trusted || !trusted())
         return;
-    AppLog::write(u"AX trusted: true (permission granted)"_qs);
+    AppLog::write(u"AX trusted: true (permission granted)"_s);
     m_timer->stop();
     if (isVisible()) {
         // Browsers started before accessibility was on never show their pages: say so.

@@ -5,15 +5,17 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 QString QueueRowRules::tintName(Tint tint)
 {
     switch (tint) {
-    case Tint::accent: return u"accent"_qs;
-    case Tint::green: return u"green"_qs;
-    case Tint::red: return u"red"_qs;
-    case Tint::secondary: return u"secondary"_qs;
+    case Tint::accent: return u"accent"_s;
+    case Tint::green: return u"green"_s;
+    case Tint::red: return u"red"_s;
+    case Tint::secondary: return u"secondary"_s;
     }
-    return u"secondary"_qs;
+    return u"secondary"_s;
 }
 
 QueueRowRules::Tint QueueRowRules::statusTint(DownloadStatus status)
@@ -45,7 +47,7 @@ QString QueueRowRules::detailText(DownloadStatus status, const QString &siteLabe
         parts.append(speedText);
     if (!sizeText.isEmpty())
         parts.append(sizeText);
-    const QString separator = u" · "_qs;
+    const QString separator = u" · "_s;
     return separator + parts.join(separator);
 }
 

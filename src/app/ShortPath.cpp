@@ -2,14 +2,16 @@
 
 #include <QDir>
 
+using namespace Qt::StringLiterals;
+
 QString ShortPath::shorten(const QString &path, const QString &home)
 {
-    if (home.isEmpty() || home == u"/"_qs || !path.startsWith(home))
+    if (home.isEmpty() || home == u"/"_s || !path.startsWith(home))
         return path;
     const QString rest = path.mid(home.size());
     if (!rest.isEmpty() && !rest.startsWith(u'/'))
         return path;
-    return u"~"_qs + rest;
+    return u"~"_s + rest;
 }
 
 QString ShortPath::shorten(const QString &path)

@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString path = u"/app/vandrel"_qs;
+const QString path = u"/app/vandrel"_s;
 
 // "app.vandrel.showQueue" splits into the interface "app.vandrel" and the member "showQueue".
 QString interfaceName()
@@ -56,8 +56,8 @@ void ShowQueueSignal::post()
     bus.send(QDBusMessage::createSignal(path, interfaceName(), memberName()));
     // A round trip to the bus daemon: messages are ordered, so once it answers
     // the signal has left this process.
-    bus.call(QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_qs, u"/org/freedesktop/DBus"_qs,
-                                            u"org.freedesktop.DBus.Peer"_qs, u"Ping"_qs));
+    bus.call(QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
+                                            u"org.freedesktop.DBus.Peer"_s, u"Ping"_s));
 }
 
 bool ShowQueueSignal::observe(QObject *receiver, std::function<void()> handler)
@@ -70,3 +70,5 @@ bool ShowQueueSignal::observe(QObject *receiver, std::function<void()> handler)
 }
 
 #include "ShowQueueSignal.moc"
+
+using namespace Qt::StringLiterals;

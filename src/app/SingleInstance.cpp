@@ -9,10 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 bool SingleInstance::acquire()
 {
     AppPaths::ensureDirectory(AppPaths::support());
-    const QByteArray path = QFile::encodeName(QDir(AppPaths::support()).filePath(u"instance.lock"_qs));
+    const QByteArray path = QFile::encodeName(QDir(AppPaths::support()).filePath(u"instance.lock"_s));
     // The user's own file: another user who could open it could hold a lock on it.
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)

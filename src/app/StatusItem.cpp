@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QSystemTrayIcon>
 
+using namespace Qt::StringLiterals;
+
 StatusItem::StatusItem(QObject *parent) : QObject(parent)
 {
     // The accent disc with a white arrow reads on light and dark panels; the
@@ -41,7 +43,7 @@ QString StatusItem::toolTipFor(bool hoverEnabled)
 {
     if (hoverEnabled)
         return Copy::appName;
-    return Copy::appName + u"："_qs + Copy::hoverSwitch + u"已關閉"_qs;
+    return Copy::appName + u"："_s + Copy::hoverSwitch + u"已關閉"_s;
 }
 
 QIcon StatusItem::dimmed(const QIcon &icon, qreal alpha)

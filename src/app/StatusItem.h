@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QString>
 
+using namespace Qt::StringLiterals;
+
 class QSystemTrayIcon;
 
 // The tray icon: the system's only permanent surface. Its icon is the
@@ -18,8 +20,8 @@ class StatusItem : public QObject
 public:
     // The icon's name in the hicolor theme, also used by the menu entry, the
     // login item and notifications, and its copy in the resources.
-    static inline const QString iconName = u"vandrel"_qs;
-    static inline const QString resourceIcon = u":/vandrel/icons/vandrel.svg"_qs;
+    static inline const QString iconName = u"vandrel"_s;
+    static inline const QString resourceIcon = u":/vandrel/icons/vandrel.svg"_s;
     // The tray icon's side in points (drawn also at twice that for HiDPI panels).
     static constexpr int iconSide = 18;
     // The icon's alpha while the hover button is off.

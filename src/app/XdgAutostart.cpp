@@ -10,6 +10,8 @@
 
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Exec= quoting: reserved characters force double quotes, inside which
@@ -41,7 +43,7 @@ QString quotedExec(const QString &path)
 
 QString XdgAutostart::entryPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/autostart/vandrel.desktop"_qs;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/autostart/vandrel.desktop"_s;
 }
 
 XdgAutostart::Status XdgAutostart::status()
@@ -52,7 +54,7 @@ XdgAutostart::Status XdgAutostart::status()
     const QString text = QString::fromUtf8(file.readAll());
     for (const QString &line : text.split(u'\n')) {
         const QString l = line.trimmed();
-        if (l.compare(u"Hidden=true"_qs, Qt::CaseInsensitive) == 0)
+        if (l.compare(u"Hidden=true"_s, Qt::CaseInsensitive) == 0)
             return Status::notRegistered;
     }
     return Status::enabled;
@@ -62,12 +64,12 @@ QString XdgAutostart::entryText(const QString &executable)
 {
     return u"[Desktop Entry]\n"
            "Type=Application\n"
-           "Name="_qs
-        + Copy::appName + u"\nComment="_qs + Copy::appComment + u"\nExec="_qs + quotedExec(executable)
+           "Name="_s
+        + Copy::appName + u"\nComment="_s + Copy::appComment + u"\nExec="_s + quotedExec(executable)
         + u"\n"
           "Icon=vandrel\n"
           "Terminal=false\n"
-          "X-GNOME-Autostart-enabled=true\n"_qs;
+          "X-GNOME-Autostart-enabled=true\n"_s;
 }
 
 bool XdgAutostart::isCurrent(const QString &executable)
@@ -87,7 +89,7 @@ void XdgAutostart::registerApp(const QString &executable)
 {
     const QString path = entryPath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        fail(u"cannot create "_qs + QFileInfo(path).absolutePath());
+        fail(u"cannot create "_s + QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         fail(file.errorString());

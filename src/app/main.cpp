@@ -3,12 +3,14 @@
 
 #include <QApplication>
 
+using namespace Qt::StringLiterals;
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(u"Vandrel"_qs);
-    QApplication::setOrganizationName(u"Vandrel"_qs);
-    QApplication::setApplicationDisplayName(u"飛梭"_qs);
+    QApplication::setApplicationName(u"Vandrel"_s);
+    QApplication::setOrganizationName(u"Vandrel"_s);
+    QApplication::setApplicationDisplayName(u"飛梭"_s);
     QtTranslations::install(app);
 
     AppDelegate delegate;

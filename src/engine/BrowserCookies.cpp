@@ -19,6 +19,8 @@
 #include <mutex>
 #include <utility>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Entry
@@ -136,11 +138,11 @@ std::optional<std::optional<QString>> exportCookies(const QString &domain, const
     // The file holds the user's session cookies: it lives inside a folder only
     // the user can enter (0700), is itself 0600, and the folder goes with
     // everything in it when this scope ends.
-    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(u"vr-ck-XXXXXX"_qs));
+    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(u"vr-ck-XXXXXX"_s));
     if (!folder.isValid())
         return std::optional<QString>();
     const QString cookies =
-        folder.filePath(u"vr-ck-"_qs + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u".txt"_qs);
+        folder.filePath(u"vr-ck-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u".txt"_s);
     // Made here so that its mode is ours; yt-dlp rewrites it in place. It loads
     // an existing cookies file first and refuses one without this first line.
     if (!writePrivate(cookies, "# Netscape HTTP Cookie File\n"))
@@ -150,10 +152,10 @@ std::optional<std::optional<QString>> exportCookies(const QString &domain, const
     if (proxy.isEmpty())
         return std::nullopt;
     const QStringList arguments = {
-        u"--cookies-from-browser"_qs, browserName, u"--cookies"_qs, cookies, u"--simulate"_qs, u"--no-warnings"_qs,
-        u"-q"_qs, u"--socket-timeout"_qs, u"3"_qs, u"--proxy"_qs, proxy,
+        u"--cookies-from-browser"_s, browserName, u"--cookies"_s, cookies, u"--simulate"_s, u"--no-warnings"_s,
+        u"-q"_s, u"--socket-timeout"_s, u"3"_s, u"--proxy"_s, proxy,
         // Refused by the proxy: yt-dlp only has to start, read the browser and save its cookies.
-        u"http://127.0.0.1:9/"_qs};
+        u"http://127.0.0.1:9/"_s};
     Ending ending;
     try {
         ChildProcess child({ytDlp, arguments, std::nullopt, -1});
@@ -173,7 +175,7 @@ std::optional<std::optional<QString>> exportCookies(const QString &domain, const
     file.remove();
     // The resolver sends the header only to the https root of the domain's pages.
     return SiteLogic::netscapeCookieHeader(text, domain,
-                                           {true, u"/"_qs, QDateTime::currentSecsSinceEpoch()});
+                                           {true, u"/"_s, QDateTime::currentSecsSinceEpoch()});
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include <chrono>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Progress reports closer together than this are dropped, except the last.
@@ -65,7 +67,7 @@ bool rejected(const QString &file, MediaKind kind)
         start.clear();
     start = start.toLower();
     // A login or error page came back instead of media.
-    if (start.contains(u"<html"_qs) || start.contains(u"<!doc"_qs))
+    if (start.contains(u"<html"_s) || start.contains(u"<!doc"_s))
         return true;
 
     if (kind == MediaKind::image)
@@ -95,10 +97,10 @@ QString downloadCandidates(const TransferContext &context, const QString &folder
         FileDownload::Request request;
         request.url = candidate;
         request.headers = job.headers;
-        if (!hasHeader(request.headers, u"User-Agent"_qs))
-            request.headers.insert(u"User-Agent"_qs, QString::fromLatin1(SiteLogic::userAgent));
+        if (!hasHeader(request.headers, u"User-Agent"_s))
+            request.headers.insert(u"User-Agent"_s, QString::fromLatin1(SiteLogic::userAgent));
         if (job.allowsRangeRetry)
-            setHeader(request.headers, u"Range"_qs, u"bytes=0-"_qs);
+            setHeader(request.headers, u"Range"_s, u"bytes=0-"_s);
         try {
             return fetch(context, request, folder);
         } catch (const Cancelled &) {
@@ -141,7 +143,7 @@ QString fetch(const TransferContext &context, const FileDownload::Request &reque
 
     const QString ext = job.kind == MediaKind::image
                             ? SiteLogic::extensionForImage(std::nullopt, request.url, FileSave::header(temporary))
-                            : u"mp4"_qs;
+                            : u"mp4"_s;
     const QString stem = job.filenameHint ? *job.filenameHint
                          : !job.title.isEmpty() ? job.title
                                                 : SiteNames::of(job.site);

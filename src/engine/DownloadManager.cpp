@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 DownloadManager::DownloadManager(AppSettings *settings, ToolInstaller *tools, PipelineParts parts, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
@@ -43,10 +45,10 @@ QVariantList DownloadManager::pageImageMaps() const
 {
     QVariantList maps;
     for (const PageImage &image : m_pageImages)
-        maps.append(QVariantMap{{u"url"_qs, image.url},
-                                {u"candidates"_qs, image.candidates},
-                                {u"width"_qs, image.width},
-                                {u"alt"_qs, image.alt}});
+        maps.append(QVariantMap{{u"url"_s, image.url},
+                                {u"candidates"_s, image.candidates},
+                                {u"width"_s, image.width},
+                                {u"alt"_s, image.alt}});
     return maps;
 }
 
@@ -117,8 +119,8 @@ void DownloadManager::enqueue(const QList<PageImage> &images)
                                            .site = Site::generic,
                                            .kind = MediaKind::image,
                                            .fileCandidates = image.candidates,
-                                           .headers = {{u"User-Agent"_qs, QString::fromLatin1(SiteLogic::userAgent)},
-                                                       {u"Referer"_qs, image.url}},
+                                           .headers = {{u"User-Agent"_s, QString::fromLatin1(SiteLogic::userAgent)},
+                                                       {u"Referer"_s, image.url}},
                                            .filenameHint = SiteLogic::filenameStem(named)});
         item->setThumbnailURL(image.url);
         insertTop(item);

@@ -12,11 +12,13 @@
 
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 extern char **environ;
 
 QStringList ExternalTools::systemFolders()
 {
-    return {u"/usr/local/bin"_qs, u"/usr/bin"_qs, QDir::home().filePath(u".local/bin"_qs)};
+    return {u"/usr/local/bin"_s, u"/usr/bin"_s, QDir::home().filePath(u".local/bin"_s)};
 }
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 // yt-dlp and ffmpeg are not part of the system: they run as child processes at
 // explicit paths with explicit argument lists (never through a shell) and are
 // waited for on the thread that started them. These are the names and probes
@@ -13,12 +15,12 @@
 namespace ExternalTools {
 
 // File names of copies found in the system folders.
-inline const QString ytDlpName = u"yt-dlp"_qs;
-inline const QString ffmpegName = u"ffmpeg"_qs;
+inline const QString ytDlpName = u"yt-dlp"_s;
+inline const QString ffmpegName = u"ffmpeg"_s;
 
 // Each prints its version as the first line of standard output.
-inline const QStringList ytDlpVersionArguments = {u"--version"_qs};
-inline const QStringList ffmpegVersionArguments = {u"-version"_qs};
+inline const QStringList ytDlpVersionArguments = {u"--version"_s};
+inline const QStringList ffmpegVersionArguments = {u"-version"_s};
 
 // Where copies the system did not install are looked for, in order:
 // /usr/local/bin, /usr/bin, ~/.local/bin.

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The temporary body file, removed unless it was handed over.
@@ -22,7 +24,7 @@ class BodyFile
 {
 public:
     BodyFile()
-        : m_path(QDir(QDir::tempPath()).filePath(u"vr-"_qs
+        : m_path(QDir(QDir::tempPath()).filePath(u"vr-"_s
                                                  + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()))
     {
         m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -121,7 +123,7 @@ QString FileDownload::start(const Request &request)
     // Anything but HTTP counts as a plain success.
     const long status = result.status == 0 ? 200 : result.status;
     if (status >= 400)
-        throw ExtractFailure(u"HTTP "_qs + QString::number(status));
+        throw ExtractFailure(u"HTTP "_s + QString::number(status));
     return body.handOver();
 }
 

@@ -10,10 +10,12 @@
 #include <QStringList>
 #include <QUrl>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QString service = u"org.freedesktop.FileManager1"_qs;
-const QString objectPath = u"/org/freedesktop/FileManager1"_qs;
+const QString service = u"org.freedesktop.FileManager1"_s;
+const QString objectPath = u"/org/freedesktop/FileManager1"_s;
 
 // A file URL, so that no path can ever be read as an option of xdg-open.
 QString fileURL(const QString &path)
@@ -23,7 +25,7 @@ QString fileURL(const QString &path)
 
 void xdgOpen(const QString &folder)
 {
-    QProcess::startDetached(u"/usr/bin/xdg-open"_qs, {fileURL(folder)});
+    QProcess::startDetached(u"/usr/bin/xdg-open"_s, {fileURL(folder)});
 }
 
 // Asks the file manager; `fallbackFolder` is opened when the call fails.
@@ -44,10 +46,10 @@ void callFileManager(const QString &method, const QString &path, const QString &
 
 void FileReveal::showFile(const QString &path)
 {
-    callFileManager(u"ShowItems"_qs, path, QFileInfo(path).absolutePath());
+    callFileManager(u"ShowItems"_s, path, QFileInfo(path).absolutePath());
 }
 
 void FileReveal::openFolder(const QString &folder)
 {
-    callFileManager(u"ShowFolders"_qs, folder, folder);
+    callFileManager(u"ShowFolders"_s, folder, folder);
 }

@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 
+using namespace Qt::StringLiterals;
+
 namespace FileSave {
 
 namespace {
@@ -40,7 +42,7 @@ QString uniqueURL(const QString &directory, const QString &stem, const QString &
         const qsizetype room = nameBytes - tail.toUtf8().size();
         QString fitted = SiteLogic::fitFilenameBytes(base, room);
         if (fitted.isEmpty())
-            fitted = SiteLogic::fitFilenameBytes(u"下載"_qs, room);
+            fitted = SiteLogic::fitFilenameBytes(u"下載"_s, room);
         return folder.filePath(fitted + tail);
     };
 
@@ -51,7 +53,7 @@ QString uniqueURL(const QString &directory, const QString &stem, const QString &
             return candidate;
         if (counter == lastCounter)
             return candidate;
-        candidate = named(u" ("_qs + QString::number(counter) + u')');
+        candidate = named(u" ("_s + QString::number(counter) + u')');
     }
 }
 

@@ -9,43 +9,45 @@
 
 #include <exception>
 
+using namespace Qt::StringLiterals;
+
 namespace H264Converter {
 
 bool needsConversion(const QString &codec, const QString &file)
 {
     if (file.isEmpty() || !QFileInfo::exists(file))
         return false;
-    static const QStringList containers = {u"mp4"_qs, u"mkv"_qs, u"webm"_qs, u"mov"_qs};
+    static const QStringList containers = {u"mp4"_s, u"mkv"_s, u"webm"_s, u"mov"_s};
     const QString ext = QFileInfo(file).suffix().toLower();
     if (!containers.contains(ext))
         return false;
-    if (codec.isEmpty() || codec == u"none"_qs || codec == u"na"_qs)
-        return ext != u"mp4"_qs;
-    if (codec.startsWith(u"avc"_qs))
+    if (codec.isEmpty() || codec == u"none"_s || codec == u"na"_s)
+        return ext != u"mp4"_s;
+    if (codec.startsWith(u"avc"_s))
         return false;
-    return !codec.contains(u"h264"_qs);
+    return !codec.contains(u"h264"_s);
 }
 
 QString bitRate(int height)
 {
     if (height > 1999)
-        return u"45M"_qs;
+        return u"45M"_s;
     if (height >= 1300)
-        return u"24M"_qs;
+        return u"24M"_s;
     if (height >= 1000)
-        return u"12M"_qs;
+        return u"12M"_s;
     if (height >= 700)
-        return u"7M"_qs;
-    return u"4M"_qs;
+        return u"7M"_s;
+    return u"4M"_s;
 }
 
 QList<QStringList> encoderOptions(const QString &rate)
 {
     return {
-        {u"-c:v"_qs, u"h264_videotoolbox"_qs, u"-b:v"_qs, rate, u"-maxrate"_qs, rate, u"-profile:v"_qs, u"high"_qs,
-         u"-allow_sw"_qs, u"1"_qs},
-        {u"-c:v"_qs, u"libx264"_qs, u"-preset"_qs, u"veryfast"_qs, u"-crf"_qs, u"18"_qs, u"-profile:v"_qs,
-         u"high"_qs},
+        {u"-c:v"_s, u"h264_videotoolbox"_s, u"-b:v"_s, rate, u"-maxrate"_s, rate, u"-profile:v"_s, u"high"_s,
+         u"-allow_sw"_s, u"1"_s},
+        {u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"-crf"_s, u"18"_s, u"-profile:v"_s,
+         u"high"_s},
     };
 }
 
@@ -85,27 +87,27 @@ std::optional<QString> convert(const QString &file, const QString &ffmpeg, int h
     const QFileInfo source(file);
     const QDir folder = source.dir();
     const QString stem = source.completeBaseName();
-    const QString temporary = folder.filePath(u'.' + stem + u".h264-tmp.mp4"_qs);
-    const QString target = folder.filePath(stem + u".mp4"_qs);
+    const QString temporary = folder.filePath(u'.' + stem + u".h264-tmp.mp4"_s);
+    const QString target = folder.filePath(stem + u".mp4"_s);
     const QList<QStringList> encoders = encoderOptions(bitRate(height));
 
     if (cancel.isCancelled())
         return std::nullopt;
     for (qsizetype i = 0; i < encoders.size(); ++i) {
         QFile::remove(temporary);
-        const QStringList arguments = QStringList{u"-hide_banner"_qs, u"-loglevel"_qs, u"error"_qs, u"-y"_qs,
-                                                  u"-i"_qs,           file,           u"-map"_qs,  u"0:v:0"_qs,
-                                                  u"-map"_qs,         u"0:a:0?"_qs}
+        const QStringList arguments = QStringList{u"-hide_banner"_s, u"-loglevel"_s, u"error"_s, u"-y"_s,
+                                                  u"-i"_s,           file,           u"-map"_s,  u"0:v:0"_s,
+                                                  u"-map"_s,         u"0:a:0?"_s}
                                       + encoders[i]
-                                      + QStringList{u"-pix_fmt"_qs, u"yuv420p"_qs, u"-c:a"_qs, u"aac"_qs, u"-b:a"_qs,
-                                                    u"192k"_qs, u"-movflags"_qs, u"+faststart"_qs, temporary};
+                                      + QStringList{u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s, u"-b:a"_s,
+                                                    u"192k"_s, u"-movflags"_s, u"+faststart"_s, temporary};
         if (encode(ffmpeg, arguments, cancel) && sizeOf(temporary) > smallestEncode) {
             QFile::remove(file);
             QFile::remove(target);
             if (!FileSave::move(temporary, target))
                 return target;
             // The source is gone: keep the converted data under a visible name.
-            const QString kept = FileSave::uniqueURL(folder.path(), stem, u"mp4"_qs);
+            const QString kept = FileSave::uniqueURL(folder.path(), stem, u"mp4"_s);
             if (!FileSave::move(temporary, kept))
                 return kept;
             return std::nullopt;

@@ -14,14 +14,16 @@
 #include <exception>
 #include <mutex>
 
+using namespace Qt::StringLiterals;
+
 namespace JSRuntime {
 
 std::optional<QString> argument()
 {
     const QString home = QDir::homePath();
-    const QStringList folders = {u"/opt/homebrew/bin"_qs, u"/usr/local/bin"_qs, u"/usr/bin"_qs,
-                                 home + u"/.deno/bin"_qs, home + u"/.local/bin"_qs};
-    for (const QString &name : {u"deno"_qs, u"node"_qs, u"bun"_qs}) {
+    const QStringList folders = {u"/opt/homebrew/bin"_s, u"/usr/local/bin"_s, u"/usr/bin"_s,
+                                 home + u"/.deno/bin"_s, home + u"/.local/bin"_s};
+    for (const QString &name : {u"deno"_s, u"node"_s, u"bun"_s}) {
         for (const QString &folder : folders) {
             const QString path = folder + u'/' + name;
             const QFileInfo info(path);
@@ -42,7 +44,7 @@ QByteArray helpText(const QString &program)
         return {};
     QByteArray text;
     try {
-        ChildProcess process({program, {u"--help"_qs}, std::nullopt, fds[1]});
+        ChildProcess process({program, {u"--help"_s}, std::nullopt, fds[1]});
         ::close(fds[1]);
         fds[1] = -1;
         char buffer[16384];

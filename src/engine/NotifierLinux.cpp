@@ -9,9 +9,11 @@
 #include <QStringList>
 #include <QVariantMap>
 
+using namespace Qt::StringLiterals;
+
 namespace {
-const QString service = u"org.freedesktop.Notifications"_qs;
-const QString path = u"/org/freedesktop/Notifications"_qs;
+const QString service = u"org.freedesktop.Notifications"_s;
+const QString path = u"/org/freedesktop/Notifications"_s;
 } // namespace
 
 void Notifier::prepare()
@@ -22,14 +24,14 @@ void Notifier::prepare()
 
 void Notifier::finished(const QString &name)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, u"Notify"_qs);
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, u"Notify"_s);
     call << Copy::appName          // app_name
          << quint32(0)             // replaces_id: a new notice every time
-         << u"vandrel"_qs          // app_icon: the installed hicolor icon
+         << u"vandrel"_s          // app_icon: the installed hicolor icon
          << Copy::notifyDone       // summary
          << Copy::finishedBodyPrefix + name
          << QStringList()          // actions
-         << QVariantMap{{u"desktop-entry"_qs, u"vandrel"_qs}} // hints: the installed menu entry
+         << QVariantMap{{u"desktop-entry"_s, u"vandrel"_s}} // hints: the installed menu entry
          << qint32(-1);            // expire_timeout: the server's default
     // Fire and forget: the reply (the notice id) is not needed.
     QDBusConnection::sessionBus().send(call);

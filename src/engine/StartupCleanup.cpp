@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 void removeOwn(const QString &folder, const QString &pattern)
@@ -31,6 +33,6 @@ void removeOwn(const QString &folder, const QString &pattern)
 
 void StartupCleanup::removeLeftovers(const QString &downloadFolder, const QString &temporaryFolder)
 {
-    removeOwn(downloadFolder, u".vrl-*"_qs);
-    removeOwn(temporaryFolder, u"vr-*"_qs);
+    removeOwn(downloadFolder, u".vrl-*"_s);
+    removeOwn(temporaryFolder, u"vr-*"_s);
 }

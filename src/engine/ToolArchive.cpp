@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // An entry name that stays inside the unpacking folder.
@@ -23,7 +25,7 @@ bool isContained(const char *name)
     if (text.startsWith(u'/'))
         return false;
     const QStringList parts = text.split(u'/');
-    return !parts.contains(u".."_qs);
+    return !parts.contains(u".."_s);
 }
 
 // More than any tool needs: a larger archive is refused rather than filling the disk.
@@ -41,9 +43,9 @@ bool linkStaysInside(const char *name, const char *target)
     if (!at.isEmpty())
         at.removeLast();
     for (const QString &part : QString::fromUtf8(target).split(u'/', Qt::SkipEmptyParts)) {
-        if (part == u"."_qs)
+        if (part == u"."_s)
             continue;
-        if (part != u".."_qs)
+        if (part != u".."_s)
             at.append(part);
         else if (at.isEmpty())
             return false;

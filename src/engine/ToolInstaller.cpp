@@ -22,6 +22,8 @@
 #include <exception>
 #include <thread>
 
+using namespace Qt::StringLiterals;
+
 // One install run; every caller that joins it waits on the same future.
 struct ToolInstaller::Task
 {
@@ -258,7 +260,7 @@ void ToolInstaller::installBody()
             setMessage(Copy::toolsFailed);
             setBusy(false);
         });
-        AppLog::write(u"tool install: "_qs + *failure);
+        AppLog::write(u"tool install: "_s + *failure);
     }
     refreshLabels();
 }

@@ -21,6 +21,8 @@
 #include <stdexcept>
 #include <system_error>
 
+using namespace Qt::StringLiterals;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -79,14 +81,14 @@ void ToolInstaller::replace(const QString &newFile, const QString &place)
 
 QString ToolInstaller::download(const QString &address)
 {
-    const QString path = temporary(u"vr-dl-"_qs);
+    const QString path = temporary(u"vr-dl-"_s);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error(file.errorString().toStdString());
     bool written = true;
     CurlSession::Request request;
     request.url = address;
-    request.headers.insert(u"User-Agent"_qs, u"Vandrel/" VANDREL_VERSION ""_qs);
+    request.headers.insert(u"User-Agent"_s, u"Vandrel/" VANDREL_VERSION ""_s);
     request.noDataSeconds = archiveSilenceSeconds;
     request.totalSeconds = archiveTransferSeconds;
     request.onData = [&](QByteArrayView chunk) {
@@ -131,7 +133,7 @@ ToolInstaller::Obtained ToolInstaller::obtainYtDlp()
         return {*found, versionLine(*found, ExternalTools::ytDlpVersionArguments)};
 
     const QUrl archiveURL(m_sources.ytDlpArchive);
-    const QString sumsFile = download(archiveURL.resolved(QUrl(u"SHA2-256SUMS"_qs)).toString());
+    const QString sumsFile = download(archiveURL.resolved(QUrl(u"SHA2-256SUMS"_s)).toString());
     const QString sums = readText(sumsFile);
     QFile::remove(sumsFile);
     const auto digest = ToolArchive::publishedDigest(sums, archiveURL.fileName());
@@ -139,7 +141,7 @@ ToolInstaller::Obtained ToolInstaller::obtainYtDlp()
         throw ExtractFailure(Copy::toolsFailed);
     const QString archive = downloadChecked(m_sources.ytDlpArchive, *digest);
 
-    const QString unpacked = temporary(u"vr-ytdlp-"_qs);
+    const QString unpacked = temporary(u"vr-ytdlp-"_s);
     try {
         makeFolder(unpacked);
     } catch (...) {
@@ -173,7 +175,7 @@ ToolInstaller::Obtained ToolInstaller::obtainFfmpeg()
         return {*found, versionLine(*found, ExternalTools::ffmpegVersionArguments)};
 
     const QString archive = downloadChecked(m_sources.ffmpegArchive, m_sources.ffmpegSha256);
-    const QString unpacked = temporary(u"vr-ffmpeg-"_qs);
+    const QString unpacked = temporary(u"vr-ffmpeg-"_s);
     QFile out(QDir(unpacked).filePath(ExternalTools::ffmpegName));
     try {
         makeFolder(unpacked);

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 bool needsLogin(Site site)
@@ -26,7 +28,7 @@ bool needsLogin(Site site)
 bool asksForCookies(const QString &message)
 {
     const QString lower = message.toLower();
-    for (const QString &word : {u"login"_qs, u"sign in"_qs, u"private"_qs, u"403"_qs, u"cookie"_qs})
+    for (const QString &word : {u"login"_s, u"sign in"_s, u"private"_s, u"403"_s, u"cookie"_s})
         if (lower.contains(word))
             return true;
     return false;
@@ -59,7 +61,7 @@ void apply(const YtEvent &event, TransferReport &report)
         return;
     case YtEvent::Kind::title: {
         const QString title = SiteLogic::sanitizeFilename(event.text, QString());
-        if (title.isEmpty() || title == u"下載"_qs || YtDlpRequest::isGenericTitle(title))
+        if (title.isEmpty() || title == u"下載"_s || YtDlpRequest::isGenericTitle(title))
             return;
         report.title(title);
         return;
@@ -187,7 +189,7 @@ QString transfer(const TransferContext &context)
         } catch (const std::exception &error) {
             if (job.fileCandidates.isEmpty())
                 throw;
-            AppLog::write(u"yt-dlp failed: "_qs + messageOf(error));
+            AppLog::write(u"yt-dlp failed: "_s + messageOf(error));
         }
     }
     if (!job.fileCandidates.isEmpty()) {
@@ -198,7 +200,7 @@ QString transfer(const TransferContext &context)
         } catch (const std::exception &error) {
             if (!job.ytDlpURL)
                 throw;
-            AppLog::write(u"direct failed: "_qs + messageOf(error));
+            AppLog::write(u"direct failed: "_s + messageOf(error));
         }
     }
     if (job.ytDlpURL)

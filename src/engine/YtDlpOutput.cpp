@@ -4,13 +4,15 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QString progressPrefix = u"VDPROG|"_qs;
-const QString titlePrefix = u"VDTITLE|"_qs;
-const QString thumbPrefix = u"VDTHUMB|"_qs;
-const QString codecPrefix = u"VDCODEC|"_qs;
-const QString filePrefix = u"VDFILE|"_qs;
+const QString progressPrefix = u"VDPROG|"_s;
+const QString titlePrefix = u"VDTITLE|"_s;
+const QString thumbPrefix = u"VDTHUMB|"_s;
+const QString codecPrefix = u"VDCODEC|"_s;
+const QString filePrefix = u"VDFILE|"_s;
 
 // yt-dlp writes "NA" for a value it does not have.
 double number(const QString &field)
@@ -52,7 +54,7 @@ void YtDlpOutput::handle(const QString &line)
         send(YtEvent::title(title));
     } else if (line.startsWith(thumbPrefix)) {
         const QString thumb = line.mid(thumbPrefix.size());
-        if (!thumb.startsWith(u"http"_qs))
+        if (!thumb.startsWith(u"http"_s))
             return;
         {
             std::lock_guard guard(m_lock);
@@ -69,9 +71,9 @@ void YtDlpOutput::handle(const QString &line)
     } else if (line.startsWith(filePrefix)) {
         std::lock_guard guard(m_lock);
         m_values.file = trimBlanks(line.mid(filePrefix.size()));
-    } else if (line.contains(u"Merger"_qs) || line.contains(u"[VideoRemuxer]"_qs)) {
+    } else if (line.contains(u"Merger"_s) || line.contains(u"[VideoRemuxer]"_s)) {
         send(YtEvent::merging());
-    } else if (line.contains(u"error"_qs, Qt::CaseInsensitive)) {
+    } else if (line.contains(u"error"_s, Qt::CaseInsensitive)) {
         std::lock_guard guard(m_lock);
         m_values.errors << line;
         while (m_values.errors.size() > 12)
@@ -94,7 +96,7 @@ void YtDlpOutput::progress(const QString &line)
     double overall = 0;
     {
         std::lock_guard guard(m_lock);
-        if (fields[1] == u"finished"_qs)
+        if (fields[1] == u"finished"_s)
             stream = 1;
         else if (stream < 0.05 && m_streamFraction > 0.85)
             ++m_finishedStreams; // the next stream (audio after video) has begun

@@ -22,6 +22,8 @@
 #include <optional>
 #include <thread>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr qsizetype maxHeadBytes = 64 * 1024;
@@ -237,7 +239,7 @@ std::optional<std::pair<QString, quint16>> tunnelTarget(const QByteArray &target
 // which refuses it unless a test allows its fixture's port.
 std::optional<CurlSession::Endpoint> checked(const QString &address, const QString &host, quint16 port)
 {
-    if (host != u"127.0.0.1"_qs && !SiteLogic::isPublicHTTPURL(address))
+    if (host != u"127.0.0.1"_s && !SiteLogic::isPublicHTTPURL(address))
         return std::nullopt;
     return CurlSession::publicEndpoint(host, port);
 }
@@ -280,7 +282,7 @@ void serve(int clientFd)
     if (method == "CONNECT") {
         const auto target = tunnelTarget(request[1]);
         const auto endpoint =
-            target ? checked(u"https://"_qs + QString::fromLatin1(request[1]) + u'/', target->first, target->second)
+            target ? checked(u"https://"_s + QString::fromLatin1(request[1]) + u'/', target->first, target->second)
                    : std::nullopt;
         if (!endpoint) {
             refuse(client.fd, "403 Forbidden");
@@ -300,7 +302,7 @@ void serve(int clientFd)
 
     const QString address = QString::fromLatin1(request[1]);
     const QUrl url(address, QUrl::StrictMode);
-    const auto endpoint = url.isValid() && url.scheme() == u"http"_qs
+    const auto endpoint = url.isValid() && url.scheme() == u"http"_s
         ? checked(address, url.host().toLower(), quint16(url.port(80)))
         : std::nullopt;
     if (!endpoint) {
@@ -348,7 +350,7 @@ Listener start()
                 return;
         }
     }).detach();
-    return {fd, u"http://127.0.0.1:"_qs + QString::number(ntohs(address.sin_port))};
+    return {fd, u"http://127.0.0.1:"_s + QString::number(ntohs(address.sin_port))};
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QUrl>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString trimBlanks(const QString &text)
@@ -34,7 +36,7 @@ QString extensionOf(const QString &component)
 bool isGenericName(const QString &trimmedLower)
 {
     return trimmedLower.isEmpty() || YtDlpRequest::genericTitles().contains(trimmedLower)
-           || trimmedLower.startsWith(u"chunklist"_qs);
+           || trimmedLower.startsWith(u"chunklist"_s);
 }
 
 std::optional<QString> headerValue(const HeaderMap &headers, const QString &name)
@@ -50,9 +52,9 @@ std::optional<QString> headerValue(const HeaderMap &headers, const QString &name
 
 const QSet<QString> &YtDlpRequest::genericTitles()
 {
-    static const QSet<QString> titles = {u"playlist"_qs, u"master"_qs, u"index"_qs,
-                                         u"chunklist"_qs, u"manifest"_qs, u"videoplayback"_qs,
-                                         u"video"_qs,    u"media"_qs,  u"stream"_qs};
+    static const QSet<QString> titles = {u"playlist"_s, u"master"_s, u"index"_s,
+                                         u"chunklist"_s, u"manifest"_s, u"videoplayback"_s,
+                                         u"video"_s,    u"media"_s,  u"stream"_s};
     return titles;
 }
 
@@ -68,13 +70,13 @@ QString YtDlpRequest::stagingPath() const
 
 QString YtDlpRequest::outputTemplate() const
 {
-    static const QStringList mediaExtensions = {u"m3u8"_qs, u"mpd"_qs, u"mp4"_qs, u"m4v"_qs,
-                                                u"mov"_qs,  u"webm"_qs, u"ts"_qs, u"f4m"_qs};
+    static const QStringList mediaExtensions = {u"m3u8"_s, u"mpd"_s, u"mp4"_s, u"m4v"_s,
+                                                u"mov"_s,  u"webm"_s, u"ts"_s, u"f4m"_s};
     const QUrl address(url, QUrl::StrictMode);
     const QStringList components = address.path().split(u'/', Qt::SkipEmptyParts);
     if (!address.isValid() || components.isEmpty()
         || !mediaExtensions.contains(extensionOf(components.last()).toLower()))
-        return u"%(title).120B [%(id)s].%(ext)s"_qs;
+        return u"%(title).120B [%(id)s].%(ext)s"_s;
 
     // A manifest's own name ("master", "index") says nothing; a folder above it often does.
     QString name = withoutExtension(components.last());
@@ -87,72 +89,72 @@ QString YtDlpRequest::outputTemplate() const
             break;
         }
     }
-    name.replace(u'%', u"%%"_qs);
+    name.replace(u'%', u"%%"_s);
     if (isGenericTitle(fallbackTitle))
-        return u"%(title).120B ["_qs + name + u"].%(ext)s"_qs;
+        return u"%(title).120B ["_s + name + u"].%(ext)s"_s;
     // Like "%(title).120B": the name of the staging file must fit the file system.
     QString title = SiteLogic::fitFilenameBytes(SiteLogic::leftGraphemes(*fallbackTitle, 80), 120);
-    title.replace(u'%', u"%%"_qs).replace(u'/', u'-');
-    return title + u" ["_qs + name + u"].%(ext)s"_qs;
+    title.replace(u'%', u"%%"_s).replace(u'/', u'-');
+    return title + u" ["_s + name + u"].%(ext)s"_s;
 }
 
 QStringList YtDlpRequest::arguments() const
 {
     QStringList args = {
-        u"--no-playlist"_qs,
-        u"--no-mtime"_qs,
-        u"--windows-filenames"_qs,
-        u"--trim-filenames"_qs,
-        u"180"_qs,
-        u"-f"_qs,
-        u"bv*+ba/b"_qs,
-        u"-S"_qs,
-        u"res,fps,vcodec:h264,acodec:m4a"_qs,
-        u"--merge-output-format"_qs,
-        u"mp4"_qs,
-        u"--concurrent-fragments"_qs,
-        u"8"_qs,
-        u"--retries"_qs,
-        u"5"_qs,
-        u"--fragment-retries"_qs,
-        u"5"_qs,
-        u"--newline"_qs,
-        u"--progress"_qs,
-        u"--progress-template"_qs,
+        u"--no-playlist"_s,
+        u"--no-mtime"_s,
+        u"--windows-filenames"_s,
+        u"--trim-filenames"_s,
+        u"180"_s,
+        u"-f"_s,
+        u"bv*+ba/b"_s,
+        u"-S"_s,
+        u"res,fps,vcodec:h264,acodec:m4a"_s,
+        u"--merge-output-format"_s,
+        u"mp4"_s,
+        u"--concurrent-fragments"_s,
+        u"8"_s,
+        u"--retries"_s,
+        u"5"_s,
+        u"--fragment-retries"_s,
+        u"5"_s,
+        u"--newline"_s,
+        u"--progress"_s,
+        u"--progress-template"_s,
         u"download:VDPROG|%(progress.status)s|%(progress.downloaded_bytes)s|%(progress.total_bytes)s|"
-        u"%(progress.total_bytes_estimate)s|%(progress.speed)s|%(progress.eta)s"_qs,
-        u"--print"_qs,
-        u"before_dl:VDTITLE|%(title)s"_qs,
-        u"--print"_qs,
-        u"before_dl:VDTHUMB|%(thumbnail)s"_qs,
-        u"--print"_qs,
-        u"before_dl:VDCODEC|%(vcodec)s|%(height)s"_qs,
-        u"--print"_qs,
-        u"after_move:VDFILE|%(filepath)s"_qs,
-        u"-P"_qs,
+        u"%(progress.total_bytes_estimate)s|%(progress.speed)s|%(progress.eta)s"_s,
+        u"--print"_s,
+        u"before_dl:VDTITLE|%(title)s"_s,
+        u"--print"_s,
+        u"before_dl:VDTHUMB|%(thumbnail)s"_s,
+        u"--print"_s,
+        u"before_dl:VDCODEC|%(vcodec)s|%(height)s"_s,
+        u"--print"_s,
+        u"after_move:VDFILE|%(filepath)s"_s,
+        u"-P"_s,
         stagingPath(),
-        u"-o"_qs,
+        u"-o"_s,
         outputTemplate(),
-        u"--no-warnings"_qs,
+        u"--no-warnings"_s,
     };
     if (ffmpegPath)
-        args << u"--ffmpeg-location"_qs << *ffmpegPath;
+        args << u"--ffmpeg-location"_s << *ffmpegPath;
     if (const auto name = CookieBrowsers::ytDlpName(cookies))
-        args << u"--cookies-from-browser"_qs << *name;
+        args << u"--cookies-from-browser"_s << *name;
     if (jsRuntime)
-        args << u"--js-runtimes"_qs << *jsRuntime;
-    if (const auto referer = headerValue(headers, u"Referer"_qs))
-        args << u"--referer"_qs << *referer;
-    if (const auto agent = headerValue(headers, u"User-Agent"_qs))
-        args << u"--user-agent"_qs << *agent;
+        args << u"--js-runtimes"_s << *jsRuntime;
+    if (const auto referer = headerValue(headers, u"Referer"_s))
+        args << u"--referer"_s << *referer;
+    if (const auto agent = headerValue(headers, u"User-Agent"_s))
+        args << u"--user-agent"_s << *agent;
     for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
         const QString lower = it.key().toLower();
         // Cookies reach yt-dlp only through the browser's store, never from a header.
-        if (lower == u"referer"_qs || lower == u"user-agent"_qs || lower == u"cookie"_qs)
+        if (lower == u"referer"_s || lower == u"user-agent"_s || lower == u"cookie"_s)
             continue;
-        args << u"--add-header"_qs << it.key() + u':' + it.value();
+        args << u"--add-header"_s << it.key() + u':' + it.value();
     }
     // Whatever the address looks like, it can never be read as an option.
-    args << u"--"_qs << url;
+    args << u"--"_s << url;
     return args;
 }

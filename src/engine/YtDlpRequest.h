@@ -10,6 +10,8 @@
 
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 // One yt-dlp job and its command line. A plain value, any thread.
 struct YtDlpRequest
 {
@@ -23,7 +25,7 @@ struct YtDlpRequest
     std::optional<QString> jsRuntime; // "name:path"
     std::optional<QString> fallbackTitle; // used when yt-dlp's own title is missing or generic
     // The hidden folder inside the destination where this run's files are made.
-    QString stagingName = u".vrl-"_qs + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    QString stagingName = u".vrl-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 
     // Names that say nothing about the media (manifest and player file names).
     static const QSet<QString> &genericTitles();

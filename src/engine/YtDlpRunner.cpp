@@ -23,6 +23,8 @@
 #include <cstring>
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Pipe
@@ -122,9 +124,9 @@ YtOutcome YtDlpRunner::run(const YtDlpRequest &request, const CancelFlag &cancel
 
 YtOutcome YtDlpRunner::runStaged(const YtDlpRequest &request, const CancelFlag &cancel, const EventFn &onEvent)
 {
-    QStringList changes = {u"PYTHONUNBUFFERED=1"_qs};
+    QStringList changes = {u"PYTHONUNBUFFERED=1"_s};
     if (request.binDirectory)
-        changes << u"PATH="_qs + *request.binDirectory + u':' + qEnvironmentVariable("PATH");
+        changes << u"PATH="_s + *request.binDirectory + u':' + qEnvironmentVariable("PATH");
     YtDlpOutput output(onEvent);
     Pipe pipe;
 
@@ -135,7 +137,7 @@ YtOutcome YtDlpRunner::runStaged(const YtDlpRequest &request, const CancelFlag &
         throw ExtractFailure(FriendlyError::message(QString()));
     QStringList arguments = request.arguments();
     arguments.insert(arguments.size() - 2, proxy);
-    arguments.insert(arguments.size() - 3, u"--proxy"_qs);
+    arguments.insert(arguments.size() - 3, u"--proxy"_s);
 
     if (cancel.isCancelled())
         throw Cancelled();
@@ -183,7 +185,7 @@ YtOutcome YtDlpRunner::runStaged(const YtDlpRequest &request, const CancelFlag &
     else if (!YtDlpRequest::isGenericTitle(request.fallbackTitle))
         name = *request.fallbackTitle;
     else
-        name = info.completeBaseName().remove(QRegularExpression(u" \\[[^\\]]*\\]$"_qs));
+        name = info.completeBaseName().remove(QRegularExpression(u" \\[[^\\]]*\\]$"_s));
     name = SiteLogic::leftGraphemes(SiteLogic::sanitizeFilename(name), 120);
 
     const QString target = FileSave::uniqueURL(request.destination, name, info.suffix());

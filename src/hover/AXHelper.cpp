@@ -1,5 +1,7 @@
 #include "hover/AXHelper.h"
 
+using namespace Qt::StringLiterals;
+
 AXHelper::~AXHelper() = default;
 
 std::optional<QRectF> AXHelper::sized(const std::optional<QRectF> &rect)
@@ -12,15 +14,15 @@ std::optional<QRectF> AXHelper::sized(const std::optional<QRectF> &rect)
 AXNode AXHelper::node(const AXElement &element)
 {
     AXNode n;
-    n.domID = blob(element, u"AXDOMIdentifier"_qs).value_or(QString());
-    n.role = string(element, u"AXRole"_qs).value_or(QString());
-    n.sub = string(element, u"AXSubrole"_qs).value_or(QString());
-    n.roleDesc = string(element, u"AXRoleDescription"_qs).value_or(QString());
-    n.dom = blob(element, u"AXDOMClassList"_qs).value_or(QString());
-    n.url = string(element, u"AXURL"_qs);
-    n.title = string(element, u"AXTitle"_qs);
+    n.domID = blob(element, u"AXDOMIdentifier"_s).value_or(QString());
+    n.role = string(element, u"AXRole"_s).value_or(QString());
+    n.sub = string(element, u"AXSubrole"_s).value_or(QString());
+    n.roleDesc = string(element, u"AXRoleDescription"_s).value_or(QString());
+    n.dom = blob(element, u"AXDOMClassList"_s).value_or(QString());
+    n.url = string(element, u"AXURL"_s);
+    n.title = string(element, u"AXTitle"_s);
     if (!n.title)
-        n.title = string(element, u"AXDescription"_qs);
+        n.title = string(element, u"AXDescription"_s);
     n.frame = frame(element);
     return n;
 }

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 // Result codes of the accessibility layer, as the hover log writes them.
 namespace AXError {
 constexpr qint32 success = 0;
@@ -103,9 +105,9 @@ public:
     };
     virtual QList<ChainLink> chain(const AXElement &element, qsizetype maxLength);
 
-    QList<AXElement> childList(const AXElement &element) { return elementList(element, u"AXChildren"_qs); }
-    AXElement parent(const AXElement &element) { return elementAttribute(element, u"AXParent"_qs).element; }
-    QString role(const AXElement &element) { return string(element, u"AXRole"_qs).value_or(QString()); }
+    QList<AXElement> childList(const AXElement &element) { return elementList(element, u"AXChildren"_s); }
+    AXElement parent(const AXElement &element) { return elementAttribute(element, u"AXParent"_s).element; }
+    QString role(const AXElement &element) { return string(element, u"AXRole"_s).value_or(QString()); }
 
     // The screen rectangle; absent when unreadable or narrower or lower than 1.
     std::optional<QRectF> frame(const AXElement &element) { return sized(extents(element)); }

@@ -8,6 +8,8 @@
 
 #include <atspi/atspi-constants.h>
 
+using namespace Qt::StringLiterals;
+
 using AtspiBus::Message;
 using AtspiBus::Ref;
 
@@ -93,22 +95,22 @@ AtspiRoles::Names roleNames(const Facts &f)
     if (!f.role)
         return {};
     AtspiRoles::Names names = AtspiRoles::of(*f.role);
-    const QString tag = f.attrs ? f.attrs->value(u"tag"_qs) : QString();
-    if (tag == u"video"_qs)
-        names.role = u"AXVideo"_qs;
-    else if (tag == u"audio"_qs)
-        names.role = u"AXMedia"_qs;
+    const QString tag = f.attrs ? f.attrs->value(u"tag"_s) : QString();
+    if (tag == u"video"_s)
+        names.role = u"AXVideo"_s;
+    else if (tag == u"audio"_s)
+        names.role = u"AXMedia"_s;
     return names;
 }
 
 std::optional<QString> titleOf(const Facts &f)
 {
-    return nonEmpty(f.props.value(u"Name"_qs));
+    return nonEmpty(f.props.value(u"Name"_s));
 }
 
 std::optional<QString> descriptionOf(const Facts &f)
 {
-    if (auto d = nonEmpty(f.props.value(u"Description"_qs)))
+    if (auto d = nonEmpty(f.props.value(u"Description"_s)))
         return d;
     return titleOf(f);
 }
@@ -116,7 +118,7 @@ std::optional<QString> descriptionOf(const Facts &f)
 std::optional<QString> roleDescriptionOf(const Facts &f)
 {
     if (f.attrs) {
-        if (auto custom = nonEmpty(f.attrs->value(u"roledescription"_qs)))
+        if (auto custom = nonEmpty(f.attrs->value(u"roledescription"_s)))
             return custom;
     }
     return f.localizedRole;
@@ -125,7 +127,7 @@ std::optional<QString> roleDescriptionOf(const Facts &f)
 // Page classes and ids: only page elements carry a "tag".
 std::optional<QString> pageAttribute(const Facts &f, const QString &name)
 {
-    if (!f.attrs || !f.attrs->contains(u"tag"_qs))
+    if (!f.attrs || !f.attrs->contains(u"tag"_s))
         return std::nullopt;
     const auto it = f.attrs->constFind(name);
     if (it == f.attrs->constEnd())
@@ -139,9 +141,9 @@ std::optional<QString> documentAttribute(DBusConnection *c, const Ref &ref)
     const auto attrs = AtspiBus::readDict(reply.get());
     if (!attrs)
         return std::nullopt;
-    if (auto uri = nonEmpty(attrs->value(u"URI"_qs)))
+    if (auto uri = nonEmpty(attrs->value(u"URI"_s)))
         return uri;
-    return nonEmpty(attrs->value(u"DocURL"_qs));
+    return nonEmpty(attrs->value(u"DocURL"_s));
 }
 
 std::optional<Ref> parentRef(DBusConnection *c, const Ref &ref)
@@ -186,7 +188,7 @@ std::optional<QString> urlOf(DBusConnection *c, const Ref &ref, const Facts &f)
         return nonEmpty(AtspiBus::readString(AtspiBus::exchangeOne(c, std::move(call)).get()).value_or(QString()));
     }
     if (role == ATSPI_ROLE_IMAGE || role == ATSPI_ROLE_IMAGE_MAP) {
-        const auto src = f.attrs ? nonEmpty(f.attrs->value(u"src"_qs)) : std::nullopt;
+        const auto src = f.attrs ? nonEmpty(f.attrs->value(u"src"_s)) : std::nullopt;
         if (!src)
             return std::nullopt;
         const QUrl url(*src);
@@ -237,12 +239,12 @@ Ref hitAt(DBusConnection *c, const Ref &ref, int x, int y, bool *failed)
 AXNode compose(DBusConnection *c, const Ref &ref, const Facts &f)
 {
     AXNode n;
-    n.domID = pageAttribute(f, u"id"_qs).value_or(QString());
+    n.domID = pageAttribute(f, u"id"_s).value_or(QString());
     const auto names = roleNames(f);
     n.role = names.role;
     n.sub = names.sub;
     n.roleDesc = roleDescriptionOf(f).value_or(QString());
-    n.dom = pageAttribute(f, u"class"_qs).value_or(QString());
+    n.dom = pageAttribute(f, u"class"_s).value_or(QString());
     n.url = urlOf(c, ref, f);
     n.title = titleOf(f);
     if (!n.title)
@@ -384,33 +386,33 @@ std::optional<QString> AtspiAXHelper::string(const AXElement &element, const QSt
     const Ref ref = refOf(element);
     if (!c || ref.isNull())
         return std::nullopt;
-    if (attribute == u"AXRole"_qs || attribute == u"AXSubrole"_qs) {
+    if (attribute == u"AXRole"_s || attribute == u"AXSubrole"_s) {
         const Facts f = fetch(c.get(), ref, needRole | needAttrs);
         if (!f.role)
             return std::nullopt;
         const auto names = roleNames(f);
-        return attribute == u"AXRole"_qs ? names.role : nonEmpty(names.sub);
+        return attribute == u"AXRole"_s ? names.role : nonEmpty(names.sub);
     }
-    if (attribute == u"AXTitle"_qs)
+    if (attribute == u"AXTitle"_s)
         return titleOf(fetch(c.get(), ref, needProps));
-    if (attribute == u"AXDescription"_qs)
+    if (attribute == u"AXDescription"_s)
         return descriptionOf(fetch(c.get(), ref, needProps));
-    if (attribute == u"AXRoleDescription"_qs)
+    if (attribute == u"AXRoleDescription"_s)
         return roleDescriptionOf(fetch(c.get(), ref, needAttrs | needLocalRole));
-    if (attribute == u"AXURL"_qs)
+    if (attribute == u"AXURL"_s)
         return urlOf(c.get(), ref, fetch(c.get(), ref, needRole | needAttrs));
-    if (attribute == u"AXDocument"_qs)
+    if (attribute == u"AXDocument"_s)
         return documentAttribute(c.get(), ref);
-    if (attribute == u"AXValue"_qs) {
+    if (attribute == u"AXValue"_s) {
         Message call = AtspiBus::methodCall(ref, "org.a11y.atspi.Text", "GetText");
         AtspiBus::appendInt32(call.get(), 0);
         AtspiBus::appendInt32(call.get(), -1);
         return AtspiBus::readString(AtspiBus::exchangeOne(c.get(), std::move(call)).get());
     }
-    if (attribute == u"AXDOMIdentifier"_qs)
-        return pageAttribute(fetch(c.get(), ref, needAttrs), u"id"_qs);
-    if (attribute == u"AXDOMClassList"_qs)
-        return pageAttribute(fetch(c.get(), ref, needAttrs), u"class"_qs);
+    if (attribute == u"AXDOMIdentifier"_s)
+        return pageAttribute(fetch(c.get(), ref, needAttrs), u"id"_s);
+    if (attribute == u"AXDOMClassList"_s)
+        return pageAttribute(fetch(c.get(), ref, needAttrs), u"class"_s);
     return std::nullopt;
 }
 
@@ -426,7 +428,7 @@ AXHelper::ElementRead AtspiAXHelper::elementAttribute(const AXElement &element, 
     const Ref ref = refOf(element);
     if (!c || ref.isNull())
         return {true, {}};
-    if (attribute == u"AXParent"_qs) {
+    if (attribute == u"AXParent"_s) {
         const auto parent = parentRef(c.get(), ref);
         if (!parent)
             return {true, {}};
@@ -436,7 +438,7 @@ AXHelper::ElementRead AtspiAXHelper::elementAttribute(const AXElement &element, 
             return {false, {}};
         return {false, wrap(*parent)};
     }
-    if (attribute == u"AXFocusedWindow"_qs) {
+    if (attribute == u"AXFocusedWindow"_s) {
         const auto windows = childRefs(c.get(), ref);
         if (!windows)
             return {true, {}};
@@ -456,7 +458,7 @@ AXHelper::ElementRead AtspiAXHelper::elementAttribute(const AXElement &element, 
 
 QList<AXElement> AtspiAXHelper::elementList(const AXElement &element, const QString &attribute)
 {
-    if (attribute != u"AXChildren"_qs && attribute != u"AXWindows"_qs)
+    if (attribute != u"AXChildren"_s && attribute != u"AXWindows"_s)
         return {};
     const auto c = AtspiBus::connection();
     const Ref ref = refOf(element);

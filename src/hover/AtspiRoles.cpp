@@ -4,6 +4,8 @@
 
 #include <array>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Row {
@@ -100,5 +102,5 @@ AtspiRoles::Names AtspiRoles::of(quint32 atspiRole)
         if (quint32(row.atspi) == atspiRole)
             return {QString::fromLatin1(row.role), QString::fromLatin1(row.sub)};
     }
-    return {u"AXUnknown"_qs, QString()};
+    return {u"AXUnknown"_s, QString()};
 }

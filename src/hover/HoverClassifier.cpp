@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QSet>
 
+using namespace Qt::StringLiterals;
+
 namespace HoverClassifier {
 
 namespace {
@@ -157,7 +159,7 @@ void collectLinks(TreeMemo &memo, const QList<AXElement> &children, int depth, c
         // survey already tells whether it can hold the point.
         const auto frame = level.frames.value(i);
         const bool underPoint = frame && frame->adjusted(-linkSlack, -linkSlack, linkSlack, linkSlack).contains(point);
-        if (roles.value(i) == u"AXLink"_qs && underPoint) {
+        if (roles.value(i) == u"AXLink"_s && underPoint) {
             const AXNode node = memo.ax.node(kids[i]);
             if (isVideoPageLink(node) && holdsPoint(node.frame, point)) {
                 out.append(node);

@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 HoverButtonPhase buttonPhase(DownloadStatus status)
 {
     switch (status) {
@@ -30,7 +32,7 @@ HoverMonitor::HoverMonitor(std::shared_ptr<HoverPlatform> desktop, AXHelper &hel
     : QObject(parent), platform(std::move(desktop)), ax(helper),
       m_panel(std::make_unique<HoverButtonPanel>([p = platform] { return p->pointer(); })),
       pages(std::make_unique<PageURLReader>(helper, [p = platform] { return p->now(); })),
-      queue(std::make_unique<SerialQueue>(u"app.vandrel.ax"_qs))
+      queue(std::make_unique<SerialQueue>(u"app.vandrel.ax"_s))
 {
     connect(m_panel.get(), &HoverButtonPanel::clicked, this, &HoverMonitor::click);
 }
@@ -74,7 +76,7 @@ void HoverMonitor::start()
     const bool trusted = platform->trusted();
     trustSeen = trusted;
     trustReadAt = platform->now();
-    AppLog::write(u"AX trusted: "_qs + (trusted ? u"true"_qs : u"false"_qs) + u" (hover start)"_qs);
+    AppLog::write(u"AX trusted: "_s + (trusted ? u"true"_s : u"false"_s) + u" (hover start)"_s);
     if (!trusted)
         return;
     m_enabled = true;
@@ -143,8 +145,8 @@ void HoverMonitor::schedule(bool fromTick)
     if (!m_enabled || m_inFlight)
         return;
     if (!trustedNow()) {
-        note(u"untrusted"_qs, u"AX trusted: false (permission was revoked or invalidated by a rebuild; remove and "
-                              u"re-add the app in Accessibility)"_qs);
+        note(u"untrusted"_s, u"AX trusted: false (permission was revoked or invalidated by a rebuild; remove and "
+                              u"re-add the app in Accessibility)"_s);
         return;
     }
     if (m_panel->isMouseInside())
@@ -168,7 +170,7 @@ void HoverMonitor::schedule(bool fromTick)
     lastAsked = Asked{pointer, *front, now};
     m_inFlight = true;
     CookieBrowsers::setLastUsed(CookieBrowsers::forBundle(front->bundleID));
-    const QString bundleID = front->bundleID.value_or(u"?"_qs);
+    const QString bundleID = front->bundleID.value_or(u"?"_s);
     if (*family == BrowserFamily::chromium && !manualAXPIDs.contains(front->pid)) {
         manualAXPIDs.insert(front->pid);
         askForWebTree(front->pid, bundleID);
@@ -182,10 +184,10 @@ void HoverMonitor::schedule(bool fromTick)
 void HoverMonitor::askForWebTree(qint32 pid, const QString &bundleID)
 {
     const AXElement app = ax.application(pid);
-    const qint32 manual = ax.setBoolAttribute(app, u"AXManualAccessibility"_qs, true);
-    const qint32 enhanced = ax.setBoolAttribute(app, u"AXEnhancedUserInterface"_qs, true);
-    AppLog::write(u"AX web tree request for "_qs + bundleID + u": manual="_qs + QString::number(manual) +
-                  u" enhanced="_qs + QString::number(enhanced));
+    const qint32 manual = ax.setBoolAttribute(app, u"AXManualAccessibility"_s, true);
+    const qint32 enhanced = ax.setBoolAttribute(app, u"AXEnhancedUserInterface"_s, true);
+    AppLog::write(u"AX web tree request for "_s + bundleID + u": manual="_s + QString::number(manual) +
+                  u" enhanced="_s + QString::number(enhanced));
 }
 
 // On the worker thread. The monitor outlives every hit test (its destructor
@@ -216,9 +218,9 @@ void HoverMonitor::hitTest(const Request &request)
                 show(*target);
             } else {
                 if (lookupError)
-                    note(u"axerr-"_qs + bundleID, u"AX element lookup failed in "_qs + bundleID + u": error "_qs +
+                    note(u"axerr-"_s + bundleID, u"AX element lookup failed in "_s + bundleID + u": error "_s +
                                                       QString::number(*lookupError) +
-                                                      u" (-25211 = accessibility not allowed)"_qs);
+                                                      u" (-25211 = accessibility not allowed)"_s);
                 checkLeave();
             }
             m_inFlight = false;
@@ -240,12 +242,12 @@ void HoverMonitor::show(const HoverTarget &target)
     outsideSince.reset();
     // The new target's own state, before the button shows over it.
     applyQueueState();
-    const QString key = rawValue(target.intent) + u"|"_qs + target.sourceURL;
+    const QString key = rawValue(target.intent) + u"|"_s + target.sourceURL;
     if (!loggedHits.contains(key) && loggedHits.size() < maxLoggedHits) {
         loggedHits.insert(key);
-        AppLog::write(u"hover target: "_qs + rawValue(target.intent) + u" "_qs + target.sourceURL + u" frame="_qs +
-                      QString::number(qint64(target.frameAX.width())) + u"x"_qs +
-                      QString::number(qint64(target.frameAX.height())) + u" title="_qs + target.title.value_or(u"-"_qs));
+        AppLog::write(u"hover target: "_s + rawValue(target.intent) + u" "_s + target.sourceURL + u" frame="_s +
+                      QString::number(qint64(target.frameAX.width())) + u"x"_s +
+                      QString::number(qint64(target.frameAX.height())) + u" title="_s + target.title.value_or(u"-"_s));
     }
     m_panel->present(target.frameAX);
 }

@@ -7,6 +7,8 @@
 
 #include <QtGlobal>
 
+using namespace Qt::StringLiterals;
+
 namespace HoverClassifier::detail {
 
 namespace {
@@ -32,10 +34,10 @@ void takeFirst(std::optional<T> &field, const std::optional<T> &value)
 
 bool isVideoLike(const AXNode &node, bool withChineseWord)
 {
-    if (node.role == u"AXVideo"_qs || node.role == u"AXMedia"_qs)
+    if (node.role == u"AXVideo"_s || node.role == u"AXMedia"_s)
         return true;
     const QString text = (node.sub + u' ' + node.roleDesc + u' ' + node.dom).toLower();
-    return text.contains(u"video"_qs) || (withChineseWord && text.contains(u"影片"_qs));
+    return text.contains(u"video"_s) || (withChineseWord && text.contains(u"影片"_s));
 }
 
 struct MinimumSize {
@@ -66,18 +68,18 @@ HoverTarget target(DownloadIntent intent, const QString &source, const std::opti
 
 bool isVideoPageLink(const AXNode &node)
 {
-    return node.role == u"AXLink"_qs && node.url && SiteLogic::isPublicHTTPURL(*node.url)
+    return node.role == u"AXLink"_s && node.url && SiteLogic::isPublicHTTPURL(*node.url)
         && SiteLogic::classifyLink(*node.url) == LinkKind::videoPage;
 }
 
 bool isInteresting(const AXNode &node)
 {
-    return isVideoPageLink(node) || (node.role == u"AXImage"_qs && node.url) || isVideoLike(node, false);
+    return isVideoPageLink(node) || (node.role == u"AXImage"_s && node.url) || isVideoLike(node, false);
 }
 
 bool isUsableTitle(const std::optional<QString> &title, qsizetype maxLength)
 {
-    return title && !title->isEmpty() && !title->startsWith(u"http"_qs)
+    return title && !title->isEmpty() && !title->startsWith(u"http"_s)
         && (title->size() <= maxLength || SiteLogic::graphemeCount(*title) <= maxLength);
 }
 
@@ -86,23 +88,23 @@ void absorb(const AXNode &node, Signals &s)
     const std::optional<QString> url = publicOnly(node.url);
     if (!s.title && isUsableTitle(node.title))
         s.title = node.title;
-    if (node.role == u"AXImage"_qs) {
+    if (node.role == u"AXImage"_s) {
         takeFirst(s.imageURL, url);
         takeFirst(s.imageFrame, node.frame);
     }
     if (isVideoLike(node, true)) {
         s.sawVideo = true;
-        if (node.role == u"AXVideo"_qs || node.sub.contains(u"video"_qs, Qt::CaseInsensitive)) {
+        if (node.role == u"AXVideo"_s || node.sub.contains(u"video"_s, Qt::CaseInsensitive)) {
             s.explicitVideo = true;
         } else {
             const QString dom = node.dom.toLower();
-            if (dom.contains(u"html5-video"_qs) || dom.contains(u"video-stream"_qs))
+            if (dom.contains(u"html5-video"_s) || dom.contains(u"video-stream"_s))
                 s.explicitVideo = true;
         }
         takeFirst(s.videoFrame, node.frame);
         takeFirst(s.videoURL, url);
     }
-    if (node.role == u"AXLink"_qs && url) {
+    if (node.role == u"AXLink"_s && url) {
         const auto kind = SiteLogic::classifyLink(*url);
         if (!s.sawLink) {
             s.sawLink = true;

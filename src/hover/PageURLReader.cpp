@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -13,7 +15,7 @@ constexpr qsizetype maxChildren = 30;
 
 bool isHTTPAddress(const std::optional<QString> &text)
 {
-    return text && (text->startsWith(u"http://"_qs) || text->startsWith(u"https://"_qs));
+    return text && (text->startsWith(u"http://"_s) || text->startsWith(u"https://"_s));
 }
 
 } // namespace
@@ -42,12 +44,12 @@ void PageURLReader::refresh(qint32 pid, const QString &appName, BrowserFamily fa
 
     std::optional<QString> found;
     const AXElement app = ax.application(pid);
-    const AXHelper::ElementRead focused = ax.elementAttribute(app, u"AXFocusedWindow"_qs);
+    const AXHelper::ElementRead focused = ax.elementAttribute(app, u"AXFocusedWindow"_s);
     if (!focused.failed) {
         if (focused.element)
             found = search(focused.element);
     } else {
-        const QList<AXElement> windows = ax.elementList(app, u"AXWindows"_qs);
+        const QList<AXElement> windows = ax.elementList(app, u"AXWindows"_s);
         if (!windows.isEmpty() && windows.first())
             found = search(windows.first());
     }
@@ -95,21 +97,21 @@ std::optional<QString> PageURLReader::searchPage(const AXElement &element, int d
     if (depth >= maxDepth || !element)
         return std::nullopt;
     const QString role = ax.role(element);
-    if (role == u"AXWebArea"_qs) {
-        const auto url = ax.string(element, u"AXURL"_qs);
+    if (role == u"AXWebArea"_s) {
+        const auto url = ax.string(element, u"AXURL"_s);
         if (isHTTPAddress(url))
             return url;
-        const auto document = ax.string(element, u"AXDocument"_qs);
+        const auto document = ax.string(element, u"AXDocument"_s);
         if (isHTTPAddress(document))
             return document;
     }
-    if (!fieldAddress && (role == u"AXTextField"_qs || role == u"AXComboBox"_qs)) {
-        const QString label = (ax.string(element, u"AXDescription"_qs).value_or(QString()) + u' '
-                               + ax.string(element, u"AXRoleDescription"_qs).value_or(QString()))
+    if (!fieldAddress && (role == u"AXTextField"_s || role == u"AXComboBox"_s)) {
+        const QString label = (ax.string(element, u"AXDescription"_s).value_or(QString()) + u' '
+                               + ax.string(element, u"AXRoleDescription"_s).value_or(QString()))
                                   .toLower();
-        static const QStringList words{u"address"_qs, u"search"_qs, u"網址"_qs, u"地址"_qs, u"搜尋"_qs};
+        static const QStringList words{u"address"_s, u"search"_s, u"網址"_s, u"地址"_s, u"搜尋"_s};
         if (std::any_of(words.cbegin(), words.cend(), [&](const QString &w) { return label.contains(w); })) {
-            if (const auto value = ax.string(element, u"AXValue"_qs))
+            if (const auto value = ax.string(element, u"AXValue"_s))
                 fieldAddress = omnibox(*value);
         }
     }
@@ -123,10 +125,10 @@ std::optional<QString> PageURLReader::searchPage(const AXElement &element, int d
 std::optional<QString> PageURLReader::omnibox(const QString &value)
 {
     const QString text = value.trimmed();
-    if (text.startsWith(u"http://"_qs) || text.startsWith(u"https://"_qs))
+    if (text.startsWith(u"http://"_s) || text.startsWith(u"https://"_s))
         return text;
     if (!text.contains(u' ') && text.contains(u'.'))
-        return u"https://"_qs + text;
+        return u"https://"_s + text;
     return std::nullopt;
 }
 

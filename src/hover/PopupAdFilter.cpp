@@ -6,22 +6,24 @@
 #include <QSet>
 #include <QUrl>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QSet<QString> dialogSubs{u"AXApplicationDialog"_qs, u"AXDialog"_qs, u"AXSheet"_qs, u"AXPopover"_qs,
-                               u"AXSystemDialog"_qs};
-const QStringList overlayWords{u"modal"_qs,   u"dialog"_qs,  u"popup"_qs, u"pop-up"_qs, u"popover"_qs,
-                               u"overlay"_qs, u"mask"_qs,    u"toast"_qs, u"drawer"_qs};
-const QStringList promoWords{u"advert"_qs,   u"promo"_qs,        u"banner"_qs,       u"marketing"_qs,
-                             u"activity"_qs, u"notice"_qs,       u"campaign"_qs,     u"vip"_qs,
-                             u"coupon"_qs,   u"subscribe"_qs,    u"login"_qs,        u"signin"_qs,
-                             u"sign-in"_qs,  u"cookie"_qs,       u"consent"_qs,      u"download-app"_qs,
-                             u"app-download"_qs, u"interstitial"_qs};
-const QStringList adURLWords{u"banner"_qs,   u"popup"_qs, u"modal"_qs,    u"promo"_qs, u"advert"_qs,     u"/ads/"_qs,
-                             u"/ad/"_qs,     u"activity"_qs, u"/vip"_qs, u"campaign"_qs, u"marketing"_qs};
+const QSet<QString> dialogSubs{u"AXApplicationDialog"_s, u"AXDialog"_s, u"AXSheet"_s, u"AXPopover"_s,
+                               u"AXSystemDialog"_s};
+const QStringList overlayWords{u"modal"_s,   u"dialog"_s,  u"popup"_s, u"pop-up"_s, u"popover"_s,
+                               u"overlay"_s, u"mask"_s,    u"toast"_s, u"drawer"_s};
+const QStringList promoWords{u"advert"_s,   u"promo"_s,        u"banner"_s,       u"marketing"_s,
+                             u"activity"_s, u"notice"_s,       u"campaign"_s,     u"vip"_s,
+                             u"coupon"_s,   u"subscribe"_s,    u"login"_s,        u"signin"_s,
+                             u"sign-in"_s,  u"cookie"_s,       u"consent"_s,      u"download-app"_s,
+                             u"app-download"_s, u"interstitial"_s};
+const QStringList adURLWords{u"banner"_s,   u"popup"_s, u"modal"_s,    u"promo"_s, u"advert"_s,     u"/ads/"_s,
+                             u"/ad/"_s,     u"activity"_s, u"/vip"_s, u"campaign"_s, u"marketing"_s};
 const QSet<Site> socialSites{Site::instagram, Site::x, Site::facebook, Site::threads, Site::pinterest};
-const QSet<QString> closeTitles{u"×"_qs, u"✕"_qs, u"✖"_qs, u"x"_qs, u"关闭"_qs, u"關閉"_qs, u"close"_qs};
-const QStringList closeWords{u"close"_qs, u"关闭"_qs, u"關閉"_qs, u"dismiss"_qs};
+const QSet<QString> closeTitles{u"×"_s, u"✕"_s, u"✖"_s, u"x"_s, u"关闭"_s, u"關閉"_s, u"close"_s};
+const QStringList closeWords{u"close"_s, u"关闭"_s, u"關閉"_s, u"dismiss"_s};
 
 bool containsAny(const QString &text, const QStringList &words)
 {
@@ -52,7 +54,7 @@ QString containerText(const AXNode &node)
 
 bool isDialogLike(const AXNode &node)
 {
-    return dialogSubs.contains(node.sub) || node.role == u"AXSheet"_qs || node.role == u"AXPopover"_qs
+    return dialogSubs.contains(node.sub) || node.role == u"AXSheet"_s || node.role == u"AXPopover"_s
         || containsAny(containerText(node), overlayWords);
 }
 
@@ -68,7 +70,7 @@ bool HoverClassifier::isPromo(const AXNode &node)
     const QString text = containerText(node) + u' ' + node.title.value_or(QString()).toLower();
     if (containsAny(text, promoWords))
         return true;
-    return RE::matches(u"(^|[^a-z])ads?([^a-z]|$)"_qs, text, RE::caseInsensitive | RE::dotAll);
+    return RE::matches(u"(^|[^a-z])ads?([^a-z]|$)"_s, text, RE::caseInsensitive | RE::dotAll);
 }
 
 bool HoverClassifier::isCloseControl(const AXNode &node)

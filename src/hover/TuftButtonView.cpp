@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QColor colour(const Theme::Rgba &c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a)); }
@@ -131,7 +133,7 @@ void TuftButtonView::drawMark(QPainter &p) const
         p.drawPath(glyphPath(Theme::tuftCheck, size));
         break;
     case HoverButtonPhase::failed:
-        drawCentredText(p, u"!"_qs, semibold(16), centre);
+        drawCentredText(p, u"!"_s, semibold(16), centre);
         break;
     case HoverButtonPhase::running: {
         const QRectF ring(centre.x() - 14, centre.y() - 14, 28, 28);

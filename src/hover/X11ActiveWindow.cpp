@@ -4,21 +4,23 @@
 
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Window classes of the browsers the hover logic knows, by their Linux names.
 const QHash<QString, QString> &browserClasses()
 {
     static const QHash<QString, QString> table{
-        {u"google-chrome"_qs, u"com.google.Chrome"_qs},
-        {u"chromium"_qs, u"org.chromium.Chromium"_qs},
-        {u"chromium-browser"_qs, u"org.chromium.Chromium"_qs},
-        {u"firefox"_qs, u"org.mozilla.firefox"_qs},
-        {u"firefox-esr"_qs, u"org.mozilla.firefox"_qs},
-        {u"brave-browser"_qs, u"com.brave.Browser"_qs},
-        {u"microsoft-edge"_qs, u"com.microsoft.edgemac"_qs},
-        {u"vivaldi-stable"_qs, u"com.vivaldi.Vivaldi"_qs},
-        {u"opera"_qs, u"com.operasoftware.Opera"_qs},
+        {u"google-chrome"_s, u"com.google.Chrome"_s},
+        {u"chromium"_s, u"org.chromium.Chromium"_s},
+        {u"chromium-browser"_s, u"org.chromium.Chromium"_s},
+        {u"firefox"_s, u"org.mozilla.firefox"_s},
+        {u"firefox-esr"_s, u"org.mozilla.firefox"_s},
+        {u"brave-browser"_s, u"com.brave.Browser"_s},
+        {u"microsoft-edge"_s, u"com.microsoft.edgemac"_s},
+        {u"vivaldi-stable"_s, u"com.vivaldi.Vivaldi"_s},
+        {u"opera"_s, u"com.operasoftware.Opera"_s},
     };
     return table;
 }

@@ -17,6 +17,8 @@
 #include <memory>
 #include <mutex>
 
+using namespace Qt::StringLiterals;
+
 namespace CurlSession {
 
 namespace {
@@ -51,7 +53,7 @@ Slist headerLines(const HeaderMap &headers, bool withCredentials)
         const bool credential = Headers::sameName(it.key(), u"Cookie") || Headers::sameName(it.key(), u"Authorization");
         if (credential && !withCredentials)
             continue;
-        lines << (it.value().isEmpty() ? it.key() + u';' : it.key() + u": "_qs + it.value());
+        lines << (it.value().isEmpty() ? it.key() + u';' : it.key() + u": "_s + it.value());
     }
     return makeList(lines);
 }
@@ -87,7 +89,7 @@ std::optional<QString> addressText(const sockaddr *addr, quint16 *port)
 bool isHTTPS(const QString &url)
 {
     const auto parsed = SiteLogic::parseURL(url);
-    return parsed && parsed->scheme().compare(u"https"_qs, Qt::CaseInsensitive) == 0;
+    return parsed && parsed->scheme().compare(u"https"_s, Qt::CaseInsensitive) == 0;
 }
 
 bool isRedirect(long status)
@@ -108,7 +110,7 @@ struct Hop
     bool aborted = false;
     bool bodyStarted = false;
 
-    bool final() const { return !(isRedirect(status) && headers.contains(u"location"_qs)); }
+    bool final() const { return !(isRedirect(status) && headers.contains(u"location"_s)); }
 };
 
 curl_socket_t openSocket(void *clientp, curlsocktype purpose, curl_sockaddr *address)
@@ -118,7 +120,7 @@ curl_socket_t openSocket(void *clientp, curlsocktype purpose, curl_sockaddr *add
         quint16 port = 0;
         const auto text = addressText(&address->addr, &port);
         bool allowed = text && !SiteLogic::isPrivateOrLocalIP(*text);
-        if (!allowed && text && *hop->overrides && *text == u"127.0.0.1"_qs)
+        if (!allowed && text && *hop->overrides && *text == u"127.0.0.1"_s)
             allowed = (*hop->overrides)->loopbackPorts.contains(port);
         if (!allowed) {
             hop->blocked = true;
@@ -208,14 +210,14 @@ std::optional<Endpoint> publicEndpoint(const QString &host, quint16 port)
     QStringList candidates;
     if (overrides) {
         // ":<port>:127.0.0.1:<fixture port>" sends every name to the test's fixture.
-        const QString prefix = u':' + QString::number(port) + u":127.0.0.1:"_qs;
+        const QString prefix = u':' + QString::number(port) + u":127.0.0.1:"_s;
         for (const QString &entry : overrides->connectTo) {
             bool ok = false;
             const quint16 to = entry.startsWith(prefix) ? entry.mid(prefix.size()).toUShort(&ok) : 0;
             if (ok && overrides->loopbackPorts.contains(to))
-                return Endpoint{u"127.0.0.1"_qs, to};
+                return Endpoint{u"127.0.0.1"_s, to};
         }
-        if (host == u"127.0.0.1"_qs && overrides->loopbackPorts.contains(port))
+        if (host == u"127.0.0.1"_s && overrides->loopbackPorts.contains(port))
             return Endpoint{host, port};
         const QString named = host + u':' + QString::number(port) + u':';
         for (const QString &entry : overrides->resolve)

@@ -8,6 +8,8 @@
 
 #include <mutex>
 
+using namespace Qt::StringLiterals;
+
 namespace HTTP {
 
 namespace {
@@ -41,7 +43,7 @@ Response get(const QString &url, const HeaderMap &headers)
     request.url = url;
     request.headers = headers;
     if (!Headers::has(headers, u"User-Agent"))
-        request.headers.insert(u"User-Agent"_qs, QString::fromLatin1(SiteLogic::userAgent));
+        request.headers.insert(u"User-Agent"_s, QString::fromLatin1(SiteLogic::userAgent));
     request.noDataSeconds = session().noDataSeconds;
     request.totalSeconds = session().totalSeconds;
 
@@ -58,7 +60,7 @@ Response get(const QString &url, const HeaderMap &headers)
     };
     const CurlSession::Result result = CurlSession::perform(request);
     if (result.status != 200)
-        throw ExtractFailure(u"HTTP "_qs + QString::number(result.status));
+        throw ExtractFailure(u"HTTP "_s + QString::number(result.status));
     response.finalURL = result.finalURL.isEmpty() ? url : result.finalURL;
     return response;
 }

@@ -13,6 +13,8 @@
 #include "sites/MediaURLCleaning.h"
 #include "sites/SiteLogic.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // How many file addresses of one parsed item a job keeps, best first.
@@ -89,9 +91,9 @@ ResolvedDownload Resolver::imageJob(const QString &image, Site site, const QStri
 
 HeaderMap Resolver::refererHeaders(const std::optional<QString> &referer)
 {
-    HeaderMap headers{{u"User-Agent"_qs, QString::fromLatin1(SiteLogic::userAgent)}};
-    if (referer && referer->startsWith(u"http"_qs))
-        headers.insert(u"Referer"_qs, *referer);
+    HeaderMap headers{{u"User-Agent"_s, QString::fromLatin1(SiteLogic::userAgent)}};
+    if (referer && referer->startsWith(u"http"_s))
+        headers.insert(u"Referer"_s, *referer);
     return headers;
 }
 
@@ -104,7 +106,7 @@ QList<ResolvedDownload> Resolver::materialize(const QList<MediaItem> &items, Sit
         QStringList streams, files;
         for (const QString &address : item.urls) {
             const QString lower = address.toLower();
-            (lower.contains(u".m3u8"_qs) || lower.contains(u".mpd"_qs) ? streams : files) << address;
+            (lower.contains(u".m3u8"_s) || lower.contains(u".mpd"_s) ? streams : files) << address;
         }
         const QString jobTitle = item.title.value_or(title.value_or(QString()));
         if (item.kind == MediaKind::image) {
@@ -140,7 +142,7 @@ QList<MediaItem> Resolver::useful(const QList<MediaItem> &items)
     for (MediaItem item : items) {
         QStringList urls;
         for (const QString &address : item.urls)
-            if (SiteLogic::isPublicHTTPURL(address) && !address.contains(u"/rsrc.php/"_qs))
+            if (SiteLogic::isPublicHTTPURL(address) && !address.contains(u"/rsrc.php/"_s))
                 urls << address;
         if (urls.isEmpty())
             continue;
@@ -195,7 +197,7 @@ std::optional<QString> Resolver::html(const QString &url, const HeaderMap &heade
         const std::optional<QString> cookie = cookieHeader(*domain);
         if (cookie && !cookie->isEmpty()) {
             HeaderMap withCookie = headers;
-            Headers::set(withCookie, u"Cookie"_qs, *cookie);
+            Headers::set(withCookie, u"Cookie"_s, *cookie);
             try {
                 return HTTP::text(*secure, withCookie);
             } catch (...) {
@@ -211,11 +213,11 @@ std::optional<QString> Resolver::secureAddress(const QString &url)
     if (!parsed)
         return std::nullopt;
     const QString scheme = parsed->scheme().toLower();
-    if (scheme == u"https"_qs)
+    if (scheme == u"https"_s)
         return url;
-    if (scheme != u"http"_qs)
+    if (scheme != u"http"_s)
         return std::nullopt;
-    parsed->setScheme(u"https"_qs);
+    parsed->setScheme(u"https"_s);
     // A port named for plain http would not answer TLS.
     if (parsed->port() == httpPort)
         parsed->setPort(-1);

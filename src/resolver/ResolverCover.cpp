@@ -17,6 +17,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct OEmbed
@@ -33,10 +35,10 @@ OEmbed oEmbed(const QString &address)
         if (!doc.isObject())
             return out;
         const QJsonObject o = doc.object();
-        if (o.value(u"title"_qs).isString())
-            out.title = o.value(u"title"_qs).toString();
-        if (o.value(u"thumbnail_url"_qs).isString())
-            out.thumbnail = o.value(u"thumbnail_url"_qs).toString();
+        if (o.value(u"title"_s).isString())
+            out.title = o.value(u"title"_s).toString();
+        if (o.value(u"thumbnail_url"_s).isString())
+            out.thumbnail = o.value(u"thumbnail_url"_s).toString();
     } catch (...) {
         // No title: the page is read instead.
     }
@@ -46,7 +48,7 @@ OEmbed oEmbed(const QString &address)
 // "Name on Instagram: "caption"" keeps the caption alone.
 QString instagramCaption(const QString &title)
 {
-    const qsizetype at = title.indexOf(u": \""_qs);
+    const qsizetype at = title.indexOf(u": \""_s);
     if (at < 0)
         return title;
     QString rest = title.mid(at + 2);
@@ -74,12 +76,12 @@ ResolvedDownload Resolver::cover(const QString &url, Site site, const std::optio
     if (site == Site::youtube) {
         if (const auto id = SiteLogic::youtubeVideoID(url))
             candidates << SiteLogic::youtubeCoverCandidates(*id);
-        title = oEmbed(u"https://www."_qs + QString::fromLatin1(Hosts::youtubeMain) + u"/oembed?format=json&url="_qs
+        title = oEmbed(u"https://www."_s + QString::fromLatin1(Hosts::youtubeMain) + u"/oembed?format=json&url="_s
                        + SiteLogic::urlEncodeAll(url))
                     .title;
     } else if (site == Site::vimeo) {
-        const OEmbed answer = oEmbed(u"https://"_qs + QString::fromLatin1(Hosts::vimeoMain)
-                                     + u"/api/oembed.json?width=1920&url="_qs + SiteLogic::urlEncodeAll(url));
+        const OEmbed answer = oEmbed(u"https://"_s + QString::fromLatin1(Hosts::vimeoMain)
+                                     + u"/api/oembed.json?width=1920&url="_s + SiteLogic::urlEncodeAll(url));
         title = answer.title;
         if (answer.thumbnail)
             addUpgrades(*answer.thumbnail);
@@ -89,16 +91,16 @@ ResolvedDownload Resolver::cover(const QString &url, Site site, const std::optio
     if (candidates.isEmpty() || !title || pageSite) {
         HeaderMap headers = SiteLogic::navHeaders();
         if (site == Site::xpc)
-            headers.insert(u"Referer"_qs, SiteRoots::xpc());
+            headers.insert(u"Referer"_s, SiteRoots::xpc());
         if (site == Site::tvcf) {
-            headers.insert(u"Referer"_qs, SiteRoots::tvcf());
-            headers.insert(u"Origin"_qs, SiteRoots::tvcfOrigin());
+            headers.insert(u"Referer"_s, SiteRoots::tvcf());
+            headers.insert(u"Origin"_s, SiteRoots::tvcfOrigin());
         }
         std::optional<QString> text;
         if (site == Site::instagram)
-            text = html(url, headers, QString::fromLatin1(Hosts::instagramMain), {u"image_versions2"_qs});
+            text = html(url, headers, QString::fromLatin1(Hosts::instagramMain), {u"image_versions2"_s});
         else if (site == Site::xpc)
-            text = html(url, headers, QString::fromLatin1(Hosts::xpcMain), {u"__NEXT_DATA__"_qs});
+            text = html(url, headers, QString::fromLatin1(Hosts::xpcMain), {u"__NEXT_DATA__"_s});
         if (!text) {
             try {
                 text = HTTP::text(url, headers);
@@ -107,7 +109,7 @@ ResolvedDownload Resolver::cover(const QString &url, Site site, const std::optio
         }
         if (text) {
             if (!title)
-                title = SiteParsers::titleText(SiteParsers::metaContent(*text, u"og:title"_qs));
+                title = SiteParsers::titleText(SiteParsers::metaContent(*text, u"og:title"_s));
             QStringList covers;
             if (site == Site::tvcf)
                 covers = SiteParsers::tvcfCoverCandidates(*text);
@@ -118,7 +120,7 @@ ResolvedDownload Resolver::cover(const QString &url, Site site, const std::optio
                     covers = SiteParsers::igCoverCandidates(*text, *code);
             for (const QString &address : covers)
                 addUpgrades(address);
-            if (const auto og = SiteParsers::metaContent(*text, u"og:image"_qs); og && SiteLogic::isPublicHTTPURL(*og))
+            if (const auto og = SiteParsers::metaContent(*text, u"og:image"_s); og && SiteLogic::isPublicHTTPURL(*og))
                 addUpgrades(*og);
         }
     }
@@ -126,7 +128,7 @@ ResolvedDownload Resolver::cover(const QString &url, Site site, const std::optio
     if (title) {
         if (site == Site::instagram)
             title = instagramCaption(*title);
-        title->remove(QRegularExpression(u"\\s*\\|\\s*TVCF\\s*$"_qs, QRegularExpression::UseUnicodePropertiesOption));
+        title->remove(QRegularExpression(u"\\s*\\|\\s*TVCF\\s*$"_s, QRegularExpression::UseUnicodePropertiesOption));
     }
 
     QStringList unique;

@@ -19,6 +19,8 @@
 #include <QJsonObject>
 #include <QStringDecoder>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString userAgent = QString::fromLatin1(SiteLogic::userAgent);
@@ -35,10 +37,10 @@ Answer mediaAPI(const QString &url)
 {
     CurlSession::Request request;
     request.url = url;
-    request.headers = {{u"User-Agent"_qs, userAgent},
-                       {u"Referer"_qs, SiteRoots::xpc()},
-                       {u"Origin"_qs, SiteRoots::xpcOrigin()},
-                       {u"Accept"_qs, u"application/json"_qs}};
+    request.headers = {{u"User-Agent"_s, userAgent},
+                       {u"Referer"_s, SiteRoots::xpc()},
+                       {u"Origin"_s, SiteRoots::xpcOrigin()},
+                       {u"Accept"_s, u"application/json"_s}};
     request.noDataSeconds = 25;
     request.totalSeconds = 7 * 24 * 3600;
     Answer answer;
@@ -62,7 +64,7 @@ bool isTokenStatus(const QByteArray &body)
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     if (!doc.isObject())
         return false;
-    const QJsonValue status = doc.object().value(u"status"_qs);
+    const QJsonValue status = doc.object().value(u"status"_s);
     return status.isDouble() && status.toDouble() == 10031;
 }
 
@@ -71,10 +73,10 @@ bool isTokenStatus(const QByteArray &body)
 QList<ResolvedDownload> Resolver::xpc(const QString &u) const
 {
     const HeaderMap pageHeaders{
-        {u"User-Agent"_qs, userAgent}, {u"Referer"_qs, SiteRoots::xpc()}, {u"Accept"_qs, u"text/html"_qs}};
-    const QString text = html(u, pageHeaders, QString::fromLatin1(Hosts::xpcMain), {u"__NEXT_DATA__"_qs})
+        {u"User-Agent"_s, userAgent}, {u"Referer"_s, SiteRoots::xpc()}, {u"Accept"_s, u"text/html"_s}};
+    const QString text = html(u, pageHeaders, QString::fromLatin1(Hosts::xpcMain), {u"__NEXT_DATA__"_s})
                              .value_or(QString());
-    if (text.isEmpty() || !text.contains(u"__NEXT_DATA__"_qs))
+    if (text.isEmpty() || !text.contains(u"__NEXT_DATA__"_s))
         throw ExtractFailure(SiteParsers::xpcWAFMessage());
     const XpcMeta meta = SiteParsers::xpcMeta(text);
     const QString api = SiteLogic::xpcAPIURL(meta.vid, meta.appKey, meta.token, meta.expiredAt);
@@ -88,7 +90,7 @@ QList<ResolvedDownload> Resolver::xpc(const QString &u) const
             throw ExtractFailure(SiteParsers::xpcTokenMessage());
         const XpcMedia media = SiteParsers::parseXpcMedia(answer.body);
         HeaderMap headers = refererHeaders(SiteRoots::xpc());
-        headers.insert(u"Origin"_qs, SiteRoots::xpcOrigin());
+        headers.insert(u"Origin"_s, SiteRoots::xpcOrigin());
         QStringList files;
         for (const DirectFile &file : media.progressive)
             if (SiteLogic::isPublicHTTPURL(file.url))
@@ -103,16 +105,16 @@ QList<ResolvedDownload> Resolver::xpc(const QString &u) const
                                      .allowsRangeRetry = true}};
         if (media.hls)
             return {video(*media.hls, Site::xpc, media.title, headers)};
-        throw ExtractFailure(u"在新片場找不到影片檔"_qs);
+        throw ExtractFailure(u"在新片場找不到影片檔"_s);
     }
     if (answer.status == 403 && answer.body.isEmpty())
         throw ExtractFailure(SiteParsers::xpcWAFMessage());
     if (answer.status == 404)
-        throw ExtractFailure(u"新片場找不到這支影片（可能已被刪除或設為私人）"_qs);
-    if (body.contains(u"10031"_qs) || body.toLower().contains(u"token"_qs))
+        throw ExtractFailure(u"新片場找不到這支影片（可能已被刪除或設為私人）"_s);
+    if (body.contains(u"10031"_s) || body.toLower().contains(u"token"_s))
         throw ExtractFailure(SiteParsers::xpcTokenMessage());
-    throw ExtractFailure(u"新片場影片資料 API 拒絕讀取（狀態碼 "_qs + QString::number(answer.status)
-                         + u"），請重新整理影片頁後再試"_qs);
+    throw ExtractFailure(u"新片場影片資料 API 拒絕讀取（狀態碼 "_s + QString::number(answer.status)
+                         + u"），請重新整理影片頁後再試"_s);
 }
 
 QList<ResolvedDownload> Resolver::tvcf(const QString &u, const std::optional<QString> &hint,
@@ -122,34 +124,34 @@ QList<ResolvedDownload> Resolver::tvcf(const QString &u, const std::optional<QSt
     if (!id)
         return generic(u, hint, intent);
     const QString root = SiteRoots::tvcf();
-    const QString text = HTTP::text(SiteLogic::tvcfPlayURL(*id), {{u"User-Agent"_qs, userAgent},
-                                                                   {u"Referer"_qs, root},
-                                                                   {u"Origin"_qs, SiteRoots::tvcfOrigin()},
-                                                                   {u"Accept"_qs, u"text/html,application/xhtml+xml"_qs}});
+    const QString text = HTTP::text(SiteLogic::tvcfPlayURL(*id), {{u"User-Agent"_s, userAgent},
+                                                                   {u"Referer"_s, root},
+                                                                   {u"Origin"_s, SiteRoots::tvcfOrigin()},
+                                                                   {u"Accept"_s, u"text/html,application/xhtml+xml"_s}});
     const TvcfPage page = SiteParsers::parseTvcf(text);
 
     if (page.isPrint) {
         const std::optional<QString> image = page.imageURL ? page.imageURL : hint;
         if (!image || !SiteLogic::isPublicHTTPURL(*image))
-            throw ExtractFailure(u"這是平面廣告（圖片），不是影片，沒有可下載的檔案"_qs);
+            throw ExtractFailure(u"這是平面廣告（圖片），不是影片，沒有可下載的檔案"_s);
         return {imageJob(*image, Site::tvcf, root, page.title.value_or(QString()))};
     }
 
     HeaderMap headers = refererHeaders(root);
-    headers.insert(u"Origin"_qs, SiteRoots::tvcfOrigin());
+    headers.insert(u"Origin"_s, SiteRoots::tvcfOrigin());
     QStringList mp4s, others;
     for (const QString &stream : page.streams) {
         const QString lower = stream.toLower();
-        (lower.contains(u".mp4"_qs) && !lower.contains(u".m3u8"_qs) ? mp4s : others) << stream;
+        (lower.contains(u".mp4"_s) && !lower.contains(u".m3u8"_s) ? mp4s : others) << stream;
     }
     if (mp4s.isEmpty() && others.isEmpty()) {
         if (page.youtubeID)
-            return {video(u"https://www."_qs + QString::fromLatin1(Hosts::youtubeMain) + u"/watch?v="_qs
+            return {video(u"https://www."_s + QString::fromLatin1(Hosts::youtubeMain) + u"/watch?v="_s
                               + *page.youtubeID,
                           Site::youtube, page.title)};
-        throw ExtractFailure(u"在 TVCF 頁面找不到影片串流"_qs);
+        throw ExtractFailure(u"在 TVCF 頁面找不到影片串流"_s);
     }
-    return {ResolvedDownload{.title = page.title.value_or(u"TVCF"_qs),
+    return {ResolvedDownload{.title = page.title.value_or(u"TVCF"_s),
                              .site = Site::tvcf,
                              .kind = MediaKind::video,
                              .fileCandidates = mp4s,
@@ -163,7 +165,7 @@ QList<ResolvedDownload> Resolver::tvcf(const QString &u, const std::optional<QSt
 QList<ResolvedDownload> Resolver::generic(const QString &u, const std::optional<QString> &hint,
                                           DownloadIntent intent) const
 {
-    const ResolvedDownload pageVideo = video(u, Site::generic, std::nullopt, {{u"User-Agent"_qs, userAgent}});
+    const ResolvedDownload pageVideo = video(u, Site::generic, std::nullopt, {{u"User-Agent"_s, userAgent}});
     const bool wantsImage = intent == DownloadIntent::image;
 
     if (wantsImage || SiteLogic::looksLikeImageURL(u)) {
@@ -185,9 +187,9 @@ QList<ResolvedDownload> Resolver::generic(const QString &u, const std::optional<
 
     try {
         const QString text = HTTP::text(u, SiteLogic::navHeaders());
-        if (const auto og = SiteParsers::metaContent(text, u"og:image"_qs); og && SiteLogic::isPublicHTTPURL(*og))
+        if (const auto og = SiteParsers::metaContent(text, u"og:image"_s); og && SiteLogic::isPublicHTTPURL(*og))
             return {imageJob(*og, Site::generic, u,
-                             SiteParsers::metaContent(text, u"og:title"_qs).value_or(QString()))};
+                             SiteParsers::metaContent(text, u"og:title"_s).value_or(QString()))};
     } catch (...) {
     }
     return {pageVideo};

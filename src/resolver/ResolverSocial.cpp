@@ -15,13 +15,15 @@
 #include "sites/SiteLogic.h"
 #include "sites/SiteParsers.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 HeaderMap jsonHeaders(const QString &referer)
 {
-    return {{u"Accept"_qs, u"application/json"_qs},
-            {u"Referer"_qs, referer},
-            {u"User-Agent"_qs, QString::fromLatin1(SiteLogic::userAgent)}};
+    return {{u"Accept"_s, u"application/json"_s},
+            {u"Referer"_s, referer},
+            {u"User-Agent"_s, QString::fromLatin1(SiteLogic::userAgent)}};
 }
 
 } // namespace
@@ -36,7 +38,7 @@ QList<ResolvedDownload> Resolver::threads(const QString &u, const std::optional<
             host = parsed->host();
         const QStringList pages = SiteLogic::threadsPageURLs(post->first, post->second, host);
         if (!pages.isEmpty()) {
-            const QStringList markers{u"video_versions"_qs, u"image_versions2"_qs};
+            const QStringList markers{u"video_versions"_s, u"image_versions2"_s};
             QString text;
             for (const QString &page : pages) {
                 const auto answer = html(page, SiteLogic::navHeaders(), QString::fromLatin1(Hosts::threadsMain), markers);
@@ -64,7 +66,7 @@ QList<ResolvedDownload> Resolver::instagram(const QString &u, const std::optiona
     if (const auto code = SiteLogic::igCode(u)) {
         const auto text = html(SiteLogic::igPostURL(*code), SiteLogic::navHeaders(),
                                QString::fromLatin1(Hosts::instagramMain),
-                               {u"image_versions2"_qs, u"video_versions"_qs});
+                               {u"image_versions2"_s, u"video_versions"_s});
         if (text) {
             const auto parsed = SiteParsers::parseMetaHTML(*text, *code);
             const auto chosen = pick(useful(parsed.items), hint, intent);
@@ -116,8 +118,8 @@ QList<ResolvedDownload> Resolver::pinterest(const QString &u, const std::optiona
     if (const auto id = SiteLogic::pinterestPinID(p)) {
         try {
             HeaderMap headers = jsonHeaders(root);
-            headers.insert(u"X-Pinterest-PWS-Handler"_qs, u"www/pin/[id].js"_qs);
-            headers.insert(u"X-Requested-With"_qs, u"XMLHttpRequest"_qs);
+            headers.insert(u"X-Pinterest-PWS-Handler"_s, u"www/pin/[id].js"_s);
+            headers.insert(u"X-Requested-With"_s, u"XMLHttpRequest"_s);
             const auto answer = HTTP::get(SiteLogic::pinterestResourceURL(*id), headers);
             const auto parsed = SiteParsers::parsePinterest(answer.body);
             const auto chosen = pick(parsed.items, hint, intent);
@@ -147,13 +149,13 @@ QList<ResolvedDownload> Resolver::pinterest(const QString &u, const std::optiona
     } catch (...) {
         return {pageVideo};
     }
-    if (text.contains(u"\"video_list\""_qs) || text.contains(u"V_HLSV"_qs))
+    if (text.contains(u"\"video_list\""_s) || text.contains(u"V_HLSV"_s))
         return {pageVideo};
 
     QStringList found;
-    for (const QStringList &match : RE::all(u"\"orig\"\\s*:\\s*\\{[^{}]*?\"url\"\\s*:\\s*\"(https:[^\"]+)\""_qs, text))
-        found << QString(match.value(1)).replace(u"\\/"_qs, u"/"_qs);
-    if (const auto og = SiteParsers::metaContent(text, u"og:image"_qs); og && SiteLogic::isPublicHTTPURL(*og))
+    for (const QStringList &match : RE::all(u"\"orig\"\\s*:\\s*\\{[^{}]*?\"url\"\\s*:\\s*\"(https:[^\"]+)\""_s, text))
+        found << QString(match.value(1)).replace(u"\\/"_s, u"/"_s);
+    if (const auto og = SiteParsers::metaContent(text, u"og:image"_s); og && SiteLogic::isPublicHTTPURL(*og))
         found << *og;
 
     QStringList candidates;
@@ -162,7 +164,7 @@ QList<ResolvedDownload> Resolver::pinterest(const QString &u, const std::optiona
     if (candidates.isEmpty())
         return {pageVideo};
 
-    const QString title = SiteParsers::titleText(SiteParsers::metaContent(text, u"og:title"_qs)).value_or(QString());
+    const QString title = SiteParsers::titleText(SiteParsers::metaContent(text, u"og:title"_s)).value_or(QString());
     const QString fileHint = title.isEmpty() ? SiteLogic::filenameStem(found.first()) : title;
     return {ResolvedDownload{.title = title,
                              .site = Site::pinterest,
@@ -176,11 +178,11 @@ QList<ResolvedDownload> Resolver::facebook(const QString &u, const std::optional
                                            DownloadIntent intent) const
 {
     const QString root = SiteRoots::facebook();
-    const auto text = html(u, SiteLogic::navHeaders(root), QString::fromLatin1(Hosts::facebookMain), {u"og:image"_qs});
+    const auto text = html(u, SiteLogic::navHeaders(root), QString::fromLatin1(Hosts::facebookMain), {u"og:image"_s});
     if (text) {
-        const auto og = SiteParsers::metaContent(*text, u"og:image"_qs);
-        if (og && SiteLogic::isPublicHTTPURL(*og) && !og->contains(u"/rsrc.php/"_qs) && intent != DownloadIntent::video) {
-            const QString title = SiteParsers::metaContent(*text, u"og:title"_qs).value_or(QString());
+        const auto og = SiteParsers::metaContent(*text, u"og:image"_s);
+        if (og && SiteLogic::isPublicHTTPURL(*og) && !og->contains(u"/rsrc.php/"_s) && intent != DownloadIntent::video) {
+            const QString title = SiteParsers::metaContent(*text, u"og:title"_s).value_or(QString());
             return {imageJob(*og, Site::facebook, root, title, u)};
         }
     }

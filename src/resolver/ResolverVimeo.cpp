@@ -4,6 +4,8 @@
 #include "resolver/SiteRoots.h"
 #include "resolver/VimeoPlayer.h"
 
+using namespace Qt::StringLiterals;
+
 ResolvedDownload Resolver::vimeo(const QString &url) const
 {
     ResolvedDownload job = video(url, Site::vimeo);
@@ -11,7 +13,7 @@ ResolvedDownload Resolver::vimeo(const QString &url) const
     if (!info || info->streams.isEmpty())
         return job;
     job.ytDlpURL = info->streams.first();
-    job.headers = {{u"Referer"_qs, SiteRoots::vimeo()}};
+    job.headers = {{u"Referer"_s, SiteRoots::vimeo()}};
     if (!info->title.isEmpty()) {
         job.title = info->title;
         job.filenameHint = info->title;

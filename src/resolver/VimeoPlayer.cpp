@@ -15,6 +15,8 @@
 
 #include <mutex>
 
+using namespace Qt::StringLiterals;
+
 namespace VimeoPlayer {
 
 namespace {
@@ -40,19 +42,19 @@ bool usable(const std::optional<Page> &page, const QString &needle, bool mustCon
     return page && page->first == 200 && page->second.contains(needle) == mustContain;
 }
 
-const QString botCheck = u"Verify to continue"_qs;
+const QString botCheck = u"Verify to continue"_s;
 
 } // namespace
 
 const HeaderMap &browserHeaders()
 {
     static const HeaderMap headers{
-        {u"Accept"_qs, u"text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"_qs},
-        {u"Accept-Language"_qs, u"en-US,en;q=0.9"_qs},
-        {u"Sec-Fetch-Dest"_qs, u"iframe"_qs},
-        {u"Sec-Fetch-Mode"_qs, u"navigate"_qs},
-        {u"Sec-Fetch-Site"_qs, u"same-site"_qs},
-        {u"Upgrade-Insecure-Requests"_qs, u"1"_qs},
+        {u"Accept"_s, u"text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"_s},
+        {u"Accept-Language"_s, u"en-US,en;q=0.9"_s},
+        {u"Sec-Fetch-Dest"_s, u"iframe"_s},
+        {u"Sec-Fetch-Mode"_s, u"navigate"_s},
+        {u"Sec-Fetch-Site"_s, u"same-site"_s},
+        {u"Upgrade-Insecure-Requests"_s, u"1"_s},
     };
     return headers;
 }
@@ -60,14 +62,14 @@ const HeaderMap &browserHeaders()
 std::optional<std::pair<QString, std::optional<QString>>> target(const QString &address)
 {
     const auto match = RE::first(Hosts::pattern(Hosts::vimeoMain)
-                                     + u"/(?:[^?#]*?/)?(\\d{6,})(?:/([0-9a-fA-F]{8,}))?(?:[/?#]|$)"_qs,
+                                     + u"/(?:[^?#]*?/)?(\\d{6,})(?:/([0-9a-fA-F]{8,}))?(?:[/?#]|$)"_s,
                                  address);
     if (!match)
         return std::nullopt;
     std::optional<QString> hash;
     if (!match->value(2).isEmpty())
         hash = match->value(2);
-    else if (const auto query = RE::first(u"[?&](?:h|unlisted_hash)=([0-9a-fA-F]{8,})"_qs, address))
+    else if (const auto query = RE::first(u"[?&](?:h|unlisted_hash)=([0-9a-fA-F]{8,})"_s, address))
         hash = query->value(1);
     return std::pair{match->value(1), hash};
 }
@@ -84,7 +86,7 @@ std::optional<Info> resolve(const QString &address)
         return std::nullopt;
 
     const QString root = SiteRoots::vimeo();
-    const QString videoPage = u"https://"_qs + QString::fromLatin1(Hosts::vimeoMain) + u'/' + id;
+    const QString videoPage = u"https://"_s + QString::fromLatin1(Hosts::vimeoMain) + u'/' + id;
     const std::optional<Page> first = fetchSession(videoPage, root);
     std::optional<Page> page;
     if (usable(first, botCheck, false)) {
@@ -97,10 +99,10 @@ std::optional<Info> resolve(const QString &address)
         return std::nullopt;
 
     auto found2 = RE::first(Hosts::pattern(Hosts::vimeoPlayer)
-                                + u"/video/\\d+\\?[^\"'\\s<]*?\\bh=([0-9a-fA-F]{8,})"_qs,
+                                + u"/video/\\d+\\?[^\"'\\s<]*?\\bh=([0-9a-fA-F]{8,})"_s,
                             page->second);
     if (!found2)
-        found2 = RE::first(u"unlisted_hash\"?\\s*[:=]\\s*\"([0-9a-fA-F]{8,})\""_qs, page->second);
+        found2 = RE::first(u"unlisted_hash\"?\\s*[:=]\\s*\"([0-9a-fA-F]{8,})\""_s, page->second);
     if (!found2)
         return std::nullopt;
     return player(id, found2->value(1));
@@ -108,11 +110,11 @@ std::optional<Info> resolve(const QString &address)
 
 std::optional<Info> player(const QString &id, const std::optional<QString> &hash)
 {
-    QString address = u"https://"_qs + QString::fromLatin1(Hosts::vimeoPlayer) + u"/video/"_qs + id;
+    QString address = u"https://"_s + QString::fromLatin1(Hosts::vimeoPlayer) + u"/video/"_s + id;
     if (hash)
-        address += u"?h="_qs + *hash;
+        address += u"?h="_s + *hash;
     const QString root = SiteRoots::vimeo();
-    const QString marker = u"playerConfig"_qs;
+    const QString marker = u"playerConfig"_s;
     const std::optional<Page> first = fetchSession(address, root);
     if (usable(first, marker, true))
         return parse(first->second, address);
@@ -130,8 +132,8 @@ std::optional<Page> fetchSession(const QString &address, const QString &referer)
     CurlSession::Request request;
     request.url = address;
     request.headers = browserHeaders();
-    request.headers.insert(u"User-Agent"_qs, QString::fromLatin1(safariUserAgent));
-    request.headers.insert(u"Referer"_qs, referer);
+    request.headers.insert(u"User-Agent"_s, QString::fromLatin1(safariUserAgent));
+    request.headers.insert(u"Referer"_s, referer);
     request.noDataSeconds = session().noDataSeconds;
     request.totalSeconds = session().totalSeconds;
     QByteArray body;
@@ -153,17 +155,17 @@ QStringList curlArguments(const QString &address, const QString &referer, const 
 {
     // "-q" first: no ~/.curlrc. No proxy, https only, and no redirect of
     // curl's own: each hop is checked and pinned to a public address here.
-    QStringList args{u"-q"_qs, u"-s"_qs, u"--http1.1"_qs, u"--noproxy"_qs, u"*"_qs, u"--proto"_qs, u"=https"_qs,
-                     u"--proto-redir"_qs, u"=https"_qs, u"--max-time"_qs, u"25"_qs,
-                     u"-A"_qs, QString::fromLatin1(safariUserAgent), u"-e"_qs, referer};
+    QStringList args{u"-q"_s, u"-s"_s, u"--http1.1"_s, u"--noproxy"_s, u"*"_s, u"--proto"_s, u"=https"_s,
+                     u"--proto-redir"_s, u"=https"_s, u"--max-time"_s, u"25"_s,
+                     u"-A"_s, QString::fromLatin1(safariUserAgent), u"-e"_s, referer};
     const HeaderMap &headers = browserHeaders();
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
-        args << u"-H"_qs << it.key() + u": "_qs + it.value();
-    args << u"-w"_qs << u"\n__LOCATION__%{redirect_url}\n__HTTP__%{http_code}"_qs;
+        args << u"-H"_s << it.key() + u": "_s + it.value();
+    args << u"-w"_s << u"\n__LOCATION__%{redirect_url}\n__HTTP__%{http_code}"_s;
     const QUrl url(address);
     const int port = url.port(443);
     const QString literal = pinned.contains(u':') ? u'[' + pinned + u']' : pinned;
-    args << u"--resolve"_qs << url.host() + u':' + QString::number(port) + u':' + literal;
+    args << u"--resolve"_s << url.host() + u':' + QString::number(port) + u':' + literal;
     if (const auto overrides = CurlSession::testOverrides())
         args << overrides->curlArguments;
     args << address;
@@ -183,14 +185,14 @@ bool isRedirect(int status)
 std::optional<std::tuple<int, QString, QString>> curlHop(const QString &address, const QString &referer)
 {
     const auto url = SiteLogic::parseURL(address);
-    if (!url || url->scheme().toLower() != u"https"_qs || !SiteLogic::isPublicHTTPURL(address))
+    if (!url || url->scheme().toLower() != u"https"_s || !SiteLogic::isPublicHTTPURL(address))
         return std::nullopt;
     const auto pinned = CurlSession::publicEndpoint(url->host(), quint16(url->port(443)));
     if (!pinned)
         return std::nullopt;
     QProcess curl;
     curl.setStandardErrorFile(QProcess::nullDevice());
-    curl.start(u"/usr/bin/curl"_qs, curlArguments(address, referer, pinned->address));
+    curl.start(u"/usr/bin/curl"_s, curlArguments(address, referer, pinned->address));
     if (!curl.waitForStarted())
         return std::nullopt;
     // curl's own --max-time bounds the wait; the extra margin only guards a hung process.
@@ -199,14 +201,14 @@ std::optional<std::tuple<int, QString, QString>> curlHop(const QString &address,
         curl.waitForFinished();
     }
     const QString output = QString::fromUtf8(curl.readAllStandardOutput());
-    const qsizetype at = output.lastIndexOf(u"\n__HTTP__"_qs);
+    const qsizetype at = output.lastIndexOf(u"\n__HTTP__"_s);
     if (at < 0)
         return std::nullopt;
     bool ok = false;
     const int status = output.mid(at + 9).trimmed().toInt(&ok, 10);
     if (!ok)
         return std::nullopt;
-    const qsizetype location = output.lastIndexOf(u"\n__LOCATION__"_qs, at);
+    const qsizetype location = output.lastIndexOf(u"\n__LOCATION__"_s, at);
     if (location < 0)
         return std::nullopt;
     return std::tuple{status, output.left(location), output.mid(location + 13, at - location - 13).trimmed()};
@@ -231,10 +233,10 @@ std::optional<Page> fetchCurl(const QString &address, const QString &referer)
 
 std::optional<Info> parse(const QString &text, const QString &playerURL)
 {
-    qsizetype at = text.indexOf(u"playerConfig = "_qs);
+    qsizetype at = text.indexOf(u"playerConfig = "_s);
     qsizetype markerLength = 15;
     if (at < 0) {
-        at = text.indexOf(u"playerConfig="_qs);
+        at = text.indexOf(u"playerConfig="_s);
         markerLength = 13;
     }
     if (at < 0)
@@ -273,21 +275,21 @@ std::optional<Info> parse(const QString &text, const QString &playerURL)
     if (!doc.isObject())
         return std::nullopt;
     const QJsonObject config = doc.object();
-    const QJsonValue titleValue = config.value(u"video"_qs).toObject().value(u"title"_qs);
+    const QJsonValue titleValue = config.value(u"video"_s).toObject().value(u"title"_s);
     const QString title = titleValue.isString() ? titleValue.toString() : QString();
 
     const QJsonObject hls =
-        config.value(u"request"_qs).toObject().value(u"files"_qs).toObject().value(u"hls"_qs).toObject();
-    const QJsonObject cdns = hls.value(u"cdns"_qs).toObject();
-    const QJsonValue defaultValue = hls.value(u"default_cdn"_qs);
+        config.value(u"request"_s).toObject().value(u"files"_s).toObject().value(u"hls"_s).toObject();
+    const QJsonObject cdns = hls.value(u"cdns"_s).toObject();
+    const QJsonValue defaultValue = hls.value(u"default_cdn"_s);
     QStringList names = cdns.keys(); // ascending
     if (defaultValue.isString() && names.removeOne(defaultValue.toString()))
         names.prepend(defaultValue.toString());
 
     QStringList streams;
     for (const QString &name : names) {
-        const QJsonValue url = cdns.value(name).toObject().value(u"url"_qs);
-        if (url.isString() && url.toString().startsWith(u"https://"_qs) && !streams.contains(url.toString()))
+        const QJsonValue url = cdns.value(name).toObject().value(u"url"_s);
+        if (url.isString() && url.toString().startsWith(u"https://"_s) && !streams.contains(url.toString()))
             streams << url.toString();
     }
     if (streams.isEmpty())

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString under(const QString &folder, const QString &relative)
@@ -18,20 +20,20 @@ QString under(const QString &folder, const QString &relative)
 
 QString AppPaths::support()
 {
-    return under(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), u"Vandrel"_qs);
+    return under(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), u"Vandrel"_s);
 }
 
-QString AppPaths::bin() { return under(support(), u"bin"_qs); }
+QString AppPaths::bin() { return under(support(), u"bin"_s); }
 
-QString AppPaths::ytDlp() { return under(bin(), u"yt-dlp-dir/yt-dlp_linux"_qs); }
+QString AppPaths::ytDlp() { return under(bin(), u"yt-dlp-dir/yt-dlp_linux"_s); }
 
-QString AppPaths::ffmpeg() { return under(bin(), u"ffmpeg"_qs); }
+QString AppPaths::ffmpeg() { return under(bin(), u"ffmpeg"_s); }
 
-QString AppPaths::logFile() { return under(support(), u"log.txt"_qs); }
+QString AppPaths::logFile() { return under(support(), u"log.txt"_s); }
 
 QString AppPaths::defaultDownloads()
 {
-    return under(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), u"飛梭"_qs);
+    return under(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), u"飛梭"_s);
 }
 
 void AppPaths::ensureDirectory(const QString &folder)

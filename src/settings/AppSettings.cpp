@@ -7,6 +7,8 @@
 
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 // The store is QSettings' INI file, which keeps every value as text: an integer
 // or a boolean written in an earlier run comes back as a string. So a stored
 // value "is an integer" when it is one or is a text that reads wholly as a
@@ -15,12 +17,12 @@
 
 namespace {
 
-const QString keyDownloadDirectory = u"vandrel.downloadDirectory"_qs;
-const QString keyMaxConcurrent = u"vandrel.maxConcurrent"_qs;
-const QString keyCookies = u"vandrel.cookies"_qs;
-const QString keyHoverEnabled = u"vandrel.hoverEnabled"_qs;
-const QString keyLaunchAtLogin = u"vandrel.launchAtLogin"_qs;
-const QString keyAutomation = u"vandrel.automation"_qs;
+const QString keyDownloadDirectory = u"vandrel.downloadDirectory"_s;
+const QString keyMaxConcurrent = u"vandrel.maxConcurrent"_s;
+const QString keyCookies = u"vandrel.cookies"_s;
+const QString keyHoverEnabled = u"vandrel.hoverEnabled"_s;
+const QString keyLaunchAtLogin = u"vandrel.launchAtLogin"_s;
+const QString keyAutomation = u"vandrel.automation"_s;
 
 constexpr int fewestConcurrent = 1;
 constexpr int mostConcurrent = 6;
@@ -63,9 +65,9 @@ std::optional<bool> storedBool(const QSettings &store, const QString &key)
     if (v.typeId() != QMetaType::QString)
         return std::nullopt;
     const QString text = v.toString().toLower();
-    if (text == u"true"_qs || text == u"1"_qs)
+    if (text == u"true"_s || text == u"1"_s)
         return true;
-    if (text == u"false"_qs || text == u"0"_qs)
+    if (text == u"false"_s || text == u"0"_s)
         return false;
     return std::nullopt;
 }
@@ -74,7 +76,7 @@ std::optional<bool> storedBool(const QSettings &store, const QString &key)
 
 AppSettings::AppSettings(QObject *parent)
     : QObject(parent)
-    , m_store(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, u"Vandrel"_qs, u"Vandrel"_qs))
+    , m_store(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, u"Vandrel"_s, u"Vandrel"_s))
 {
     load();
 }
@@ -186,7 +188,7 @@ QVariantList AppSettings::cookieBrowserChoices() const
     if (!offered.contains(m_cookieBrowser))
         offered.append(m_cookieBrowser);
     for (CookieBrowser b : offered)
-        out.append(QVariantMap{{u"raw"_qs, rawValue(b)}, {u"title"_qs, CookieBrowsers::title(b)}});
+        out.append(QVariantMap{{u"raw"_s, rawValue(b)}, {u"title"_s, CookieBrowsers::title(b)}});
     return out;
 }
 

@@ -9,6 +9,8 @@
 #include <array>
 #include <utility>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Tested in this order; the first prefix the lowercased identifier starts with wins.
@@ -38,11 +40,11 @@ QString CookieBrowsers::title(CookieBrowser browser)
     case CookieBrowser::none: return Copy::cookiesOff;
     case CookieBrowser::chrome: return Copy::cookiesChrome;
     case CookieBrowser::safari: return Copy::cookiesSafari;
-    case CookieBrowser::edge: return u"Edge"_qs;
-    case CookieBrowser::brave: return u"Brave"_qs;
+    case CookieBrowser::edge: return u"Edge"_s;
+    case CookieBrowser::brave: return u"Brave"_s;
     case CookieBrowser::firefox: return Copy::cookiesFirefox;
-    case CookieBrowser::vivaldi: return u"Vivaldi"_qs;
-    case CookieBrowser::opera: return u"Opera"_qs;
+    case CookieBrowser::vivaldi: return u"Vivaldi"_s;
+    case CookieBrowser::opera: return u"Opera"_s;
     case CookieBrowser::chromium: return Copy::cookiesChromium;
     }
     return {};

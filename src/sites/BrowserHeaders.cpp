@@ -1,20 +1,22 @@
 #include "sites/BrowserHeaders.h"
 
+using namespace Qt::StringLiterals;
+
 QMap<QString, QString> SiteLogic::navHeaders(const std::optional<QString> &referer, const std::optional<QString> &cookie)
 {
     QMap<QString, QString> headers{
-        {u"User-Agent"_qs, QString::fromLatin1(userAgent)},
-        {u"Accept"_qs, u"text/html,application/xhtml+xml,application/xml;q=0.9,image/avif,image/webp,*/*;q=0.8"_qs},
-        {u"Accept-Language"_qs, u"zh-TW,zh;q=0.9,en;q=0.8"_qs},
-        {u"Upgrade-Insecure-Requests"_qs, u"1"_qs},
-        {u"Sec-Fetch-Dest"_qs, u"document"_qs},
-        {u"Sec-Fetch-Mode"_qs, u"navigate"_qs},
-        {u"Sec-Fetch-Site"_qs, u"none"_qs},
-        {u"Sec-Fetch-User"_qs, u"?1"_qs},
+        {u"User-Agent"_s, QString::fromLatin1(userAgent)},
+        {u"Accept"_s, u"text/html,application/xhtml+xml,application/xml;q=0.9,image/avif,image/webp,*/*;q=0.8"_s},
+        {u"Accept-Language"_s, u"zh-TW,zh;q=0.9,en;q=0.8"_s},
+        {u"Upgrade-Insecure-Requests"_s, u"1"_s},
+        {u"Sec-Fetch-Dest"_s, u"document"_s},
+        {u"Sec-Fetch-Mode"_s, u"navigate"_s},
+        {u"Sec-Fetch-Site"_s, u"none"_s},
+        {u"Sec-Fetch-User"_s, u"?1"_s},
     };
     if (referer)
-        headers.insert(u"Referer"_qs, *referer);
+        headers.insert(u"Referer"_s, *referer);
     if (cookie && !cookie->isEmpty())
-        headers.insert(u"Cookie"_qs, *cookie);
+        headers.insert(u"Cookie"_s, *cookie);
     return headers;
 }

@@ -3,16 +3,18 @@
 #include "sites/RE.h"
 #include "sites/SiteLogic.h"
 
+using namespace Qt::StringLiterals;
+
 QSet<QString> SiteLogic::tokens(const QString &text)
 {
     const auto url = parseURL(text);
     const QString subject = url ? url->path(QUrl::FullyDecoded) : text;
     QSet<QString> out;
-    for (const auto &m : RE::all(u"[0-9]{8,}"_qs, subject)) {
+    for (const auto &m : RE::all(u"[0-9]{8,}"_s, subject)) {
         if (m[0].size() <= 24)
             out.insert(m[0]);
     }
-    for (const auto &m : RE::all(u"[A-Za-z0-9]{20,}"_qs, subject))
+    for (const auto &m : RE::all(u"[A-Za-z0-9]{20,}"_s, subject))
         out.insert(m[0]);
     return out;
 }

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A control character would break the header line the value is sent in.
@@ -51,7 +53,7 @@ bool unexpired(QStringView expiry, qint64 now)
 std::optional<QString> SiteLogic::netscapeCookieHeader(const QString &text, const QString &domain,
                                                        const CookieRequest &request)
 {
-    const QString requestPath = request.path.isEmpty() ? u"/"_qs : request.path;
+    const QString requestPath = request.path.isEmpty() ? u"/"_s : request.path;
     const QString wanted = domain.toLower();
     const QString subdomainSuffix = u'.' + wanted;
     QStringList pairs;
@@ -79,5 +81,5 @@ std::optional<QString> SiteLogic::netscapeCookieHeader(const QString &text, cons
     }
     if (pairs.isEmpty())
         return std::nullopt;
-    return pairs.join(u"; "_qs);
+    return pairs.join(u"; "_s);
 }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A file name's length in user-perceived characters, before the extension.
@@ -91,7 +93,7 @@ QString SiteLogic::sanitizeFilename(const QString &name, const QString &fallback
             continue;
         s += isForbidden(c.unicode()) ? QChar(u' ') : c;
     }
-    s.replace(QRegularExpression(u"\\s+"_qs, QRegularExpression::UseUnicodePropertiesOption), u" "_qs);
+    s.replace(QRegularExpression(u"\\s+"_s, QRegularExpression::UseUnicodePropertiesOption), u" "_s);
     // A name that starts with a dot is hidden, one that starts with a blank is
     // easily mistaken: dots and blanks go from the start until neither is left.
     qsizetype begin = 0;
@@ -132,8 +134,8 @@ QString SiteLogic::filenameStem(const QString &address)
     if (dot >= 0 && graphemeCount(component.sliced(dot + 1)) <= 5)
         component.truncate(dot);
     const QString clean = sanitizeFilename(component, QString());
-    if (clean.isEmpty() || clean == u"下載"_qs)
-        return u"image_"_qs + shortHash(address);
+    if (clean.isEmpty() || clean == u"下載"_s)
+        return u"image_"_s + shortHash(address);
     return SiteLogic::leftGraphemes(clean, maxStemCharacters);
 }
 
@@ -151,6 +153,6 @@ QString SiteLogic::carouselFilename(const QString &title, int index, int count)
 {
     QString name = sanitizeFilename(title);
     if (count >= 2)
-        name += u" ("_qs + QString::number(index) + u')';
+        name += u" ("_s + QString::number(index) + u')';
     return name;
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+using namespace Qt::StringLiterals;
+
 // File names for the download folder.
 namespace SiteLogic {
 
@@ -9,7 +11,7 @@ namespace SiteLogic {
 // or forbidden characters, no path separator, no leading dot or blank, no
 // trailing dot or blank, at most 80 characters. The fallback (not sanitized)
 // stands in when nothing is left. A safe name comes back unchanged.
-QString sanitizeFilename(const QString &name, const QString &fallback = u"下載"_qs);
+QString sanitizeFilename(const QString &name, const QString &fallback = u"下載"_s);
 
 // The longest start of the name whose UTF-8 form takes at most `maxBytes`,
 // cut between user-perceived characters, without trailing dots or blanks

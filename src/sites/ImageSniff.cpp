@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QUrlQuery>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 std::optional<QString> knownExtension(const QString &text)
@@ -13,10 +15,10 @@ std::optional<QString> knownExtension(const QString &text)
     const QString ext = text.toLower();
     if (!SiteLogic::imageExtensions().contains(ext))
         return std::nullopt;
-    if (ext == u"jpeg"_qs || ext == u"jfif"_qs)
-        return u"jpg"_qs;
-    if (ext == u"tiff"_qs)
-        return u"tif"_qs;
+    if (ext == u"jpeg"_s || ext == u"jfif"_s)
+        return u"jpg"_s;
+    if (ext == u"tiff"_s)
+        return u"tif"_s;
     return ext;
 }
 
@@ -31,10 +33,10 @@ QString SiteLogic::extensionForImage(const std::optional<QString> &contentType, 
                                      const QByteArray &header)
 {
     static const QHash<QString, QString> byMediaType{
-        {u"image/jpeg"_qs, u"jpg"_qs}, {u"image/jpg"_qs, u"jpg"_qs},   {u"image/pjpeg"_qs, u"jpg"_qs},
-        {u"image/png"_qs, u"png"_qs},  {u"image/webp"_qs, u"webp"_qs}, {u"image/gif"_qs, u"gif"_qs},
-        {u"image/avif"_qs, u"avif"_qs}, {u"image/heic"_qs, u"heic"_qs}, {u"image/heif"_qs, u"heif"_qs},
-        {u"image/bmp"_qs, u"bmp"_qs},  {u"image/tiff"_qs, u"tif"_qs},
+        {u"image/jpeg"_s, u"jpg"_s}, {u"image/jpg"_s, u"jpg"_s},   {u"image/pjpeg"_s, u"jpg"_s},
+        {u"image/png"_s, u"png"_s},  {u"image/webp"_s, u"webp"_s}, {u"image/gif"_s, u"gif"_s},
+        {u"image/avif"_s, u"avif"_s}, {u"image/heic"_s, u"heic"_s}, {u"image/heif"_s, u"heif"_s},
+        {u"image/bmp"_s, u"bmp"_s},  {u"image/tiff"_s, u"tif"_s},
     };
     const auto pieces = contentType.value_or(QString()).split(u';', Qt::SkipEmptyParts);
     if (!pieces.isEmpty()) {
@@ -48,7 +50,7 @@ QString SiteLogic::extensionForImage(const std::optional<QString> &contentType, 
         if (auto named = imageExtension(*url))
             return *named;
     }
-    return u"jpg"_qs;
+    return u"jpg"_s;
 }
 
 std::optional<QString> SiteLogic::imageExtension(const QString &url)
@@ -58,7 +60,7 @@ std::optional<QString> SiteLogic::imageExtension(const QString &url)
         return std::nullopt;
     const auto items = QUrlQuery(*parsed).queryItems(QUrl::FullyDecoded);
     for (const auto &[name, value] : items) {
-        if (name.toLower() != u"format"_qs)
+        if (name.toLower() != u"format"_s)
             continue;
         if (auto ext = knownExtension(value))
             return ext;
@@ -74,17 +76,17 @@ std::optional<QString> SiteLogic::imageExtension(const QString &url)
 std::optional<QString> SiteLogic::sniffImage(const QByteArray &data)
 {
     if (data.startsWith("\xFF\xD8\xFF"))
-        return u"jpg"_qs;
+        return u"jpg"_s;
     if (data.startsWith("\x89PNG"))
-        return u"png"_qs;
+        return u"png"_s;
     if (data.startsWith("GIF87a") || data.startsWith("GIF89a"))
-        return u"gif"_qs;
+        return u"gif"_s;
     if (data.size() > 11 && data.startsWith("RIFF") && bytesAt(data, 8, "WEBP"))
-        return u"webp"_qs;
+        return u"webp"_s;
     if (data.size() >= 12 && (bytesAt(data, 4, "ftypavif") || bytesAt(data, 4, "ftypavis")))
-        return u"avif"_qs;
+        return u"avif"_s;
     if (data.size() >= 12 && (bytesAt(data, 4, "ftypheic") || bytesAt(data, 4, "ftypmif1")))
-        return u"heic"_qs;
+        return u"heic"_s;
     return std::nullopt;
 }
 

@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+using namespace Qt::StringLiterals;
+
 using namespace ImageUrlParts;
 using ImageRules::Subject;
 
@@ -164,8 +166,8 @@ QStringList SiteLogic::youtubeCoverCandidates(const QString &id)
 {
     QStringList out;
     for (const char *name : {"maxresdefault", "sddefault", "hq720", "hqdefault"})
-        out.append(u"https://"_qs + QLatin1String(Hosts::youtubeImage) + u"/vi/"_qs + id + u'/' + QLatin1String(name)
-                   + u".jpg"_qs);
+        out.append(u"https://"_s + QLatin1String(Hosts::youtubeImage) + u"/vi/"_s + id + u'/' + QLatin1String(name)
+                   + u".jpg"_s);
     return out;
 }
 
@@ -175,29 +177,29 @@ QStringList ImageRules::x(const Subject &s, PatternScope &patterns)
 {
     if (s.host != QLatin1String(Hosts::xMedia))
         return {};
-    const QString media = u"https://"_qs + QLatin1String(Hosts::xMedia);
+    const QString media = u"https://"_s + QLatin1String(Hosts::xMedia);
 
-    if (const auto m = patterns.first(u"^/media/([\\w-]+)(?:\\.(\\w+))?(?::\\w+)?$"_qs, s.path)) {
+    if (const auto m = patterns.first(u"^/media/([\\w-]+)(?:\\.(\\w+))?(?::\\w+)?$"_s, s.path)) {
         QString format = m->at(2).toLower();
         if (format.isEmpty())
-            format = queryValue(s.url, u"format"_qs).value_or(QString()).toLower();
+            format = queryValue(s.url, u"format"_s).value_or(QString()).toLower();
         if (format.isEmpty())
-            format = u"jpg"_qs;
-        const QStringList formats = format == u"webp"_qs ? QStringList{u"jpg"_qs, u"png"_qs, u"webp"_qs}
+            format = u"jpg"_s;
+        const QStringList formats = format == u"webp"_s ? QStringList{u"jpg"_s, u"png"_s, u"webp"_s}
                                                           : QStringList{format};
-        const QString base = media + u"/media/"_qs + m->at(1);
+        const QString base = media + u"/media/"_s + m->at(1);
         QStringList out;
         for (const QString &f : formats)
-            out.append(base + u"?format="_qs + f + u"&name=orig"_qs);
-        out.append(base + u"?format="_qs + formats.first() + u"&name=4096x4096"_qs);
+            out.append(base + u"?format="_s + f + u"&name=orig"_s);
+        out.append(base + u"?format="_s + formats.first() + u"&name=4096x4096"_s);
         return out;
     }
     if (const auto m = patterns.first(
-            u"^(/profile_images/\\d+/[\\w-]+?)(?:_(?:normal|bigger|mini|x96|reasonably_small|\\d+x\\d+))?(\\.\\w+)$"_qs,
+            u"^(/profile_images/\\d+/[\\w-]+?)(?:_(?:normal|bigger|mini|x96|reasonably_small|\\d+x\\d+))?(\\.\\w+)$"_s,
             s.path))
         return {media + m->at(1) + m->at(2)};
-    if (const auto m = patterns.first(u"^(/profile_banners/\\d+/\\d+)(?:/\\w+)?$"_qs, s.path))
-        return {media + m->at(1) + u"/1500x500"_qs};
+    if (const auto m = patterns.first(u"^(/profile_banners/\\d+/\\d+)(?:/\\w+)?$"_s, s.path))
+        return {media + m->at(1) + u"/1500x500"_s};
     return {};
 }
 
@@ -206,17 +208,17 @@ QStringList ImageRules::pinterest(const Subject &s, PatternScope &patterns)
     if (!isPinterestHost(s.host))
         return {};
     const auto m = patterns.first(
-        u"^/(?:originals|\\d+x(?:\\d+)?(?:_\\w+)?|[\\w]+)/((?:[0-9a-f]{2}/){3}[0-9a-f]+)\\.(\\w+)$"_qs,
+        u"^/(?:originals|\\d+x(?:\\d+)?(?:_\\w+)?|[\\w]+)/((?:[0-9a-f]{2}/){3}[0-9a-f]+)\\.(\\w+)$"_s,
         s.path.toLower());
     if (!m)
         return {};
     const QString &name = m->at(1);
     const QString &ext = m->at(2);
-    const QString root = u"https://"_qs + QLatin1String(Hosts::pinterestImage);
+    const QString root = u"https://"_s + QLatin1String(Hosts::pinterestImage);
     QStringList out;
-    for (const QString &e : SiteLogic::unique({ext, u"jpg"_qs, u"png"_qs, u"gif"_qs, u"webp"_qs}))
-        out.append(root + u"/originals/"_qs + name + u'.' + e);
-    out.append(root + u"/736x/"_qs + name + u'.' + ext);
+    for (const QString &e : SiteLogic::unique({ext, u"jpg"_s, u"png"_s, u"gif"_s, u"webp"_s}))
+        out.append(root + u"/originals/"_s + name + u'.' + e);
+    out.append(root + u"/736x/"_s + name + u'.' + ext);
     return out;
 }
 
@@ -230,14 +232,14 @@ QStringList ImageRules::googleUser(const Subject &s, PatternScope &)
     const QString before = s.address.left(eq);
     if (SiteLogic::graphemeCount(before) <= 11)
         return {};
-    return {before + u"=s0"_qs};
+    return {before + u"=s0"_s};
 }
 
 QStringList ImageRules::ytimg(const Subject &s, PatternScope &patterns)
 {
     if (!isYouTubeImageHost(s.host))
         return {};
-    const auto m = patterns.first(u"/vi(?:_webp)?/([\\w-]{11})/"_qs, s.address);
+    const auto m = patterns.first(u"/vi(?:_webp)?/([\\w-]{11})/"_s, s.address);
     if (!m)
         return {};
     return SiteLogic::youtubeCoverCandidates(m->at(1));

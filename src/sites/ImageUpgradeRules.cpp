@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 using namespace ImageUrlParts;
 using ImageRules::Subject;
 
@@ -24,9 +26,9 @@ QStringList ImageRules::wiki(const Subject &s, PatternScope &)
     if (!Hosts::endsWith(s.host, Hosts::wikimedia))
         return {};
     QString path = s.path;
-    if (!path.contains(u"/thumb/"_qs))
+    if (!path.contains(u"/thumb/"_s))
         return {};
-    path.replace(u"/thumb/"_qs, u"/"_qs);
+    path.replace(u"/thumb/"_s, u"/"_s);
     QStringList pieces = path.split(u'/', Qt::SkipEmptyParts);
     // The last piece is the thumbnail's own file name, e.g. 320px-Cat.jpg.
     if (pieces.size() >= 2)
@@ -44,23 +46,23 @@ QStringList ImageRules::metaCDN(const Subject &s, PatternScope &patterns)
         && !Hosts::endsWith(s.host, Hosts::facebookMain))
         return {};
     QStringList out;
-    if (const auto m = patterns.first(u"^(.*?_)[stnbpq]\\.(jpg|jpeg|png|webp)$"_qs, s.path))
-        append(out, withPath(s.url, m->at(1) + u"o."_qs + m->at(2)));
+    if (const auto m = patterns.first(u"^(.*?_)[stnbpq]\\.(jpg|jpeg|png|webp)$"_s, s.path))
+        append(out, withPath(s.url, m->at(1) + u"o."_s + m->at(2)));
 
     const QStringList pieces = queryPieces(s.url);
     const bool hasStp = std::any_of(pieces.begin(), pieces.end(),
-                                    [](const QString &p) { return pieceName(p) == u"stp"_qs; });
+                                    [](const QString &p) { return pieceName(p) == u"stp"_s; });
     if (hasStp) {
-        append(out, withoutItems(s.url, [](const QString &name) { return name == u"stp"_qs; }));
+        append(out, withoutItems(s.url, [](const QString &name) { return name == u"stp"_s; }));
         QStringList cleaned;
         for (const QString &piece : pieces) {
-            if (pieceName(piece) != u"stp"_qs) {
+            if (pieceName(piece) != u"stp"_s) {
                 cleaned.append(piece);
                 continue;
             }
             const QString value = pieceValue(piece).value_or(QString());
             // Size tokens such as "_s640x640" or "_p1080x1080".
-            const QString stripped = patterns.removeAll(u"_[sp]\\d+x\\d+"_qs, value);
+            const QString stripped = patterns.removeAll(u"_[sp]\\d+x\\d+"_s, value);
             const qsizetype eq = piece.indexOf(u'=');
             const QString rawName = piece.left(eq);
             // Keep the value as written unless a token actually went.
@@ -79,8 +81,8 @@ QStringList ImageRules::vimeoThumb(const Subject &s, PatternScope &patterns)
     if (s.host != QLatin1String(Hosts::vimeoImage))
         return {};
     const QUrl bare = withoutItems(
-        s.url, [](const QString &name) { return name == u"mw"_qs || name == u"mh"_qs || name == u"q"_qs; });
-    const auto m = patterns.first(u"^(.*?)(?:_\\d{2,4}(?:x\\d{2,4})?)?(\\.\\w+)?$"_qs, decodedPath(bare));
+        s.url, [](const QString &name) { return name == u"mw"_s || name == u"mh"_s || name == u"q"_s; });
+    const auto m = patterns.first(u"^(.*?)(?:_\\d{2,4}(?:x\\d{2,4})?)?(\\.\\w+)?$"_s, decodedPath(bare));
     if (!m)
         return {};
     QStringList out;
@@ -96,7 +98,7 @@ QStringList ImageRules::oss(const Subject &s, PatternScope &)
     if (const qsizetype at = s.path.indexOf(u'@'); at >= 0)
         append(out, withPath(s.url, s.path.left(at)));
     const QStringList pieces = queryPieces(s.url);
-    const auto isProcess = [](const QString &name) { return name.toLower() == u"x-oss-process"_qs; };
+    const auto isProcess = [](const QString &name) { return name.toLower() == u"x-oss-process"_s; };
     if (std::any_of(pieces.begin(), pieces.end(), [&](const QString &p) { return isProcess(pieceName(p)); }))
         append(out, withoutItems(s.url, isProcess));
     return out;

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 bool isQuote(QChar c)
@@ -91,10 +93,10 @@ QStringList rankedByArea(const QJsonValue &list)
         if (!element.isObject())
             continue;
         const QJsonObject o = element.toObject();
-        const auto url = SiteParsers::string(o[u"url"_qs]);
-        if (!url || !url->startsWith(u"https://"_qs))
+        const auto url = SiteParsers::string(o[u"url"_s]);
+        if (!url || !url->startsWith(u"https://"_s))
             continue;
-        ranked.append({*url, area(SiteParsers::intValue(o[u"width"_qs]), SiteParsers::intValue(o[u"height"_qs]))});
+        ranked.append({*url, area(SiteParsers::intValue(o[u"width"_s]), SiteParsers::intValue(o[u"height"_s]))});
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked &a, const Ranked &b) { return a.area > b.area; });
     QStringList urls;
@@ -105,21 +107,21 @@ QStringList rankedByArea(const QJsonValue &list)
 
 QStringList imageCandidateURLs(const QJsonObject &post)
 {
-    const QJsonValue versions = post[u"image_versions2"_qs];
+    const QJsonValue versions = post[u"image_versions2"_s];
     if (!versions.isObject())
         return {};
-    return rankedByArea(versions.toObject()[u"candidates"_qs]);
+    return rankedByArea(versions.toObject()[u"candidates"_s]);
 }
 
 QStringList videoVersionURLs(const QJsonObject &post)
 {
-    return rankedByArea(post[u"video_versions"_qs]);
+    return rankedByArea(post[u"video_versions"_s]);
 }
 
 QList<MediaItem> metaItems(const QJsonObject &post)
 {
     QList<QJsonObject> nodes;
-    const QJsonArray slides = post[u"carousel_media"_qs].toArray();
+    const QJsonArray slides = post[u"carousel_media"_s].toArray();
     for (const QJsonValue &slide : slides) {
         if (slide.isObject())
             nodes.append(slide.toObject());
@@ -138,7 +140,7 @@ QList<MediaItem> metaItems(const QJsonObject &post)
 
 bool isPostWithCode(const QJsonObject &o, const QString &code, std::initializer_list<QString> keys)
 {
-    if (SiteParsers::string(o[u"code"_qs]) != code)
+    if (SiteParsers::string(o[u"code"_s]) != code)
         return false;
     return std::any_of(keys.begin(), keys.end(), [&](const QString &key) { return o.contains(key); });
 }
@@ -151,7 +153,7 @@ std::optional<QJsonValue> readText(QStringView text)
 QList<MediaItem> metaJSONTexts(const QList<QStringView> &texts, const QString &code, std::optional<QString> &title)
 {
     using namespace SiteParsers;
-    const QString images = u"image_versions2"_qs, carousel = u"carousel_media"_qs, videos = u"video_versions"_qs;
+    const QString images = u"image_versions2"_s, carousel = u"carousel_media"_s, videos = u"video_versions"_s;
     QList<MediaItem> best;
     // A page holds thousands of small blocks; the code's search is prepared once for all of them.
     const QStringMatcher codeMatcher(code);
@@ -171,9 +173,9 @@ QList<MediaItem> metaJSONTexts(const QList<QStringView> &texts, const QString &c
         for (const QJsonObject &post : posts) {
             QList<MediaItem> items = metaItems(post);
             if (!title || title->isEmpty()) {
-                const QJsonValue caption = post[u"caption"_qs];
+                const QJsonValue caption = post[u"caption"_s];
                 if (caption.isObject()) {
-                    if (auto cleaned = cleanTitle(string(caption.toObject()[u"text"_qs])))
+                    if (auto cleaned = cleanTitle(string(caption.toObject()[u"text"_s])))
                         title = std::move(cleaned);
                 }
             }
@@ -204,20 +206,20 @@ SiteParsers::ParsedPost SiteParsers::parseMetaHTML(const QString &html, const QS
         return metaContent(*tags, property);
     };
     if (items.isEmpty()) {
-        const auto image = meta(u"og:image"_qs);
+        const auto image = meta(u"og:image"_s);
         if (image && SiteLogic::isPublicHTTPURL(*image))
             items = {MediaItem{MediaKind::image, {*image}, {}, {}}};
     }
     if (!title)
-        title = meta(u"og:title"_qs);
+        title = meta(u"og:title"_s);
     if (!title)
-        title = meta(u"og:description"_qs);
+        title = meta(u"og:description"_s);
     return {cleanTitle(title), items};
 }
 
 QStringList SiteParsers::igCoverCandidates(const QString &html, const QString &code)
 {
-    const QString images = u"image_versions2"_qs;
+    const QString images = u"image_versions2"_s;
     QStringList found;
     for (const QStringView text : jsonScriptBlocks(html)) {
         if (!text.contains(code) || !text.contains(images))
@@ -233,7 +235,7 @@ QStringList SiteParsers::igCoverCandidates(const QString &html, const QString &c
             break;
     }
     if (found.isEmpty()) {
-        if (const auto image = metaContent(html, u"og:image"_qs))
+        if (const auto image = metaContent(html, u"og:image"_s))
             found = {*image};
     }
     QStringList out;

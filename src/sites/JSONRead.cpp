@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 bool isDigit(char c)
@@ -146,7 +148,7 @@ std::optional<QString> SiteParsers::string(const QJsonValue &value)
     case QJsonValue::String:
         return value.toString();
     case QJsonValue::Bool:
-        return value.toBool() ? u"1"_qs : u"0"_qs;
+        return value.toBool() ? u"1"_s : u"0"_s;
     case QJsonValue::Double:
         if (const auto whole = wholeNumber(value))
             return QString::number(*whole);

@@ -7,6 +7,8 @@
 
 #include <QUrlQuery>
 
+using namespace Qt::StringLiterals;
+
 using Hosts::pattern;
 
 std::optional<LinkKind> SiteLogic::classifyLink(const QString &link)
@@ -40,19 +42,19 @@ bool SiteLogic::isVideoPageURL(const QString &link)
     const QString clean = cleanMediaURL(link);
     switch (detectSite(clean)) {
     case Site::youtube:
-        return RE::matches(pattern(Hosts::youtubeShort) + u"/[\\w-]{11}|/(watch|shorts|live|embed)(/|\\?)"_qs, clean)
-            || RE::matches(u"[?&]v=[\\w-]{11}"_qs, clean);
+        return RE::matches(pattern(Hosts::youtubeShort) + u"/[\\w-]{11}|/(watch|shorts|live|embed)(/|\\?)"_s, clean)
+            || RE::matches(u"[?&]v=[\\w-]{11}"_s, clean);
     case Site::instagram:
-        return RE::matches(u"/(reel|reels|tv)/[\\w-]+"_qs, clean);
+        return RE::matches(u"/(reel|reels|tv)/[\\w-]+"_s, clean);
     case Site::vimeo:
-        return RE::matches(pattern(Hosts::vimeoMain) + u"/(?:[\\w.-]+/)*\\d{6,}"_qs, clean);
+        return RE::matches(pattern(Hosts::vimeoMain) + u"/(?:[\\w.-]+/)*\\d{6,}"_s, clean);
     case Site::xpc:
-        return RE::matches(pattern(Hosts::xpcMain) + u"/a\\d{4,}"_qs, clean);
+        return RE::matches(pattern(Hosts::xpcMain) + u"/a\\d{4,}"_s, clean);
     case Site::tvcf:
-        return RE::matches(pattern(Hosts::tvcfMain) + u"(?:/[a-z]{2})?/play/[\\w-]+"_qs, clean);
+        return RE::matches(pattern(Hosts::tvcfMain) + u"(?:/[a-z]{2})?/play/[\\w-]+"_s, clean);
     case Site::facebook:
-        return RE::matches(u"/(videos|reel|reels)/|[/]watch|"_qs + pattern(Hosts::facebookShortVideo)
-                               + u"/|/share/[vr]/"_qs,
+        return RE::matches(u"/(videos|reel|reels)/|[/]watch|"_s + pattern(Hosts::facebookShortVideo)
+                               + u"/|/share/[vr]/"_s,
                            clean);
     case Site::x:
     case Site::pinterest:
@@ -73,22 +75,22 @@ bool SiteLogic::isOtherVideoSiteURL(const QString &link)
     using Hosts::domainMatch;
     QString videoPattern;
     if (domainMatch(h, Hosts::tiktokMain)) {
-        videoPattern = u"/@[\\w.-]+/video/\\d+|/video/\\d+|^https?://(?:vm|vt)\\."_qs + pattern(Hosts::tiktokMain)
-            + u"/[\\w-]+|/t/[\\w-]+"_qs;
+        videoPattern = u"/@[\\w.-]+/video/\\d+|/video/\\d+|^https?://(?:vm|vt)\\."_s + pattern(Hosts::tiktokMain)
+            + u"/[\\w-]+|/t/[\\w-]+"_s;
     } else if (domainMatch(h, Hosts::bilibiliMain)) {
-        videoPattern = u"/video/(?:BV|av)\\w+|/bangumi/play/|/festival/"_qs;
+        videoPattern = u"/video/(?:BV|av)\\w+|/bangumi/play/|/festival/"_s;
     } else if (h == QLatin1String(Hosts::bilibiliShort)) {
-        videoPattern = pattern(Hosts::bilibiliShort) + u"/[\\w-]+"_qs;
+        videoPattern = pattern(Hosts::bilibiliShort) + u"/[\\w-]+"_s;
     } else if (domainMatch(h, Hosts::dailymotionMain)) {
-        videoPattern = u"/video/\\w+"_qs;
+        videoPattern = u"/video/\\w+"_s;
     } else if (h == QLatin1String(Hosts::dailymotionShort)) {
         return true;
     } else if (domainMatch(h, Hosts::twitchMain)) {
-        videoPattern = u"/clip/[\\w-]+|/videos/\\d+|^https?://clips\\."_qs + pattern(Hosts::twitchMain) + u"/[\\w-]+"_qs;
+        videoPattern = u"/clip/[\\w-]+|/videos/\\d+|^https?://clips\\."_s + pattern(Hosts::twitchMain) + u"/[\\w-]+"_s;
     } else if (h == QLatin1String(Hosts::streamableMain)) {
-        videoPattern = pattern(Hosts::streamableMain) + u"/\\w+$"_qs;
+        videoPattern = pattern(Hosts::streamableMain) + u"/\\w+$"_s;
     } else if (domainMatch(h, Hosts::niconicoMain)) {
-        videoPattern = u"/watch/(?:sm|nm|so)?\\d+"_qs;
+        videoPattern = u"/watch/(?:sm|nm|so)?\\d+"_s;
     } else {
         return false;
     }
@@ -100,20 +102,20 @@ bool SiteLogic::isSocialPostURL(const QString &link)
     const QString text = link.trimmed();
     switch (detectSite(text)) {
     case Site::x:
-        return RE::matches(u"/status(?:es)?/\\d+"_qs, text);
+        return RE::matches(u"/status(?:es)?/\\d+"_s, text);
     case Site::instagram:
-        return RE::matches(u"/(p|reel|reels|tv)/[\\w-]+"_qs, text);
+        return RE::matches(u"/(p|reel|reels|tv)/[\\w-]+"_s, text);
     case Site::pinterest:
-        if (RE::matches(u"/pin/(?:[\\w%.-]+--)?\\d{6,}"_qs, text))
+        if (RE::matches(u"/pin/(?:[\\w%.-]+--)?\\d{6,}"_s, text))
             return true;
         // Every short link counts as a post.
         return Hosts::endsWith(hostOf(text).value_or(QString()), Hosts::pinterestShort);
     case Site::threads:
-        return RE::matches(u"/@[\\w.]+/post/[\\w-]+"_qs, text);
+        return RE::matches(u"/@[\\w.]+/post/[\\w-]+"_s, text);
     case Site::facebook:
         return RE::matches(
-            u"/(videos|reels?|posts|photos|permalink)(/|\\?|$)|/watch([/?]|$)|/photo/?(?:\\?|$)|story\\.php|permalink\\.php|photo\\.php|/share/[vr]/|"_qs
-                + pattern(Hosts::facebookShortVideo) + u"/[\\w-]+"_qs,
+            u"/(videos|reels?|posts|photos|permalink)(/|\\?|$)|/watch([/?]|$)|/photo/?(?:\\?|$)|story\\.php|permalink\\.php|photo\\.php|/share/[vr]/|"_s
+                + pattern(Hosts::facebookShortVideo) + u"/[\\w-]+"_s,
             text);
     case Site::youtube:
     case Site::vimeo:
@@ -135,7 +137,7 @@ bool SiteLogic::looksLikeImageURL(const QString &link)
         return true;
     const auto items = QUrlQuery(*url).queryItems(QUrl::FullyDecoded);
     for (const auto &[name, value] : items) {
-        if (name.toLower() == u"format"_qs && imageExtensions().contains(value.toLower()))
+        if (name.toLower() == u"format"_s && imageExtensions().contains(value.toLower()))
             return true;
     }
     return false;

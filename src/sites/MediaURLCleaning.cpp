@@ -8,6 +8,8 @@
 
 #include <QUrlQuery>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The address put back together; the input when that does not give a valid one.
@@ -39,18 +41,18 @@ QString instagramClean(const QString &text)
 
 QString xpcClean(const QString &text)
 {
-    const auto m = RE::first(Hosts::pattern(Hosts::xpcMain) + u"/(a\\d+)"_qs, text);
+    const auto m = RE::first(Hosts::pattern(Hosts::xpcMain) + u"/(a\\d+)"_s, text);
     if (!m)
         return text;
-    return u"https://"_qs + QLatin1String(Hosts::xpcWww) + u'/' + m->at(1);
+    return u"https://"_s + QLatin1String(Hosts::xpcWww) + u'/' + m->at(1);
 }
 
 QString tvcfClean(const QString &text)
 {
-    const auto m = RE::first(Hosts::pattern(Hosts::tvcfMain) + u"(?:/[a-z]{2})?/play/([A-Za-z0-9_-]+)"_qs, text);
+    const auto m = RE::first(Hosts::pattern(Hosts::tvcfMain) + u"(?:/[a-z]{2})?/play/([A-Za-z0-9_-]+)"_s, text);
     if (!m)
         return text;
-    return u"https://"_qs + QLatin1String(Hosts::tvcfMain) + u"/play/"_qs + m->at(1);
+    return u"https://"_s + QLatin1String(Hosts::tvcfMain) + u"/play/"_s + m->at(1);
 }
 
 } // namespace
@@ -83,17 +85,17 @@ QString SiteLogic::cleanYouTube(const QString &link)
     const QString last = lastPathComponent(path);
     if (host == QLatin1String(Hosts::youtubeShort)
         || (last.size() == 11
-            && (path.contains(u"/shorts/"_qs) || path.contains(u"/live/"_qs) || path.contains(u"/embed/"_qs)))) {
+            && (path.contains(u"/shorts/"_s) || path.contains(u"/live/"_s) || path.contains(u"/embed/"_s)))) {
         dropQueryAndFragment(*url);
         return assembled(*url, link);
     }
     // Keep the value as the address wrote it.
     const auto items = QUrlQuery(*url).queryItems(QUrl::FullyEncoded);
     for (const auto &[name, value] : items) {
-        if (name != u"v"_qs)
+        if (name != u"v"_s)
             continue;
         if (!value.isEmpty())
-            url->setQuery(u"v="_qs + value, QUrl::TolerantMode);
+            url->setQuery(u"v="_s + value, QUrl::TolerantMode);
         break;
     }
     url->setFragment(QString());
@@ -106,12 +108,12 @@ QString SiteLogic::cleanX(const QString &link)
     if (!url)
         return link;
     const QString path = url->path(QUrl::FullyEncoded);
-    if (const auto m = RE::first(u"(/status(?:es)?/\\d+)"_qs, path)) {
-        QString prefix = path.left(path.indexOf(u"/status"_qs));
-        if (prefix == u"/"_qs)
+    if (const auto m = RE::first(u"(/status(?:es)?/\\d+)"_s, path)) {
+        QString prefix = path.left(path.indexOf(u"/status"_s));
+        if (prefix == u"/"_s)
             prefix.clear();
         QString newPath = prefix + m->at(1);
-        newPath.replace(u"/statuses/"_qs, u"/status/"_qs);
+        newPath.replace(u"/statuses/"_s, u"/status/"_s);
         url->setPath(newPath, QUrl::TolerantMode);
     }
     dropQueryAndFragment(*url);
@@ -127,9 +129,9 @@ QString SiteLogic::cleanFacebook(const QString &link)
         url->setHost(QString::fromLatin1(Hosts::facebookWww));
     url->setFragment(QString());
 
-    static const QStringList idPaths{u"/watch"_qs, u"/watch/"_qs, u"/permalink.php"_qs, u"/story.php"_qs,
-                                     u"/photo.php"_qs, u"/photo"_qs, u"/photo/"_qs};
-    static const QStringList idNames{u"v"_qs, u"id"_qs, u"story_fbid"_qs, u"fbid"_qs};
+    static const QStringList idPaths{u"/watch"_s, u"/watch/"_s, u"/permalink.php"_s, u"/story.php"_s,
+                                     u"/photo.php"_s, u"/photo"_s, u"/photo/"_s};
+    static const QStringList idNames{u"v"_s, u"id"_s, u"story_fbid"_s, u"fbid"_s};
     QStringList kept;
     if (idPaths.contains(url->path())) {
         const auto items = QUrlQuery(*url).queryItems(QUrl::FullyEncoded);
@@ -147,10 +149,10 @@ std::optional<QString> SiteLogic::cleanThreads(const QString &link)
     const auto url = parseURL(link);
     if (!url || url->host().isEmpty())
         return std::nullopt;
-    const auto m = RE::first(u"^/(@[\\w.]+/post/[\\w-]+)"_qs, url->path());
+    const auto m = RE::first(u"^/(@[\\w.]+/post/[\\w-]+)"_s, url->path());
     if (!m)
         return std::nullopt;
-    return u"https://"_qs + url->host() + u'/' + m->at(1);
+    return u"https://"_s + url->host() + u'/' + m->at(1);
 }
 
 std::optional<QString> SiteLogic::cleanPinterest(const QString &link)
@@ -164,5 +166,5 @@ std::optional<QString> SiteLogic::cleanPinterest(const QString &link)
     const auto id = pinterestPinID(link);
     if (!id)
         return std::nullopt;
-    return u"https://"_qs + QLatin1String(Hosts::pinterestWww) + u"/pin/"_qs + *id + u'/';
+    return u"https://"_s + QLatin1String(Hosts::pinterestWww) + u"/pin/"_s + *id + u'/';
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A number written with digits and dots, its fraction cut off; 0 when it is
@@ -62,14 +64,14 @@ std::optional<QString> PageAddressBook::resolve(const QString &address)
         return *it;
     std::optional<QString> out;
     const QString text = address.trimmed();
-    if (text.startsWith(u"http://"_qs) || text.startsWith(u"https://"_qs)) {
+    if (text.startsWith(u"http://"_s) || text.startsWith(u"https://"_s)) {
         out = text;
     } else if (!text.isEmpty() && m_page) {
         const QUrl reference(text, QUrl::TolerantMode);
         // A reference with a scheme of its own, such as an inline "data:" image,
         // keeps it when resolved, so only http and https can lead anywhere.
         const QString scheme = reference.scheme().toLower();
-        const bool web = scheme.isEmpty() || scheme == u"http"_qs || scheme == u"https"_qs;
+        const bool web = scheme.isEmpty() || scheme == u"http"_s || scheme == u"https"_s;
         if (reference.isValid() && web) {
             const QString resolved = m_page->resolved(reference).toString(QUrl::FullyEncoded);
             if (isPublic(resolved))

@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A page title's length in user-perceived characters.
@@ -13,11 +15,11 @@ constexpr qsizetype maxTitleCharacters = 80;
 
 QString decodeBasicEntities(QString text)
 {
-    text.replace(u"&amp;"_qs, u"&"_qs);
-    text.replace(u"&quot;"_qs, u"\""_qs);
-    text.replace(u"&#39;"_qs, u"'"_qs);
-    text.replace(u"&lt;"_qs, u"<"_qs);
-    text.replace(u"&gt;"_qs, u">"_qs);
+    text.replace(u"&amp;"_s, u"&"_s);
+    text.replace(u"&quot;"_s, u"\""_s);
+    text.replace(u"&#39;"_s, u"'"_s);
+    text.replace(u"&lt;"_s, u"<"_s);
+    text.replace(u"&gt;"_s, u">"_s);
     return text;
 }
 
@@ -52,7 +54,7 @@ std::optional<QString> SiteParsers::cleanTitle(const std::optional<QString> &tex
     for (const char16_t invisible : {u'\u200B', u'\u200C', u'\u200D', u'\u200E', u'\u200F', u'\u2028', u'\u2029',
                                      u'\uFEFF'})
         s.remove(QChar(invisible));
-    s.replace(compiled(u"\\s+"_qs, {}), u" "_qs);
+    s.replace(compiled(u"\\s+"_s, {}), u" "_s);
     s = s.trimmed();
     if (s.isEmpty())
         return std::nullopt;
@@ -65,13 +67,13 @@ std::optional<QString> SiteParsers::titleText(const std::optional<QString> &html
         return std::nullopt;
     QString s = decodeBasicEntities(*html);
     // Matches are collected first, so a reference that a replacement forms is not decoded.
-    for (const QStringList &m : RE::all(u"&#x([0-9a-fA-F]+);"_qs, s)) {
+    for (const QStringList &m : RE::all(u"&#x([0-9a-fA-F]+);"_s, s)) {
         const auto scalar = scalarFromHex(m[1]);
         if (!scalar)
             continue;
         s.replace(m[0], QString::fromUcs4(&*scalar, 1));
     }
-    s.replace(u"&#039;"_qs, u"'"_qs);
+    s.replace(u"&#039;"_s, u"'"_s);
     return cleanTitle(s);
 }
 

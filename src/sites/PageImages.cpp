@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr qsizetype maxStoredCandidates = 6;
@@ -23,8 +25,8 @@ constexpr qsizetype maxAltLength = 120;
 
 // Read in this order; "src" last, as it often holds only a placeholder.
 const QString lazyAttributes[] = {
-    u"data-src"_qs,        u"data-original"_qs,  u"data-lazy-src"_qs, u"data-full"_qs,
-    u"data-large-file"_qs, u"data-orig-file"_qs, u"src"_qs,
+    u"data-src"_s,        u"data-original"_s,  u"data-lazy-src"_s, u"data-full"_s,
+    u"data-large-file"_s, u"data-orig-file"_s, u"src"_s,
 };
 
 // The images of one page while it is collected: one record per key (the last
@@ -115,9 +117,9 @@ public:
     QList<PageImage> run()
     {
         TagScan scan;
-        scan.addTag(u"img"_qs);
-        scan.addTag(u"source"_qs);
-        scan.addQuotedValue(u"a"_qs, u"href"_qs);
+        scan.addTag(u"img"_s);
+        scan.addTag(u"source"_s);
+        scan.addQuotedValue(u"a"_s, u"href"_s);
         const QList<QList<QStringList>> tags = scan.run(m_html);
         addImageTags(tags[0]);
         addPictureSources(tags[1]);
@@ -134,7 +136,7 @@ private:
             const TagAttributes attributes(m[0]);
             QStringList candidates;
             qint64 width = 0;
-            if (const auto srcset = attributes.value(u"srcset"_qs)) {
+            if (const auto srcset = attributes.value(u"srcset"_s)) {
                 for (const SiteLogic::SrcsetEntry &e : m_addresses.parseSrcset(*srcset)) {
                     candidates.append(e.url);
                     width = std::max(width, e.width);
@@ -146,18 +148,18 @@ private:
                         candidates.append(*address);
                 }
             }
-            if (const auto stated = attributes.value(u"width"_qs))
+            if (const auto stated = attributes.value(u"width"_s))
                 width = std::max(width, SiteParsers::intValue(QJsonValue(*stated)));
             if (!candidates.isEmpty())
                 m_table.add(candidates.first(), candidates, width,
-                            attributes.value(u"alt"_qs).value_or(QString()));
+                            attributes.value(u"alt"_s).value_or(QString()));
         }
     }
 
     void addPictureSources(const QList<QStringList> &tags)
     {
         for (const QStringList &m : tags) {
-            const auto srcset = TagAttributes(m[0]).value(u"srcset"_qs);
+            const auto srcset = TagAttributes(m[0]).value(u"srcset"_s);
             if (!srcset)
                 continue;
             const QList<SiteLogic::SrcsetEntry> entries = m_addresses.parseSrcset(*srcset);
@@ -176,9 +178,9 @@ private:
 
     void addSharingImage()
     {
-        if (const auto og = SiteParsers::metaContent(m_html, u"og:image"_qs)) {
+        if (const auto og = SiteParsers::metaContent(m_html, u"og:image"_s)) {
             if (const auto address = m_addresses.resolve(*og))
-                m_table.add(*address, {*address}, 0, u"og:image"_qs);
+                m_table.add(*address, {*address}, 0, u"og:image"_s);
         }
     }
 

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The addresses one pin image yields, best first.
@@ -17,8 +19,8 @@ constexpr qsizetype maxPinAddresses = 6;
 
 const QStringList &preferredSizes()
 {
-    static const QStringList names{u"orig"_qs, u"originals"_qs, u"1200x"_qs, u"736x"_qs,
-                                   u"600x"_qs, u"564x"_qs,      u"474x"_qs,  u"236x"_qs};
+    static const QStringList names{u"orig"_s, u"originals"_s, u"1200x"_s, u"736x"_s,
+                                   u"600x"_s, u"564x"_s,      u"474x"_s,  u"236x"_s};
     return names;
 }
 
@@ -26,7 +28,7 @@ std::optional<QString> urlOf(const QJsonValue &entry)
 {
     if (!entry.isObject())
         return std::nullopt;
-    return SiteParsers::string(entry.toObject()[u"url"_qs]);
+    return SiteParsers::string(entry.toObject()[u"url"_s]);
 }
 
 QStringList sortedKeys(const QJsonObject &o)
@@ -56,7 +58,7 @@ QStringList pinBest(const QJsonValue &sizes)
         const auto url = urlOf(dict[key]);
         if (!url)
             continue;
-        if (!url->contains(u"/originals/"_qs))
+        if (!url->contains(u"/originals/"_s))
             urls += SiteLogic::pinterestImageCandidates(*url);
         urls.append(*url);
     }
@@ -72,9 +74,9 @@ QStringList pinVideoURLs(const QJsonObject &list)
         if (!url)
             continue;
         const QStringList pieces = url->split(u'?', Qt::SkipEmptyParts);
-        if (!pieces.isEmpty() && pieces.first().endsWith(u".mp4"_qs))
+        if (!pieces.isEmpty() && pieces.first().endsWith(u".mp4"_s))
             mp4.append(*url);
-        else if (url->contains(u".m3u8"_qs))
+        else if (url->contains(u".m3u8"_s))
             hls.append(*url);
     }
     return SiteLogic::unique(mp4 + hls);
@@ -85,22 +87,22 @@ QStringList videoListURLs(const QJsonValue &holder)
 {
     if (!holder.isObject())
         return {};
-    const QJsonValue list = holder.toObject()[u"video_list"_qs];
+    const QJsonValue list = holder.toObject()[u"video_list"_s];
     return list.isObject() ? pinVideoURLs(list.toObject()) : QStringList{};
 }
 
 QJsonObject choosePin(const QJsonObject &top)
 {
-    const QJsonValue response = top[u"resource_response"_qs];
+    const QJsonValue response = top[u"resource_response"_s];
     if (response.isObject()) {
-        const QJsonValue data = response.toObject()[u"data"_qs];
+        const QJsonValue data = response.toObject()[u"data"_s];
         if (data.isObject())
             return data.toObject();
     }
-    const QJsonValue data = top[u"data"_qs];
+    const QJsonValue data = top[u"data"_s];
     if (data.isObject()) {
         const QJsonObject d = data.toObject();
-        if (d.contains(u"images"_qs) || d.contains(u"carousel_data"_qs))
+        if (d.contains(u"images"_s) || d.contains(u"carousel_data"_s))
             return d;
     }
     return top;
@@ -114,11 +116,11 @@ MediaItem item(MediaKind kind, QStringList urls)
 QList<MediaItem> carouselItems(const QJsonObject &pin)
 {
     QList<MediaItem> items;
-    const QJsonValue carousel = pin[u"carousel_data"_qs];
+    const QJsonValue carousel = pin[u"carousel_data"_s];
     if (!carousel.isObject())
         return items;
-    for (const QJsonValue &slot : carousel.toObject()[u"carousel_slots"_qs].toArray()) {
-        if (QStringList best = pinBest(slot.toObject()[u"images"_qs]); slot.isObject() && !best.isEmpty())
+    for (const QJsonValue &slot : carousel.toObject()[u"carousel_slots"_s].toArray()) {
+        if (QStringList best = pinBest(slot.toObject()[u"images"_s]); slot.isObject() && !best.isEmpty())
             items.append(item(MediaKind::image, std::move(best)));
     }
     return items;
@@ -127,20 +129,20 @@ QList<MediaItem> carouselItems(const QJsonObject &pin)
 QList<MediaItem> storyItems(const QJsonObject &pin)
 {
     QList<MediaItem> items;
-    const QJsonValue story = pin[u"story_pin_data"_qs];
+    const QJsonValue story = pin[u"story_pin_data"_s];
     if (!story.isObject())
         return items;
-    for (const QJsonValue &page : story.toObject()[u"pages"_qs].toArray()) {
-        for (const QJsonValue &element : page.toObject()[u"blocks"_qs].toArray()) {
+    for (const QJsonValue &page : story.toObject()[u"pages"_s].toArray()) {
+        for (const QJsonValue &element : page.toObject()[u"blocks"_s].toArray()) {
             if (!element.isObject())
                 continue;
             const QJsonObject block = element.toObject();
-            if (QStringList videos = videoListURLs(block[u"video"_qs]); !videos.isEmpty()) {
+            if (QStringList videos = videoListURLs(block[u"video"_s]); !videos.isEmpty()) {
                 items.append(item(MediaKind::video, std::move(videos)));
                 continue;
             }
-            const QJsonValue image = block[u"image"_qs];
-            if (QStringList best = pinBest(image.toObject()[u"images"_qs]); image.isObject() && !best.isEmpty())
+            const QJsonValue image = block[u"image"_s];
+            if (QStringList best = pinBest(image.toObject()[u"images"_s]); image.isObject() && !best.isEmpty())
                 items.append(item(MediaKind::image, std::move(best)));
         }
     }
@@ -169,7 +171,7 @@ SiteParsers::ParsedPost SiteParsers::parsePinterest(const QByteArray &answer)
 {
     const auto json = readJSON(answer, pinterestShape());
     if (!json)
-        throw ExtractFailure(u"Pinterest API 回傳格式錯誤"_qs);
+        throw ExtractFailure(u"Pinterest API 回傳格式錯誤"_s);
     // Any other top level reads as an empty pin: no title, no items.
     const QJsonObject pin = choosePin(json->isObject() ? json->toObject() : QJsonObject());
 
@@ -177,14 +179,14 @@ SiteParsers::ParsedPost SiteParsers::parsePinterest(const QByteArray &answer)
     if (items.isEmpty())
         items = storyItems(pin);
     if (items.isEmpty()) {
-        if (QStringList videos = videoListURLs(pin[u"videos"_qs]); !videos.isEmpty())
+        if (QStringList videos = videoListURLs(pin[u"videos"_s]); !videos.isEmpty())
             items.append(item(MediaKind::video, std::move(videos)));
-        else if (QStringList best = pinBest(pin[u"images"_qs]); !best.isEmpty())
+        else if (QStringList best = pinBest(pin[u"images"_s]); !best.isEmpty())
             items.append(item(MediaKind::image, std::move(best)));
     }
 
     std::optional<QString> title;
-    for (const QString &key : {u"title"_qs, u"grid_title"_qs, u"description"_qs}) {
+    for (const QString &key : {u"title"_s, u"grid_title"_s, u"description"_s}) {
         if ((title = string(pin[key])))
             break;
     }

@@ -1,5 +1,7 @@
 #include "sites/RE.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Every call compiles its own pattern and uses it once, so compiling it to
@@ -28,7 +30,7 @@ QStringList RE::groups(const QRegularExpressionMatch &m)
     const int count = m.regularExpression().captureCount();
     for (int i = 0; i <= count; ++i) {
         const QString g = m.captured(i);
-        out.append(g.isNull() ? QString(u""_qs) : g);
+        out.append(g.isNull() ? QString(u""_s) : g);
     }
     return out;
 }

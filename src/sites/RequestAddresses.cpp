@@ -8,11 +8,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+using namespace Qt::StringLiterals;
+
 std::optional<QString> SiteLogic::xpcDefaultAppKey()
 {
     static const std::optional<QString> key = []() -> std::optional<QString> {
         const QString configured = QString::fromUtf8(VANDREL_XPC_APP_KEY);
-        if (!RE::matches(u"^[0-9a-f]{17}$"_qs, configured))
+        if (!RE::matches(u"^[0-9a-f]{17}$"_s, configured))
             return std::nullopt;
         return configured;
     }();
@@ -52,12 +54,12 @@ QString SiteLogic::urlEncodeAll(const QString &text)
 
 QString SiteLogic::igPostURL(const QString &code)
 {
-    return u"https://"_qs + QLatin1String(Hosts::instagramWww) + u"/p/"_qs + code + u'/';
+    return u"https://"_s + QLatin1String(Hosts::instagramWww) + u"/p/"_s + code + u'/';
 }
 
 QString SiteLogic::tvcfPlayURL(const QString &id)
 {
-    return u"https://"_qs + QLatin1String(Hosts::tvcfMain) + u"/play/"_qs + id;
+    return u"https://"_s + QLatin1String(Hosts::tvcfMain) + u"/play/"_s + id;
 }
 
 QString SiteLogic::pinterestResourceURL(const QString &id)
@@ -66,17 +68,17 @@ QString SiteLogic::pinterestResourceURL(const QString &id)
     // only the id goes through the JSON writer, for its escaping.
     QString idJSON = QString::fromUtf8(QJsonDocument(QJsonArray{id}).toJson(QJsonDocument::Compact));
     idJSON = idJSON.mid(1, idJSON.size() - 2);
-    const QString data = u"{\"options\":{\"id\":"_qs + idJSON + u",\"field_set_key\":\"detailed\"}}"_qs;
-    const QString source = u"/pin/"_qs + id + u'/';
-    return u"https://"_qs + QLatin1String(Hosts::pinterestWww) + u"/resource/PinResource/get/?source_url="_qs
-        + urlEncodeAll(source) + u"&data="_qs + urlEncodeAll(data);
+    const QString data = u"{\"options\":{\"id\":"_s + idJSON + u",\"field_set_key\":\"detailed\"}}"_s;
+    const QString source = u"/pin/"_s + id + u'/';
+    return u"https://"_s + QLatin1String(Hosts::pinterestWww) + u"/resource/PinResource/get/?source_url="_s
+        + urlEncodeAll(source) + u"&data="_s + urlEncodeAll(data);
 }
 
 QString SiteLogic::xSyndicationURL(const QString &id)
 {
     // The token is base-36 letters and digits, which query encoding leaves as they are.
-    return u"https://"_qs + QLatin1String(Hosts::xPostEmbed) + u"/tweet-result?id="_qs + id + u"&token="_qs
-        + xSyndicationToken(id) + u"&lang=en"_qs;
+    return u"https://"_s + QLatin1String(Hosts::xPostEmbed) + u"/tweet-result?id="_s + id + u"&token="_s
+        + xSyndicationToken(id) + u"&lang=en"_s;
 }
 
 QStringList SiteLogic::threadsPageURLs(const QString &user, const QString &code, const std::optional<QString> &hostHint)
@@ -84,8 +86,8 @@ QStringList SiteLogic::threadsPageURLs(const QString &user, const QString &code,
     QStringList hosts;
     const QString candidates[] = {
         hostHint.value_or(QString()),
-        u"www."_qs + QLatin1String(Hosts::threadsMain),
-        u"www."_qs + QLatin1String(Hosts::threadsAlternate),
+        u"www."_s + QLatin1String(Hosts::threadsMain),
+        u"www."_s + QLatin1String(Hosts::threadsAlternate),
     };
     for (const QString &h : candidates) {
         if (!h.isEmpty() && !hosts.contains(h))
@@ -94,7 +96,7 @@ QStringList SiteLogic::threadsPageURLs(const QString &user, const QString &code,
     const QString at = user.startsWith(u'@') ? user : u'@' + user;
     QStringList out;
     for (const QString &h : hosts)
-        out.append(u"https://"_qs + h + u'/' + at + u"/post/"_qs + code);
+        out.append(u"https://"_s + h + u'/' + at + u"/post/"_s + code);
     return out;
 }
 
@@ -102,13 +104,13 @@ QString SiteLogic::xpcAPIURL(const QString &vid, const QString &appKey, const st
                              const std::optional<QString> &expiredAt)
 {
     const QString key = appKey.isEmpty() ? xpcDefaultAppKey().value_or(QString()) : appKey;
-    QString out = u"https://"_qs + QLatin1String(Hosts::xpcMediaAPI) + u"/mod/api/v2/media/"_qs + urlEncodeAll(vid)
-        + u"?appKey="_qs + urlEncodeAll(key);
+    QString out = u"https://"_s + QLatin1String(Hosts::xpcMediaAPI) + u"/mod/api/v2/media/"_s + urlEncodeAll(vid)
+        + u"?appKey="_s + urlEncodeAll(key);
     if (token && !token->isEmpty()) {
-        out += u"&token="_qs + urlEncodeAll(*token);
+        out += u"&token="_s + urlEncodeAll(*token);
         if (expiredAt && !expiredAt->isEmpty())
-            out += u"&expiredAt="_qs + urlEncodeAll(*expiredAt);
-        out += u"&extend=userInfo,userStatus"_qs;
+            out += u"&expiredAt="_s + urlEncodeAll(*expiredAt);
+        out += u"&extend=userInfo,userStatus"_s;
     }
     return out;
 }

@@ -10,11 +10,13 @@
 
 #include <cstdint>
 
+using namespace Qt::StringLiterals;
+
 const QSet<QString> &SiteLogic::imageExtensions()
 {
     static const QSet<QString> set{
-        u"jpg"_qs, u"jpeg"_qs, u"png"_qs, u"webp"_qs, u"gif"_qs, u"avif"_qs,
-        u"bmp"_qs, u"heic"_qs, u"heif"_qs, u"jfif"_qs, u"tif"_qs, u"tiff"_qs,
+        u"jpg"_s, u"jpeg"_s, u"png"_s, u"webp"_s, u"gif"_s, u"avif"_s,
+        u"bmp"_s, u"heic"_s, u"heif"_s, u"jfif"_s, u"tif"_s, u"tiff"_s,
     };
     return set;
 }
@@ -62,7 +64,7 @@ Site SiteLogic::detectSite(const QString &link)
         return Site::tvcf;
     if (domainMatch(h, pinterestShort))
         return Site::pinterest;
-    if (RE::matches(u"(^|\\.)"_qs + pattern(pinterestLabel) + u"\\.([a-z]{2,3}|co\\.[a-z]{2}|com\\.[a-z]{2})$"_qs, h))
+    if (RE::matches(u"(^|\\.)"_s + pattern(pinterestLabel) + u"\\.([a-z]{2,3}|co\\.[a-z]{2}|com\\.[a-z]{2})$"_s, h))
         return Site::pinterest;
     if (domainMatch(h, threadsMain) || domainMatch(h, threadsAlternate))
         return Site::threads;
@@ -130,7 +132,7 @@ bool SiteLogic::isPublicParsedURL(const QString &link, const QUrl &url)
     if (link.contains(u' '))
         return false;
     const QString scheme = url.scheme().toLower();
-    if (scheme != u"http"_qs && scheme != u"https"_qs)
+    if (scheme != u"http"_s && scheme != u"https"_s)
         return false;
     // A user or password in the address would be sent as credentials.
     if (!url.userInfo().isEmpty() || authorityOf(link).contains(u'@'))
@@ -145,8 +147,8 @@ bool SiteLogic::isPublicParsedURL(const QString &link, const QUrl &url)
         host.chop(1);
     if (host.isEmpty())
         return false;
-    if (host == u"localhost"_qs || host.endsWith(u".localhost"_qs) || host.endsWith(u".local"_qs)
-        || host.endsWith(u".internal"_qs))
+    if (host == u"localhost"_s || host.endsWith(u".localhost"_s) || host.endsWith(u".local"_s)
+        || host.endsWith(u".internal"_s))
         return false;
     return !isPrivateOrLocalIP(host);
 }

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The page's JSON escapes quotes, slashes and ampersands; nothing else is
@@ -51,10 +53,10 @@ QString unescaped(const QString &page)
 // A JSON key as the page writes it: "key": (also the anchor of the key's searches).
 QString key(const char *name)
 {
-    return u"\""_qs + QString::fromLatin1(name) + u"\":"_qs;
+    return u"\""_s + QString::fromLatin1(name) + u"\":"_s;
 }
 
-const QString notQuote = u"[^\"]+"_qs;
+const QString notQuote = u"[^\"]+"_s;
 
 std::optional<QString> firstGroup(const std::optional<QStringList> &match)
 {
@@ -68,16 +70,16 @@ QMap<QString, QString> streamTable(const TextScan &page, const std::optional<QSt
 {
     QMap<QString, QString> table;
     if (block) {
-        for (const QStringList &m : RE::all(u"\"("_qs + notQuote + u")\":\"("_qs + notQuote + u")\""_qs, *block)) {
-            if (m[2].startsWith(u"http"_qs))
+        for (const QStringList &m : RE::all(u"\"("_s + notQuote + u")\":\"("_s + notQuote + u")\""_s, *block)) {
+            if (m[2].startsWith(u"http"_s))
                 table.insert(m[1], m[2]);
         }
     }
     if (table.isEmpty()) {
         const auto matches =
-            page.all(u"https?://"_qs + Hosts::pattern(Hosts::tvcfStreaming) + u"[^\"\\s<>\\\\]+"_qs);
+            page.all(u"https?://"_s + Hosts::pattern(Hosts::tvcfStreaming) + u"[^\"\\s<>\\\\]+"_s);
         for (qsizetype i = 0; i < matches.size(); ++i)
-            table.insert(u"url"_qs + QString::number(i), matches[i][0]);
+            table.insert(u"url"_s + QString::number(i), matches[i][0]);
     }
     return table;
 }
@@ -85,7 +87,7 @@ QMap<QString, QString> streamTable(const TextScan &page, const std::optional<QSt
 // The quality names first, best first; then every other name in sorted order.
 QStringList rankedStreams(const QMap<QString, QString> &table)
 {
-    static const QStringList quality{u"original"_qs, u"FHD"_qs, u"HD"_qs, u"SD"_qs, u"mobile"_qs};
+    static const QStringList quality{u"original"_s, u"FHD"_s, u"HD"_s, u"SD"_s, u"mobile"_s};
     QStringList streams;
     const auto add = [&](const QString &address) {
         if (!streams.contains(address))
@@ -142,31 +144,31 @@ TvcfPage SiteParsers::parseTvcf(const QString &html)
     // One validity check serves both texts: undoing the escapes moves no surrogate.
     const bool searchable = TextScan::isSearchable(html);
     const std::optional<QString> rawTitle = pageTitle(html, searchable);
-    if (rawTitle && rawTitle->contains(u"Just a moment"_qs))
-        throw ExtractFailure(u"TVCF 的 Cloudflare 驗證擋住了，請直接在瀏覽器的影片頁面上按下載鈕。"_qs);
+    if (rawTitle && rawTitle->contains(u"Just a moment"_s))
+        throw ExtractFailure(u"TVCF 的 Cloudflare 驗證擋住了，請直接在瀏覽器的影片頁面上按下載鈕。"_s);
 
     const QString text = unescaped(html);
     const TextScan page(text, searchable);
     // Every key the page is read for, found in one walk over its text.
     const QList<TextScan::Search> searches{
-        {key("streams") + u"\\{([^{}]*)\\}"_qs, key("streams")},
-        {key("mediaType") + u"\"?(\\d)\"?"_qs, key("mediaType")},
-        {key("contentType") + u"\"(\\w+)\""_qs, key("contentType")},
-        {key("youtubeVideoId") + u"\"([\\w-]{11})\""_qs, key("youtubeVideoId")},
-        {key("url") + u"\"(https://"_qs + Hosts::pattern(Hosts::tvcfMedia) + u"/media/print/"_qs + notQuote + u")\""_qs,
+        {key("streams") + u"\\{([^{}]*)\\}"_s, key("streams")},
+        {key("mediaType") + u"\"?(\\d)\"?"_s, key("mediaType")},
+        {key("contentType") + u"\"(\\w+)\""_s, key("contentType")},
+        {key("youtubeVideoId") + u"\"([\\w-]{11})\""_s, key("youtubeVideoId")},
+        {key("url") + u"\"(https://"_s + Hosts::pattern(Hosts::tvcfMedia) + u"/media/print/"_s + notQuote + u")\""_s,
          key("url")},
     };
     const auto found = page.firsts(searches, {}, u"\":");
     TvcfPage result;
     result.streams = rankedStreams(streamTable(page, firstGroup(found[0])));
     result.mediaType = firstGroup(found[1]);
-    if (!result.mediaType && firstGroup(found[2]) == u"PRINT"_qs)
-        result.mediaType = u"2"_qs;
+    if (!result.mediaType && firstGroup(found[2]) == u"PRINT"_s)
+        result.mediaType = u"2"_s;
     result.youtubeID = firstGroup(found[3]);
     result.imageURL = firstGroup(found[4]);
     if (rawTitle)
         result.title = cleanTitle(withoutSiteSuffix(*rawTitle).trimmed());
-    result.isPrint = result.mediaType == u"2"_qs;
+    result.isPrint = result.mediaType == u"2"_s;
     return result;
 }
 
@@ -174,15 +176,15 @@ QStringList SiteParsers::tvcfCoverCandidates(const QString &html)
 {
     const QString text = unescaped(html);
     const TextScan page(text, TextScan::isSearchable(html));
-    const QString media = u"\"(https://"_qs + Hosts::pattern(Hosts::tvcfMedia);
+    const QString media = u"\"(https://"_s + Hosts::pattern(Hosts::tvcfMedia);
     QStringList out;
     const std::pair<QString, QString> searches[] = {
-        {key("cut") + media + u"/"_qs + notQuote + u")\""_qs, key("cut")},
-        {key("image") + media + u"/media/print/"_qs + notQuote + u")\""_qs, key("image")},
+        {key("cut") + media + u"/"_s + notQuote + u")\""_s, key("cut")},
+        {key("image") + media + u"/media/print/"_s + notQuote + u")\""_s, key("image")},
     };
     for (const auto &[pattern, anchor] : searches) {
         for (const QStringList &m : page.all(pattern, {}, anchor))
-            out.append(QString(m[1]).replace(u"\\/"_qs, u"/"_qs));
+            out.append(QString(m[1]).replace(u"\\/"_s, u"/"_s));
     }
     return out;
 }

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 MediaItem imageItem(const QString &address)
@@ -27,15 +29,15 @@ QStringList mp4Variants(const QJsonObject &media)
         qint64 bitrate;
     };
     QList<Variant> variants;
-    const QJsonArray list = media[u"video_info"_qs].toObject()[u"variants"_qs].toArray();
+    const QJsonArray list = media[u"video_info"_s].toObject()[u"variants"_s].toArray();
     for (const QJsonValue &element : list) {
         if (!element.isObject())
             continue;
         const QJsonObject v = element.toObject();
-        const auto url = SiteParsers::string(v[u"url"_qs]);
-        if (!url || SiteParsers::string(v[u"content_type"_qs]) != u"video/mp4"_qs)
+        const auto url = SiteParsers::string(v[u"url"_s]);
+        if (!url || SiteParsers::string(v[u"content_type"_s]) != u"video/mp4"_s)
             continue;
-        variants.append({*url, SiteParsers::intValue(v[u"bitrate"_qs])});
+        variants.append({*url, SiteParsers::intValue(v[u"bitrate"_s])});
     }
     std::stable_sort(variants.begin(), variants.end(),
                      [](const Variant &a, const Variant &b) { return a.bitrate > b.bitrate; });
@@ -47,10 +49,10 @@ QStringList mp4Variants(const QJsonObject &media)
 
 std::optional<QString> postTitle(const QJsonObject &root)
 {
-    QString text = SiteParsers::string(root[u"text"_qs]).value_or(QString());
+    QString text = SiteParsers::string(root[u"text"_s]).value_or(QString());
     // The answer's text ends with the shortened link to the post itself.
     const QRegularExpression trailingLink(
-        u"\\s*https?://"_qs + Hosts::pattern(Hosts::xLinkShortener) + u"/\\w+\\s*$"_qs,
+        u"\\s*https?://"_s + Hosts::pattern(Hosts::xLinkShortener) + u"/\\w+\\s*$"_s,
         QRegularExpression::UseUnicodePropertiesOption);
     text.replace(trailingLink, QString());
     return SiteParsers::cleanTitle(text);
@@ -63,20 +65,20 @@ SiteParsers::ParsedPost SiteParsers::parseXSyndication(const QByteArray &answer)
     static const JSONPick::Shape read{{{"mediaDetails", {}}, {"photos", {}}, {"text", {}}}};
     const auto json = readJSON(answer, read);
     if (!json || !json->isObject())
-        throw ExtractFailure(u"X 嵌入 API 回傳格式錯誤"_qs);
+        throw ExtractFailure(u"X 嵌入 API 回傳格式錯誤"_s);
     const QJsonObject root = json->toObject();
 
     QList<MediaItem> items;
-    for (const QJsonValue &element : root[u"mediaDetails"_qs].toArray()) {
+    for (const QJsonValue &element : root[u"mediaDetails"_s].toArray()) {
         if (!element.isObject())
             continue;
         const QJsonObject media = element.toObject();
-        const QString type = string(media[u"type"_qs]).value_or(QString());
-        const auto poster = string(media[u"media_url_https"_qs]);
-        if (type == u"photo"_qs) {
+        const QString type = string(media[u"type"_s]).value_or(QString());
+        const auto poster = string(media[u"media_url_https"_s]);
+        if (type == u"photo"_s) {
             if (poster)
                 items.append(imageItem(*poster));
-        } else if (type == u"video"_qs || type == u"animated_gif"_qs) {
+        } else if (type == u"video"_s || type == u"animated_gif"_s) {
             const QStringList variants = mp4Variants(media);
             if (!variants.isEmpty())
                 items.append(MediaItem{MediaKind::video, SiteLogic::unique(variants), {}, {}});
@@ -85,8 +87,8 @@ SiteParsers::ParsedPost SiteParsers::parseXSyndication(const QByteArray &answer)
         }
     }
     if (items.isEmpty()) {
-        for (const QJsonValue &element : root[u"photos"_qs].toArray()) {
-            if (const auto url = string(element.toObject()[u"url"_qs]); element.isObject() && url)
+        for (const QJsonValue &element : root[u"photos"_s].toArray()) {
+            if (const auto url = string(element.toObject()[u"url"_s]); element.isObject() && url)
                 items.append(imageItem(*url));
         }
     }

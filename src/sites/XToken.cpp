@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr char base36[] = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -25,7 +27,7 @@ QString SiteLogic::xSyndicationToken(const QString &id)
     const double v = (readId(id) / 1e15) * 3.141592653589793;
     // Beyond a signed 64-bit integer part there is no defined token.
     if (!std::isfinite(v) || v < -9223372036854775808.0 || v >= 9223372036854775808.0)
-        return u"a"_qs;
+        return u"a"_s;
     const auto n = static_cast<int64_t>(std::floor(v));
 
     uint64_t magnitude = n < 0 ? uint64_t(0) - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
@@ -48,5 +50,5 @@ QString SiteLogic::xSyndicationToken(const QString &id)
 
     text.remove(u'0');
     text.remove(u'.');
-    return text.isEmpty() ? u"a"_qs : text;
+    return text.isEmpty() ? u"a"_s : text;
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString run(const QString &program, const QStringList &arguments, int *exitCode)
@@ -38,26 +40,26 @@ TEST(InstallLayout, ProgramMenuEntryAndIconUnderThePrefix)
     ASSERT_TRUE(prefix.isValid());
     int code = 0;
     const QString out =
-        run(u"cmake"_qs, {u"--install"_qs, QStringLiteral(VANDREL_BUILD_DIR), u"--prefix"_qs, prefix.path()}, &code);
+        run(u"cmake"_s, {u"--install"_s, QStringLiteral(VANDREL_BUILD_DIR), u"--prefix"_s, prefix.path()}, &code);
     ASSERT_EQ(code, 0) << out.toStdString();
 
-    const QFileInfo program(prefix.filePath(u"bin/vandrel"_qs));
+    const QFileInfo program(prefix.filePath(u"bin/vandrel"_s));
     EXPECT_TRUE(program.isFile() && program.isExecutable()) << out.toStdString();
 
-    const QString entryPath = prefix.filePath(u"share/applications/vandrel.desktop"_qs);
+    const QString entryPath = prefix.filePath(u"share/applications/vandrel.desktop"_s);
     QFile entryFile(entryPath);
     ASSERT_TRUE(entryFile.open(QIODevice::ReadOnly)) << out.toStdString();
     const QString entry = QString::fromUtf8(entryFile.readAll());
-    const QString report = run(u"desktop-file-validate"_qs, {entryPath}, &code);
+    const QString report = run(u"desktop-file-validate"_s, {entryPath}, &code);
     EXPECT_EQ(code, 0) << report.toStdString();
     EXPECT_EQ(report.trimmed(), QString()) << "no hints either";
-    EXPECT_EQ(value(entry, u"Exec"_qs), u"\""_qs + program.filePath() + u"\""_qs) << "the installed program";
-    EXPECT_EQ(value(entry, u"Icon"_qs), u"vandrel"_qs);
-    EXPECT_NE(value(entry, u"Comment"_qs), value(entry, u"Name"_qs));
-    EXPECT_EQ(value(entry, u"Name"_qs), u"飛梭"_qs);
+    EXPECT_EQ(value(entry, u"Exec"_s), u"\""_s + program.filePath() + u"\""_s) << "the installed program";
+    EXPECT_EQ(value(entry, u"Icon"_s), u"vandrel"_s);
+    EXPECT_NE(value(entry, u"Comment"_s), value(entry, u"Name"_s));
+    EXPECT_EQ(value(entry, u"Name"_s), u"飛梭"_s);
 
     // The icon: the accent disc with a white arrow, opaque enough for any panel.
-    const QImage icon(prefix.filePath(u"share/icons/hicolor/scalable/apps/vandrel.svg"_qs));
+    const QImage icon(prefix.filePath(u"share/icons/hicolor/scalable/apps/vandrel.svg"_s));
     ASSERT_FALSE(icon.isNull());
     const QImage at64 = icon.scaled(64, 64);
     const QColor rim = at64.pixelColor(12, 32);

@@ -30,15 +30,17 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QTemporaryDir *home = nullptr;
 
 void setAccessibility(bool on)
 {
-    QDBusInterface bus(u"org.a11y.Bus"_qs, u"/org/a11y/bus"_qs, u"org.freedesktop.DBus.Properties"_qs,
+    QDBusInterface bus(u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.freedesktop.DBus.Properties"_s,
                        QDBusConnection::sessionBus());
-    bus.call(u"Set"_qs, u"org.a11y.Status"_qs, u"IsEnabled"_qs, QVariant::fromValue(QDBusVariant(on)));
+    bus.call(u"Set"_s, u"org.a11y.Status"_s, u"IsEnabled"_s, QVariant::fromValue(QDBusVariant(on)));
 }
 
 QString logText()
@@ -51,7 +53,7 @@ QString logText()
 int visibleWindowsNamed(const QString &title)
 {
     QProcess search;
-    search.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^"_qs + title + u"$"_qs});
+    search.start(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^"_s + title + u"$"_s});
     search.waitForFinished(5000);
     return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size();
 }
@@ -59,8 +61,8 @@ int visibleWindowsNamed(const QString &title)
 // A real tray host (trayer, XEmbed) on this session's X server, up when this returns.
 bool startTray(QProcess &tray)
 {
-    tray.start(u"trayer"_qs, {u"--edge"_qs, u"top"_qs, u"--align"_qs, u"right"_qs, u"--widthtype"_qs,
-                              u"request"_qs, u"--height"_qs, u"24"_qs});
+    tray.start(u"trayer"_s, {u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s,
+                              u"request"_s, u"--height"_s, u"24"_s});
     if (!tray.waitForStarted())
         return false;
     return QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000);
@@ -83,7 +85,7 @@ HoverTarget imageTarget()
 {
     HoverTarget t;
     t.intent = DownloadIntent::image;
-    t.sourceURL = u"https://images.example.org/photo.jpg"_qs;
+    t.sourceURL = u"https://images.example.org/photo.jpg"_s;
     t.frameAX = QRectF(10, 10, 300, 200);
     return t;
 }
@@ -95,26 +97,26 @@ TEST(ShellSession, TrustedStartWiresTheServices)
     setAccessibility(true);
     AppDelegate delegate;
     delegate.askQuitAnyway = [] { return false; };
-    const QString installed = home->path() + u"/prefix/bin/vandrel"_qs;
+    const QString installed = home->path() + u"/prefix/bin/vandrel"_s;
     delegate.executable = installed;
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
 
-    EXPECT_TRUE(logText().contains(u"Vandrel started. AX trusted: true; hover enabled: true; build "_qs));
+    EXPECT_TRUE(logText().contains(u"Vandrel started. AX trusted: true; hover enabled: true; build "_s));
     EXPECT_TRUE(delegate.hover()->enabled());
     EXPECT_EQ(delegate.permissionWindow(), nullptr);
     EXPECT_EQ(XdgAutostart::status(), XdgAutostart::Status::enabled);
-    EXPECT_TRUE(entryText().contains(u"\nExec="_qs + installed + u"\n"_qs)) << entryText().toStdString();
-    EXPECT_TRUE(entryText().contains(u"\nIcon=vandrel\n"_qs));
+    EXPECT_TRUE(entryText().contains(u"\nExec="_s + installed + u"\n"_s)) << entryText().toStdString();
+    EXPECT_TRUE(entryText().contains(u"\nIcon=vandrel\n"_s));
 
     // The hover setting switches the monitor and dims the icon.
     delegate.settings()->setHoverEnabled(false);
     EXPECT_FALSE(delegate.hover()->enabled());
     EXPECT_DOUBLE_EQ(delegate.statusItem()->alpha(), 0.4);
-    EXPECT_EQ(delegate.statusItem()->toolTip(), u"飛梭：懸停下載按鈕已關閉"_qs);
+    EXPECT_EQ(delegate.statusItem()->toolTip(), u"飛梭：懸停下載按鈕已關閉"_s);
     delegate.settings()->setHoverEnabled(true);
     EXPECT_TRUE(delegate.hover()->enabled());
     EXPECT_DOUBLE_EQ(delegate.statusItem()->alpha(), 1.0);
-    EXPECT_EQ(delegate.statusItem()->toolTip(), u"飛梭"_qs);
+    EXPECT_EQ(delegate.statusItem()->toolTip(), u"飛梭"_s);
 
     // A click on the floating button reaches the queue, which opens the dropdown.
     emit delegate.hover()->targetClicked(imageTarget());
@@ -147,7 +149,7 @@ TEST(ShellSession, UntrustedStartOpensThePermissionWindow)
     setAccessibility(false);
     AppDelegate delegate;
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
-    EXPECT_TRUE(logText().contains(u"Vandrel started. AX trusted: false; hover enabled: true; build "_qs));
+    EXPECT_TRUE(logText().contains(u"Vandrel started. AX trusted: false; hover enabled: true; build "_s));
     ASSERT_NE(delegate.permissionWindow(), nullptr);
     EXPECT_TRUE(delegate.permissionWindow()->isVisible());
     EXPECT_FALSE(delegate.hover()->enabled());
@@ -186,8 +188,8 @@ TEST(ShellSession, TrayIconTogglesTheDropdown)
     EXPECT_TRUE(delegate.statusItem()->tray()->isVisible());
 
     const auto click = [&] {
-        QProcess::execute(u"xdotool"_qs, {u"mousemove"_qs, QString::number(icon.center().x()),
-                                          QString::number(icon.center().y()), u"click"_qs, u"1"_qs});
+        QProcess::execute(u"xdotool"_s, {u"mousemove"_s, QString::number(icon.center().x()),
+                                          QString::number(icon.center().y()), u"click"_s, u"1"_s});
     };
     click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.dropdown() && delegate.dropdown()->isVisible(); }, 5000));
@@ -213,10 +215,10 @@ TEST(ShellSession, WithoutATrayTheQueueIsAWindowUntilATrayAppears)
     ASSERT_TRUE(QTest::qWaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 10000)) << "a tray host still runs";
     setAccessibility(true);
     AppDelegate delegate;
-    delegate.executable = home->path() + u"/prefix/bin/vandrel"_qs;
+    delegate.executable = home->path() + u"/prefix/bin/vandrel"_s;
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     EXPECT_TRUE(delegate.trayMissing());
-    EXPECT_TRUE(logText().contains(u"no system tray: the queue opens as an ordinary window"_qs));
+    EXPECT_TRUE(logText().contains(u"no system tray: the queue opens as an ordinary window"_s));
     ASSERT_NE(delegate.dropdown(), nullptr);
     EXPECT_TRUE(delegate.dropdown()->isVisible());
     EXPECT_TRUE(delegate.dropdown()->isWindowed());
@@ -224,7 +226,7 @@ TEST(ShellSession, WithoutATrayTheQueueIsAWindowUntilATrayAppears)
     const Qt::WindowFlags flags = delegate.dropdown()->window()->flags();
     EXPECT_FALSE(flags.testFlag(Qt::FramelessWindowHint)) << "an ordinary window, with its frame";
     EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindowsNamed(u"飛梭"_qs) == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindowsNamed(u"飛梭"_s) == 1; }, 10000));
     // An ordinary window stays open when the focus goes elsewhere.
     QTest::keyClick(delegate.dropdown()->window(), Qt::Key_Escape);
     EXPECT_TRUE(delegate.dropdown()->isVisible());
@@ -232,7 +234,7 @@ TEST(ShellSession, WithoutATrayTheQueueIsAWindowUntilATrayAppears)
     QProcess tray;
     ASSERT_TRUE(startTray(tray));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.trayMissing(); }, 10000));
-    EXPECT_TRUE(logText().contains(u"system tray appeared"_qs));
+    EXPECT_TRUE(logText().contains(u"system tray appeared"_s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.statusItem()->geometry().isEmpty(); }, 10000));
     // The open window stays until closed; from then on the tray icon opens the dropdown.
     delegate.dropdown()->hide();
@@ -255,13 +257,13 @@ TEST(ShellSession, LoginItemNeverStartsABuildFolderBinary)
         AppDelegate delegate;
         delegate.executable = QStringLiteral(VANDREL_APP_BINARY);
         ASSERT_TRUE(delegate.applicationDidFinishLaunching());
-        EXPECT_TRUE(logText().contains(u"login item: not registered, "_qs + QStringLiteral(VANDREL_APP_BINARY)
-                                       + u" is a build-folder binary"_qs));
+        EXPECT_TRUE(logText().contains(u"login item: not registered, "_s + QStringLiteral(VANDREL_APP_BINARY)
+                                       + u" is a build-folder binary"_s));
     }
     {
         // The installed program rewrites it to start itself.
         AppDelegate delegate;
-        delegate.executable = home->path() + u"/prefix/bin/vandrel"_qs;
+        delegate.executable = home->path() + u"/prefix/bin/vandrel"_s;
         ASSERT_TRUE(delegate.applicationDidFinishLaunching());
         EXPECT_TRUE(XdgAutostart::isCurrent(delegate.executable)) << entryText().toStdString();
         EXPECT_FALSE(entryText().contains(QStringLiteral(VANDREL_APP_BINARY)));
@@ -277,18 +279,18 @@ TEST(ShellSession, SecondLaunchShowsTheFirstInstancesQueue)
     // In the tray, the first instance shows no window of its own.
     QProcess tray;
     ASSERT_TRUE(startTray(tray));
-    env.insert(u"HOME"_qs, other.path());
-    env.insert(u"XDG_CONFIG_HOME"_qs, other.path() + u"/config"_qs);
-    env.insert(u"XDG_DATA_HOME"_qs, other.path() + u"/data"_qs);
+    env.insert(u"HOME"_s, other.path());
+    env.insert(u"XDG_CONFIG_HOME"_s, other.path() + u"/config"_s);
+    env.insert(u"XDG_DATA_HOME"_s, other.path() + u"/data"_s);
 
     QProcess first;
     first.setProcessEnvironment(env);
     first.start(QStringLiteral(VANDREL_APP_BINARY), {});
     ASSERT_TRUE(first.waitForStarted());
-    const QString lockFile = other.path() + u"/data/Vandrel/instance.lock"_qs;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(other.path() + u"/data/Vandrel/log.txt"_qs); }, 10000));
+    const QString lockFile = other.path() + u"/data/Vandrel/instance.lock"_s;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(other.path() + u"/data/Vandrel/log.txt"_s); }, 10000));
     EXPECT_TRUE(QFile::exists(lockFile));
-    EXPECT_EQ(visibleWindowsNamed(u"Vandrel"_qs), 0);
+    EXPECT_EQ(visibleWindowsNamed(u"Vandrel"_s), 0);
 
     QProcess second;
     second.setProcessEnvironment(env);
@@ -296,7 +298,7 @@ TEST(ShellSession, SecondLaunchShowsTheFirstInstancesQueue)
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindowsNamed(u"Vandrel"_qs) == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindowsNamed(u"Vandrel"_s) == 1; }, 10000));
 
     // The session's end: the first instance quits cleanly.
     first.terminate();
@@ -312,10 +314,10 @@ TEST(ShellSession, StartRemovesWhatAKilledRunLeftBehind)
     setAccessibility(false);
     QTemporaryDir other;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"HOME"_qs, other.path());
-    env.insert(u"XDG_CONFIG_HOME"_qs, other.path() + u"/config"_qs);
-    env.insert(u"XDG_DATA_HOME"_qs, other.path() + u"/data"_qs);
-    env.insert(u"TMPDIR"_qs, other.path() + u"/tmp"_qs);
+    env.insert(u"HOME"_s, other.path());
+    env.insert(u"XDG_CONFIG_HOME"_s, other.path() + u"/config"_s);
+    env.insert(u"XDG_DATA_HOME"_s, other.path() + u"/data"_s);
+    env.insert(u"TMPDIR"_s, other.path() + u"/tmp"_s);
     const QDir root(other.path());
     const auto touch = [&](const QString &relative) {
         QDir().mkpath(QFileInfo(root.filePath(relative)).path());
@@ -323,32 +325,32 @@ TEST(ShellSession, StartRemovesWhatAKilledRunLeftBehind)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("data");
     };
-    const QString downloads = u"Downloads/飛梭/"_qs;
-    touch(downloads + u".vrl-0D6A7C2E-1B5F-4C7A-9E3D-2A8B6C4D1E0F/Clip [abc].mp4.part"_qs);
-    touch(downloads + u"Kept.mp4"_qs);
-    touch(downloads + u".hidden-of-the-user"_qs);
-    touch(u"tmp/vr-4F0C2B1A-7D3E-4A5B-8C9D-0E1F2A3B4C5D"_qs);
-    touch(u"tmp/vr-ck-a1B2c3/vr-ck-0000.txt"_qs);
-    touch(u"tmp/vr-ytdlp-5A6B/yt-dlp_linux"_qs);
-    touch(u"tmp/someone-elses"_qs);
-    touch(u"outside/keep"_qs);
-    ASSERT_TRUE(QFile::link(root.filePath(u"outside"_qs), root.filePath(u"tmp/vr-link"_qs)));
+    const QString downloads = u"Downloads/飛梭/"_s;
+    touch(downloads + u".vrl-0D6A7C2E-1B5F-4C7A-9E3D-2A8B6C4D1E0F/Clip [abc].mp4.part"_s);
+    touch(downloads + u"Kept.mp4"_s);
+    touch(downloads + u".hidden-of-the-user"_s);
+    touch(u"tmp/vr-4F0C2B1A-7D3E-4A5B-8C9D-0E1F2A3B4C5D"_s);
+    touch(u"tmp/vr-ck-a1B2c3/vr-ck-0000.txt"_s);
+    touch(u"tmp/vr-ytdlp-5A6B/yt-dlp_linux"_s);
+    touch(u"tmp/someone-elses"_s);
+    touch(u"outside/keep"_s);
+    ASSERT_TRUE(QFile::link(root.filePath(u"outside"_s), root.filePath(u"tmp/vr-link"_s)));
 
     QProcess app;
     app.setProcessEnvironment(env);
     app.start(QStringLiteral(VANDREL_APP_BINARY), {});
     ASSERT_TRUE(app.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(other.path() + u"/data/Vandrel/log.txt"_qs), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(other.path() + u"/data/Vandrel/log.txt"_s), 10000);
     const auto names = [&](const QString &folder) {
         return QDir(root.filePath(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                                      QDir::Name);
     };
-    EXPECT_EQ(names(downloads), (QStringList{u".hidden-of-the-user"_qs, u"Kept.mp4"_qs}));
+    EXPECT_EQ(names(downloads), (QStringList{u".hidden-of-the-user"_s, u"Kept.mp4"_s}));
     // Qt may add a runtime folder of its own there.
-    QStringList left = names(u"tmp"_qs);
-    left.removeIf([](const QString &name) { return name.startsWith(u"runtime-"_qs); });
-    EXPECT_EQ(left, QStringList{u"someone-elses"_qs});
-    EXPECT_TRUE(QFile::exists(root.filePath(u"outside/keep"_qs))) << "a link is removed, never followed";
+    QStringList left = names(u"tmp"_s);
+    left.removeIf([](const QString &name) { return name.startsWith(u"runtime-"_s); });
+    EXPECT_EQ(left, QStringList{u"someone-elses"_s});
+    EXPECT_TRUE(QFile::exists(root.filePath(u"outside/keep"_s))) << "a link is removed, never followed";
 
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(10000));
@@ -360,14 +362,14 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     home = &dir;
     // Nothing the application removes at start may belong to another test.
-    QDir(dir.path()).mkpath(u"tmp"_qs);
-    qputenv("TMPDIR", (dir.path() + u"/tmp"_qs).toUtf8());
+    QDir(dir.path()).mkpath(u"tmp"_s);
+    qputenv("TMPDIR", (dir.path() + u"/tmp"_s).toUtf8());
     qputenv("HOME", dir.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (dir.path() + u"/config"_qs).toUtf8());
-    qputenv("XDG_DATA_HOME", (dir.path() + u"/data"_qs).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (dir.path() + u"/config"_s).toUtf8());
+    qputenv("XDG_DATA_HOME", (dir.path() + u"/data"_s).toUtf8());
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(u"Vandrel"_qs);
-    QApplication::setApplicationName(u"Vandrel"_qs);
+    QApplication::setOrganizationName(u"Vandrel"_s);
+    QApplication::setApplicationName(u"Vandrel"_s);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

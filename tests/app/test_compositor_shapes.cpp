@@ -16,13 +16,15 @@
 #include <QWidget>
 #include <QWindow>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QImage screenShot(const QString &pngName)
 {
     QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    QDir().mkpath(u"views-png"_qs);
-    shot.save(u"views-png/"_qs + pngName);
+    QDir().mkpath(u"views-png"_s);
+    shot.save(u"views-png/"_s + pngName);
     return shot;
 }
 
@@ -59,7 +61,7 @@ public:
 
     void startCompositor()
     {
-        compositor.start(u"xcompmgr"_qs, {});
+        compositor.start(u"xcompmgr"_s, {});
         ASSERT_TRUE(compositor.waitForStarted());
         ASSERT_TRUE(QTest::qWaitFor([] { return X11Compositor::running(); }, 10000)) << "xcompmgr never took the screen";
     }
@@ -78,7 +80,7 @@ public:
         showPanel();
         HoverButtonModel failed;
         failed.phase = HoverButtonPhase::failed;
-        failed.message = u"找不到可下載的影片"_qs;
+        failed.message = u"找不到可下載的影片"_s;
         button->apply(failed);
         button->present(QRectF(100, 420, 400, 300));
         EXPECT_TRUE(QTest::qWaitForWindowExposed(button->panel()));
@@ -96,7 +98,7 @@ public:
 TEST_F(CompositorShapes, WithoutACompositorTheWindowsAreCutToTheirShapes)
 {
     ASSERT_FALSE(X11Compositor::running());
-    const QImage shot = showBoth(u"no-compositor.png"_qs);
+    const QImage shot = showBoth(u"no-compositor.png"_s);
     EXPECT_TRUE(panel->isOpaque());
 
     // The dropdown: no black frame; its corners are cut round, its card filled.
@@ -125,7 +127,7 @@ TEST_F(CompositorShapes, WithoutACompositorTheWindowsAreCutToTheirShapes)
 TEST_F(CompositorShapes, WithACompositorTheyAreTranslucentAndTheDecisionFollowsIt)
 {
     startCompositor();
-    const QImage shot = showBoth(u"compositor.png"_qs);
+    const QImage shot = showBoth(u"compositor.png"_s);
     EXPECT_FALSE(panel->isOpaque());
     const QRect window = panel->window()->geometry();
     EXPECT_EQ(panel->cardGeometry(), window.adjusted(14, 14, -14, -14));
@@ -139,7 +141,7 @@ TEST_F(CompositorShapes, WithACompositorTheyAreTranslucentAndTheDecisionFollowsI
     panel->hide();
     button->hideImmediately();
     stopCompositor();
-    const QImage after = showBoth(u"compositor-stopped.png"_qs);
+    const QImage after = showBoth(u"compositor-stopped.png"_s);
     EXPECT_TRUE(panel->isOpaque());
     EXPECT_EQ(after.pixelColor(panel->window()->geometry().topLeft() + QPoint(1, 1)), QColor(Qt::white));
     EXPECT_FALSE(button->panel()->windowHandle()->mask().isEmpty());

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 using namespace QueueRowRules;
 
 TEST(FileSizeText, DecimalUnitsAndTheirRounding)
@@ -28,14 +30,14 @@ TEST(FileSizeText, DecimalUnitsAndTheirRounding)
 TEST(FileSizeText, ReadsTheFileAgainAndIsEmptyWhenItIsGone)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"clip.mp4"_qs);
+    const QString path = dir.filePath(u"clip.mp4"_s);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(5'300'000, 'x'));
     file.close();
-    EXPECT_EQ(FileSizeText::forFile(path), u"5.3 MB"_qs);
+    EXPECT_EQ(FileSizeText::forFile(path), u"5.3 MB"_s);
     ASSERT_TRUE(file.resize(2'000));
-    EXPECT_EQ(FileSizeText::forFile(path), u"2 KB"_qs);
+    EXPECT_EQ(FileSizeText::forFile(path), u"2 KB"_s);
     QFile::remove(path);
     EXPECT_EQ(FileSizeText::forFile(path), QString());
     EXPECT_EQ(FileSizeText::forFile(QString()), QString());
@@ -43,7 +45,7 @@ TEST(FileSizeText, ReadsTheFileAgainAndIsEmptyWhenItIsGone)
 
 TEST(ShortPath, HomeBecomesTildeOnlyAsAWholeComponent)
 {
-    const QString home = u"/home/al"_qs;
+    const QString home = u"/home/al"_s;
     const struct { const char *path; const char *shown; } cases[] = {
         {"/home/al/Downloads/x", "~/Downloads/x"},
         {"/home/al", "~"},
@@ -54,7 +56,7 @@ TEST(ShortPath, HomeBecomesTildeOnlyAsAWholeComponent)
     };
     for (const auto &c : cases)
         EXPECT_EQ(ShortPath::shorten(QString::fromUtf8(c.path), home), QString::fromUtf8(c.shown)) << c.path;
-    EXPECT_EQ(ShortPath::shorten(u"/srv/x"_qs, u"/"_qs), u"/srv/x"_qs);
+    EXPECT_EQ(ShortPath::shorten(u"/srv/x"_s, u"/"_s), u"/srv/x"_s);
 }
 
 TEST(QueueRowRules, StatusColoursButtonsAndBar)
@@ -80,7 +82,7 @@ TEST(QueueRowRules, StatusColoursButtonsAndBar)
         EXPECT_EQ(canCancel(c.status), c.cancel);
         EXPECT_EQ(canRetry(c.status), c.retry);
     }
-    EXPECT_TRUE(canReveal(u"/tmp/a.mp4"_qs));
+    EXPECT_TRUE(canReveal(u"/tmp/a.mp4"_s));
     EXPECT_FALSE(canReveal(QString()));
 }
 

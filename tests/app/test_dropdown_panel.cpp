@@ -7,6 +7,8 @@
 
 #include <QRasterWindow>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Another window of this application, such as the tray icon's.
@@ -30,38 +32,38 @@ void typeText(QWindow *window, const QString &text)
 
 TEST_F(ViewsTest, TypedLinkAndReturnPutsTheItemOnTop)
 {
-    manager->enqueuePaste(u"https://www.youtube.com/watch?v=aaaaaaaaaaa"_qs);
+    manager->enqueuePaste(u"https://www.youtube.com/watch?v=aaaaaaaaaaa"_s);
     showPanel();
-    QQuickItem *field = find(u"pasteField"_qs);
+    QQuickItem *field = find(u"pasteField"_s);
     QTest::mouseClick(panel->window(), Qt::LeftButton, {}, field->mapToScene(QPointF(20, field->height() / 2)).toPoint());
     ASSERT_TRUE(field->hasActiveFocus());
 
     // Blanks only: the arrow stays off, but Return still hands them over; the
     // manager refuses and its text shows, the blanks stay.
-    typeText(panel->window(), u"   "_qs);
-    EXPECT_FALSE(find(u"submitButton"_qs)->isEnabled());
+    typeText(panel->window(), u"   "_s);
+    EXPECT_FALSE(find(u"submitButton"_s)->isEnabled());
     QTest::keyClick(panel->window(), Qt::Key_Return);
     QTest::qWait(30);
     EXPECT_EQ(manager->items().size(), 1);
-    EXPECT_TRUE(find(u"pasteError"_qs)->isVisible());
-    EXPECT_EQ(field->property("text").toString(), u"   "_qs);
+    EXPECT_TRUE(find(u"pasteError"_s)->isVisible());
+    EXPECT_EQ(field->property("text").toString(), u"   "_s);
 
     // Blanks around a link: enabled, handed over as typed, the field empties.
-    typeText(panel->window(), u"https://x.com/someone/status/1234567890 "_qs);
-    EXPECT_TRUE(find(u"submitButton"_qs)->isEnabled());
+    typeText(panel->window(), u"https://x.com/someone/status/1234567890 "_s);
+    EXPECT_TRUE(find(u"submitButton"_s)->isEnabled());
     QTest::keyClick(panel->window(), Qt::Key_Return);
     QTest::qWait(50);
     ASSERT_EQ(manager->items().size(), 2);
-    EXPECT_TRUE(manager->items().first()->sourceURL().contains(u"1234567890"_qs));
+    EXPECT_TRUE(manager->items().first()->sourceURL().contains(u"1234567890"_s));
     EXPECT_EQ(field->property("text").toString(), QString());
-    EXPECT_FALSE(find(u"pasteError"_qs)->isVisible());
+    EXPECT_FALSE(find(u"pasteError"_s)->isVisible());
     EXPECT_TRUE(panel->isVisible());
 
     // The typed text and the page survive hiding and showing again.
-    typeText(panel->window(), u"half"_qs);
+    typeText(panel->window(), u"half"_s);
     panel->hide();
     showPanel();
-    EXPECT_EQ(find(u"pasteField"_qs)->property("text").toString(), u"half"_qs);
+    EXPECT_EQ(find(u"pasteField"_s)->property("text").toString(), u"half"_s);
 }
 
 TEST_F(ViewsTest, EscapeHidesOnlyWhileShown)
@@ -131,7 +133,7 @@ TEST_F(ViewsTest, HeightFollowsTheShownPage)
     const qreal fitting = panel->window()->rootObject()->property("contentHeight").toReal();
     EXPECT_EQ(mainHeight, int(std::min<qreal>(fitting, 640)));
     for (int i = 0; i < 30; ++i)
-        manager->enqueuePaste(u"https://www.youtube.com/watch?v=aaaaaaaa%1"_qs.arg(i, 3, 10, QLatin1Char('0')));
+        manager->enqueuePaste(u"https://www.youtube.com/watch?v=aaaaaaaa%1"_s.arg(i, 3, 10, QLatin1Char('0')));
     QTest::qWait(100);
     // The list stops growing at 280 points.
     EXPECT_LE(panel->cardGeometry().height(), mainHeight + 280);
@@ -144,11 +146,11 @@ public:
     void SetUp() override
     {
         ViewsTest::SetUp();
-        server = std::make_unique<FixtureServer>(QStringList{u"www.gallery-test.com"_qs, u"img.gallery-test.com"_qs});
+        server = std::make_unique<FixtureServer>(QStringList{u"www.gallery-test.com"_s, u"img.gallery-test.com"_s});
         server->mapHostsToLoopback();
-        server->routeFixture(u"www.gallery-test.com"_qs, u"/album"_qs, u"app/gallery.html"_qs);
-        server->routeFixture(u"www.gallery-test.com"_qs, u"/text"_qs, u"app/plain.html"_qs);
-        server->routeText(u"www.gallery-test.com"_qs, u"/gone"_qs, "missing", 404);
+        server->routeFixture(u"www.gallery-test.com"_s, u"/album"_s, u"app/gallery.html"_s);
+        server->routeFixture(u"www.gallery-test.com"_s, u"/text"_s, u"app/plain.html"_s);
+        server->routeText(u"www.gallery-test.com"_s, u"/gone"_s, "missing", 404);
     }
 
     void pick(std::optional<QString> address)
@@ -169,25 +171,25 @@ public:
 TEST_F(PickImagesTest, ThePageListOrANote)
 {
     showPanel();
-    pick(u"https://www.gallery-test.com/album"_qs);
+    pick(u"https://www.gallery-test.com/album"_s);
     ASSERT_EQ(manager->pageImages().size(), 2) << "the icon is too small to list";
-    EXPECT_EQ(manager->pageImages()[0].alt, u"港口的清晨"_qs);
+    EXPECT_EQ(manager->pageImages()[0].alt, u"港口的清晨"_s);
     EXPECT_EQ(manager->pageImageNote(), std::nullopt);
     QTest::qWait(50);
-    EXPECT_TRUE(find(u"imagePage"_qs)->isVisible());
-    EXPECT_EQ(findAll(u"imageCheck"_qs).size(), 2);
-    const auto page = server->requestsTo(u"www.gallery-test.com"_qs, u"/album"_qs);
+    EXPECT_TRUE(find(u"imagePage"_s)->isVisible());
+    EXPECT_EQ(findAll(u"imageCheck"_s).size(), 2);
+    const auto page = server->requestsTo(u"www.gallery-test.com"_s, u"/album"_s);
     ASSERT_EQ(page.size(), 1);
-    EXPECT_EQ(page[0].header(u"Referer"_qs), std::nullopt);
-    EXPECT_EQ(page[0].header(u"Cookie"_qs), std::nullopt);
+    EXPECT_EQ(page[0].header(u"Referer"_s), std::nullopt);
+    EXPECT_EQ(page[0].header(u"Cookie"_s), std::nullopt);
 
     const QList<PageImage> before = manager->pageImages();
     const struct { const char *what; std::optional<QString> address; const QString &note; } cases[] = {
         {"no address", std::nullopt, DropdownPageImages::noAddressNote},
-        {"not public", u"http://127.0.0.1/album"_qs, DropdownPageImages::noAddressNote},
-        {"not a web address", u"file:///etc/passwd"_qs, DropdownPageImages::noAddressNote},
-        {"page without images", u"https://www.gallery-test.com/text"_qs, DropdownPageImages::noImagesNote},
-        {"failed fetch", u"https://www.gallery-test.com/gone"_qs, DropdownPageImages::noImagesNote},
+        {"not public", u"http://127.0.0.1/album"_s, DropdownPageImages::noAddressNote},
+        {"not a web address", u"file:///etc/passwd"_s, DropdownPageImages::noAddressNote},
+        {"page without images", u"https://www.gallery-test.com/text"_s, DropdownPageImages::noImagesNote},
+        {"failed fetch", u"https://www.gallery-test.com/gone"_s, DropdownPageImages::noImagesNote},
     };
     for (const auto &c : cases) {
         manager->setPageImages(before);
@@ -201,6 +203,6 @@ TEST_F(PickImagesTest, ThePageListOrANote)
         }
     }
     QTest::qWait(30);
-    EXPECT_TRUE(find(u"imageNote"_qs)->isVisible());
-    EXPECT_EQ(find(u"imageNote"_qs)->property("text").toString(), DropdownPageImages::noImagesNote);
+    EXPECT_TRUE(find(u"imageNote"_s)->isVisible());
+    EXPECT_EQ(find(u"imageNote"_s)->property("text").toString(), DropdownPageImages::noImagesNote);
 }

@@ -21,6 +21,8 @@
 
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 std::unique_ptr<QTemporaryDir> home;
@@ -49,19 +51,19 @@ protected:
     static void SetUpTestSuite()
     {
         if (!BrowserSession::installed(BrowserSession::Browser::chromium)
-            || QStandardPaths::findExecutable(u"openbox"_qs).isEmpty())
+            || QStandardPaths::findExecutable(u"openbox"_s).isEmpty())
             return;
         home = std::make_unique<QTemporaryDir>();
         qputenv("HOME", QFile::encodeName(home->path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home->path() + u"/config"_qs));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home->path() + u"/data"_qs));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home->path() + u"/config"_s));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home->path() + u"/data"_s));
         session = std::make_unique<BrowserSession>(BrowserSession::Browser::chromium, true);
         static int argc = 1;
         static char name[] = "test_page_picker_session";
         static char *argv[] = {name, nullptr};
         app = std::make_unique<QApplication>(argc, argv);
-        QApplication::setOrganizationName(u"Vandrel"_qs);
-        QApplication::setApplicationName(u"Vandrel"_qs);
+        QApplication::setOrganizationName(u"Vandrel"_s);
+        QApplication::setApplicationName(u"Vandrel"_s);
     }
     static void TearDownTestSuite()
     {
@@ -76,7 +78,7 @@ protected:
             GTEST_SKIP() << "chromium or openbox is not installed";
         ASSERT_TRUE(session->ok) << session->error.toStdString();
         ASSERT_TRUE(BrowserSession::waitFor(
-            [] { return BrowserTree::findByID(session->window(), u"photo"_qs) != nullptr; }, 30000));
+            [] { return BrowserTree::findByID(session->window(), u"photo"_s) != nullptr; }, 30000));
     }
 };
 
@@ -86,20 +88,20 @@ TEST_F(PagePickerSession, TrayDropdownPicksTheImagesOfTheBrowserBehindIt)
 {
     // The page is fetched again by this process, from the same local server.
     CurlSession::TestOverrides overrides;
-    overrides.connectTo = {u":80:127.0.0.1:"_qs + session->port};
+    overrides.connectTo = {u":80:127.0.0.1:"_s + session->port};
     overrides.loopbackPorts = {quint16(session->port.toUInt())};
     CurlSession::setTestOverrides(overrides);
 
     QProcess tray;
-    tray.start(u"trayer"_qs, {u"--edge"_qs, u"top"_qs, u"--align"_qs, u"right"_qs, u"--widthtype"_qs,
-                              u"request"_qs, u"--height"_qs, u"24"_qs});
+    tray.start(u"trayer"_s, {u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s,
+                              u"request"_s, u"--height"_s, u"24"_s});
     ASSERT_TRUE(tray.waitForStarted());
     ASSERT_TRUE(eventually([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
 
     // The browser in front, as the user left it.
     if (!eventually([] { return frontPid() == session->browserPid; }, 2000))
-        QProcess::execute(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--class"_qs, u"chromium"_qs,
-                                          u"windowactivate"_qs});
+        QProcess::execute(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--class"_s, u"chromium"_s,
+                                          u"windowactivate"_s});
     ASSERT_TRUE(eventually([] { return frontPid() == session->browserPid; }));
 
     AppDelegate delegate;
@@ -113,8 +115,8 @@ TEST_F(PagePickerSession, TrayDropdownPicksTheImagesOfTheBrowserBehindIt)
         return !icon.isEmpty() && icon.x() > 0;
     })) << "the tray host never embedded the icon";
 
-    QProcess::execute(u"xdotool"_qs, {u"mousemove"_qs, QString::number(icon.center().x()),
-                                      QString::number(icon.center().y()), u"click"_qs, u"1"_qs});
+    QProcess::execute(u"xdotool"_s, {u"mousemove"_s, QString::number(icon.center().x()),
+                                      QString::number(icon.center().y()), u"click"_s, u"1"_s});
     ASSERT_TRUE(eventually([&] { return delegate.dropdown() && delegate.dropdown()->isVisible(); }));
     // The dropdown has the focus now: this process is in front.
     ASSERT_TRUE(eventually([] { return frontPid() == qint32(getpid()); }));
@@ -126,8 +128,8 @@ TEST_F(PagePickerSession, TrayDropdownPicksTheImagesOfTheBrowserBehindIt)
     QStringList urls;
     for (const PageImage &image : manager->pageImages())
         urls.append(image.url);
-    EXPECT_TRUE(urls.contains(u"http://www.news.example.org/hover/thumb.png"_qs)) << urls.join(u' ').toStdString();
-    EXPECT_TRUE(urls.contains(u"http://www.news.example.org/hover/photo.png"_qs)) << urls.join(u' ').toStdString();
+    EXPECT_TRUE(urls.contains(u"http://www.news.example.org/hover/thumb.png"_s)) << urls.join(u' ').toStdString();
+    EXPECT_TRUE(urls.contains(u"http://www.news.example.org/hover/photo.png"_s)) << urls.join(u' ').toStdString();
 
     tray.kill();
     tray.waitForFinished();

@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class PermissionTest : public ::testing::Test
@@ -16,15 +18,15 @@ public:
     {
         viewsApp();
         ASSERT_TRUE(home.isValid());
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(u"data"_qs)));
-        settings = std::make_unique<AppSettings>(home.filePath(u"store.conf"_qs));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(u"data"_s)));
+        settings = std::make_unique<AppSettings>(home.filePath(u"store.conf"_s));
         window = std::make_unique<PermissionWindow>(settings.get());
         window->trusted = [this] {
             ++queries;
             return trust;
         };
-        window->prompt = [this] { calls << u"prompt"_qs; };
-        window->openSettings = [this] { calls << u"open"_qs; };
+        window->prompt = [this] { calls << u"prompt"_s; };
+        window->openSettings = [this] { calls << u"open"_s; };
         window->startHover = [this] { ++hoverStarts; };
         QObject::connect(window.get(), &PermissionWindow::trustGranted, window.get(), [this] { ++trustedCalls; });
     }
@@ -60,8 +62,8 @@ TEST_F(PermissionTest, ShowsTheTextsAndPromptsBeforeOpeningSettings)
     EXPECT_EQ(window->window()->size(), QSize(460, 420));
     EXPECT_EQ(window->window()->minimumSize(), QSize(460, 320));
     const QImage shot = window->window()->grabWindow();
-    QDir().mkpath(u"views-png"_qs);
-    shot.save(u"views-png/permission.png"_qs);
+    QDir().mkpath(u"views-png"_s);
+    shot.save(u"views-png/permission.png"_s);
     const struct { const char *name; const QString &text; } texts[] = {
         {"permissionTitle", Copy::permissionTitle}, {"permissionBody", Copy::permissionBody},
         {"permissionSteps", Copy::permissionSteps}, {"openPrivacyButton", Copy::openPrivacy},
@@ -72,8 +74,8 @@ TEST_F(PermissionTest, ShowsTheTextsAndPromptsBeforeOpeningSettings)
     // No browser scripting here, so no automation explanation either.
     EXPECT_EQ(item("permissionNote"), nullptr);
     // Every line a Linux user reads: the session switch, the restart of running browsers.
-    EXPECT_TRUE(Copy::permissionSteps.contains(u"重新開啟"_qs));
-    for (const QString &foreign : {u"macOS"_qs, u"Mac"_qs, u"系統設定"_qs, u"App"_qs, u"+"_qs})
+    EXPECT_TRUE(Copy::permissionSteps.contains(u"重新開啟"_s));
+    for (const QString &foreign : {u"macOS"_s, u"Mac"_s, u"系統設定"_s, u"App"_s, u"+"_s})
         EXPECT_FALSE((Copy::permissionBody + Copy::permissionSteps + Copy::openPrivacy).contains(foreign))
             << foreign.toStdString();
     // Wrapped texts are never cut: each is as tall as its lines need.
@@ -83,7 +85,7 @@ TEST_F(PermissionTest, ShowsTheTextsAndPromptsBeforeOpeningSettings)
 
     QQuickItem *open = item("openPrivacyButton");
     QTest::mouseClick(window->window(), Qt::LeftButton, {}, open->mapToScene(QPointF(10, 10)).toPoint());
-    EXPECT_EQ(calls, (QStringList{u"prompt"_qs, u"open"_qs}));
+    EXPECT_EQ(calls, (QStringList{u"prompt"_s, u"open"_s}));
 }
 
 TEST_F(PermissionTest, TimerKeepsPollingWhileHiddenUntilTrustArrives)
@@ -95,11 +97,11 @@ TEST_F(PermissionTest, TimerKeepsPollingWhileHiddenUntilTrustArrives)
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(window->isPolling());
     EXPECT_TRUE(QTest::qWaitFor([&] { return queries >= 2; }, 3000)) << "polls while hidden";
-    EXPECT_FALSE(log().contains(u"permission granted"_qs));
+    EXPECT_FALSE(log().contains(u"permission granted"_s));
 
     trust = true;
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isPolling(); }, 2000));
-    EXPECT_TRUE(log().contains(u"Z AX trusted: true (permission granted)\n"_qs)) << log().toStdString();
+    EXPECT_TRUE(log().contains(u"Z AX trusted: true (permission granted)\n"_s)) << log().toStdString();
     EXPECT_EQ(hoverStarts, 1);
     EXPECT_EQ(trustedCalls, 1);
     EXPECT_FALSE(window->isVisible()) << "hidden at trust: no notice";
@@ -126,8 +128,8 @@ TEST_F(PermissionTest, TrustWhileShownSaysToRestartBrowsersThenHides)
     EXPECT_EQ(item("permissionBody")->property("text").toString(), Copy::permissionGrantedBody);
     EXPECT_FALSE(item("permissionSteps")->isVisible());
     EXPECT_FALSE(item("openPrivacyButton")->isVisible());
-    QDir().mkpath(u"views-png"_qs);
-    window->window()->grabWindow().save(u"views-png/permission-granted.png"_qs);
+    QDir().mkpath(u"views-png"_s);
+    window->window()->grabWindow().save(u"views-png/permission-granted.png"_s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000)) << "closes itself";
 
     // Shown again later (trust lost), it explains the steps afresh.

@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Points the XDG folders at a temporary home for the whole test.
@@ -26,8 +28,8 @@ protected:
     {
         ASSERT_TRUE(home.isValid());
         qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + u"/config"_qs).toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + u"/data"_qs).toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + u"/config"_s).toUtf8());
+        qputenv("XDG_DATA_HOME", (home.path() + u"/data"_s).toUtf8());
     }
     QTemporaryDir home;
 };
@@ -37,24 +39,24 @@ protected:
 TEST_F(ShellPlatform, AutostartEntryIsWrittenValidAndRemoved)
 {
     EXPECT_EQ(XdgAutostart::status(), XdgAutostart::Status::notRegistered);
-    const QString exe = home.path() + u"/My Apps/vandrel$1"_qs;
+    const QString exe = home.path() + u"/My Apps/vandrel$1"_s;
     XdgAutostart::registerApp(exe);
-    EXPECT_EQ(XdgAutostart::entryPath(), home.path() + u"/config/autostart/vandrel.desktop"_qs);
+    EXPECT_EQ(XdgAutostart::entryPath(), home.path() + u"/config/autostart/vandrel.desktop"_s);
     EXPECT_EQ(XdgAutostart::status(), XdgAutostart::Status::enabled);
 
     QFile entry(XdgAutostart::entryPath());
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(entry.readAll());
-    EXPECT_TRUE(text.contains(u"Exec=\""_qs + home.path() + u"/My Apps/vandrel\\$1\"\n"_qs)) << text.toStdString();
-    EXPECT_TRUE(text.contains(u"\nIcon=vandrel\n"_qs)) << "the application's own icon";
-    EXPECT_TRUE(text.contains(u"\nName=飛梭\nComment=把網頁上的影片和圖片存到你的電腦\n"_qs)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Exec=\""_s + home.path() + u"/My Apps/vandrel\\$1\"\n"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"\nIcon=vandrel\n"_s)) << "the application's own icon";
+    EXPECT_TRUE(text.contains(u"\nName=飛梭\nComment=把網頁上的影片和圖片存到你的電腦\n"_s)) << text.toStdString();
     entry.close();
     EXPECT_TRUE(XdgAutostart::isCurrent(exe));
-    EXPECT_FALSE(XdgAutostart::isCurrent(u"/usr/bin/vandrel"_qs)) << "another binary";
+    EXPECT_FALSE(XdgAutostart::isCurrent(u"/usr/bin/vandrel"_s)) << "another binary";
 
-    if (QFile::exists(u"/usr/bin/desktop-file-validate"_qs)) {
+    if (QFile::exists(u"/usr/bin/desktop-file-validate"_s)) {
         QProcess validate;
-        validate.start(u"/usr/bin/desktop-file-validate"_qs, {XdgAutostart::entryPath()});
+        validate.start(u"/usr/bin/desktop-file-validate"_s, {XdgAutostart::entryPath()});
         ASSERT_TRUE(validate.waitForFinished());
         EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
     }
@@ -72,11 +74,11 @@ TEST(XdgAutostartPaths, BuildFolderBinariesAreRecognised)
         QString path;
         bool inTree;
     } cases[] = {
-        {tree + u"/src/app/vandrel"_qs, true},
-        {tree + u"/./src/../src/app/vandrel"_qs, true},
-        {u"/usr/bin/vandrel"_qs, false},
-        {QDir::homePath() + u"/.local/bin/vandrel"_qs, false},
-        {tree + u"-other/vandrel"_qs, false},
+        {tree + u"/src/app/vandrel"_s, true},
+        {tree + u"/./src/../src/app/vandrel"_s, true},
+        {u"/usr/bin/vandrel"_s, false},
+        {QDir::homePath() + u"/.local/bin/vandrel"_s, false},
+        {tree + u"-other/vandrel"_s, false},
         {tree, false},
     };
     for (const auto &c : cases)
@@ -85,7 +87,7 @@ TEST(XdgAutostartPaths, BuildFolderBinariesAreRecognised)
 
 TEST_F(ShellPlatform, HiddenEntryCountsAsNotRegistered)
 {
-    XdgAutostart::registerApp(u"/usr/bin/vandrel"_qs);
+    XdgAutostart::registerApp(u"/usr/bin/vandrel"_s);
     QFile entry(XdgAutostart::entryPath());
     ASSERT_TRUE(entry.open(QIODevice::Append));
     entry.write("Hidden=true\n");
@@ -97,12 +99,12 @@ TEST_F(ShellPlatform, AutostartWriteFailureThrowsWithText)
 {
     // A plain file where the autostart folder should be makes every write fail,
     // whoever runs the test (root ignores permission bits).
-    QDir().mkpath(home.path() + u"/config"_qs);
-    QFile blocker(home.path() + u"/config/autostart"_qs);
+    QDir().mkpath(home.path() + u"/config"_s);
+    QFile blocker(home.path() + u"/config/autostart"_s);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     try {
-        XdgAutostart::registerApp(u"/usr/bin/vandrel"_qs);
+        XdgAutostart::registerApp(u"/usr/bin/vandrel"_s);
         FAIL() << "expected a failure";
     } catch (const std::runtime_error &e) {
         EXPECT_STRNE(e.what(), "");
@@ -112,7 +114,7 @@ TEST_F(ShellPlatform, AutostartWriteFailureThrowsWithText)
 TEST_F(ShellPlatform, SecondProcessDoesNotGetTheLock)
 {
     ASSERT_TRUE(SingleInstance::acquire());
-    EXPECT_TRUE(QFile::exists(AppPaths::support() + u"/instance.lock"_qs));
+    EXPECT_TRUE(QFile::exists(AppPaths::support() + u"/instance.lock"_s));
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0)
@@ -128,7 +130,7 @@ TEST_F(ShellPlatform, SecondProcessDoesNotGetTheLock)
 // when an older run left them open to others.
 TEST_F(ShellPlatform, LockFileAndFolderAreTheUsersOwn)
 {
-    const QString lock = AppPaths::support() + u"/instance.lock"_qs;
+    const QString lock = AppPaths::support() + u"/instance.lock"_s;
     QDir().mkpath(AppPaths::support());
     ASSERT_TRUE(QFile::setPermissions(AppPaths::support(), QFileDevice::Permissions(0x7755)));
     QFile old(lock);

@@ -38,6 +38,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 // Xvfb on a display of its own, so that no other test running at the same
 // time takes the focus from the panel (which closes it) or moves the pointer.
 // Ended at exit, by its process id.
@@ -107,8 +109,8 @@ public:
     {
         viewsApp();
         ASSERT_TRUE(home.isValid());
-        settings = std::make_unique<AppSettings>(home.filePath(u"store.conf"_qs));
-        settings->setDownloadDirectory(QDir::homePath() + u"/Downloads/飛梭"_qs);
+        settings = std::make_unique<AppSettings>(home.filePath(u"store.conf"_s));
+        settings->setDownloadDirectory(QDir::homePath() + u"/Downloads/飛梭"_s);
         tools = std::make_unique<ToolInstaller>(ToolInstaller::Sources{});
         manager = std::make_unique<DownloadManager>(settings.get(), tools.get(), standStillParts());
         panel = std::make_unique<DropdownPanel>(manager.get(), settings.get(), tools.get());
@@ -173,9 +175,9 @@ public:
     QImage grab(const QString &pngName)
     {
         QImage image = panel->window()->grabWindow();
-        const QString dir = QDir::current().filePath(u"views-png"_qs);
+        const QString dir = QDir::current().filePath(u"views-png"_s);
         QDir().mkpath(dir);
-        image.save(dir + u"/"_qs + pngName);
+        image.save(dir + u"/"_s + pngName);
         return image;
     }
 

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QTranslator>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct RowCase
@@ -46,27 +48,27 @@ QByteArray pngOf(const QColor &colour)
 TEST_F(ViewsTest, EmptyQueueShowsItsTextAndNoList)
 {
     showPanel();
-    grab(u"empty-queue.png"_qs);
-    EXPECT_TRUE(find(u"mainPage"_qs)->isVisible());
-    EXPECT_TRUE(find(u"emptyQueueText"_qs)->isVisible());
-    EXPECT_EQ(find(u"emptyQueueText"_qs)->property("text").toString(), Copy::emptyQueue);
-    EXPECT_FALSE(find(u"queueList"_qs)->isVisible());
-    EXPECT_EQ(find(u"folderPath"_qs)->property("text").toString(), u"~/Downloads/飛梭"_qs);
+    grab(u"empty-queue.png"_s);
+    EXPECT_TRUE(find(u"mainPage"_s)->isVisible());
+    EXPECT_TRUE(find(u"emptyQueueText"_s)->isVisible());
+    EXPECT_EQ(find(u"emptyQueueText"_s)->property("text").toString(), Copy::emptyQueue);
+    EXPECT_FALSE(find(u"queueList"_s)->isVisible());
+    EXPECT_EQ(find(u"folderPath"_s)->property("text").toString(), u"~/Downloads/飛梭"_s);
 
     // The first item replaces the text by the list.
-    addItem(u"https://www.youtube.com/watch?v=aaaaaaaaaaa"_qs);
+    addItem(u"https://www.youtube.com/watch?v=aaaaaaaaaaa"_s);
     QTest::qWait(50);
-    EXPECT_FALSE(find(u"emptyQueueText"_qs)->isVisible());
-    EXPECT_TRUE(find(u"queueList"_qs)->isVisible());
+    EXPECT_FALSE(find(u"emptyQueueText"_s)->isVisible());
+    EXPECT_TRUE(find(u"queueList"_s)->isVisible());
 }
 
 TEST_F(ViewsTest, OneRowPerStatusWithItsColoursButtonsAndBar)
 {
-    FixtureServer server({u"thumbs.example-cdn.com"_qs});
+    FixtureServer server({u"thumbs.example-cdn.com"_s});
     server.mapHostsToLoopback();
-    server.routeText(u"thumbs.example-cdn.com"_qs, u"/t.png"_qs, pngOf(QColor(200, 30, 160)));
+    server.routeText(u"thumbs.example-cdn.com"_s, u"/t.png"_s, pngOf(QColor(200, 30, 160)));
 
-    const QString file = home.filePath(u"clip.mp4"_qs);
+    const QString file = home.filePath(u"clip.mp4"_s);
     {
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -88,22 +90,22 @@ TEST_F(ViewsTest, OneRowPerStatusWithItsColoursButtonsAndBar)
         item->setSpeedText(QString::fromLatin1(c.speed));
         if (c.withFile) {
             item->setFilePath(file);
-            item->setFilename(u"一段很長很長的影片名稱_開頭在這裡_中間還有很多字_結尾在這裡.mp4"_qs);
-            item->setThumbnailURL(u"https://thumbs.example-cdn.com/t.png"_qs);
+            item->setFilename(u"一段很長很長的影片名稱_開頭在這裡_中間還有很多字_結尾在這裡.mp4"_s);
+            item->setThumbnailURL(u"https://thumbs.example-cdn.com/t.png"_s);
         }
     }
     showPanel();
     // The thumbnail arrives on its own time.
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        for (QQuickItem *image : findAll(u"rowThumbImage"_qs))
+        for (QQuickItem *image : findAll(u"rowThumbImage"_s))
             if (image->property("status").toInt() == 1)
                 return true;
         return false;
     }, 10000));
     QTest::qWait(50);
-    const QImage shot = grab(u"queue-rows.png"_qs);
+    const QImage shot = grab(u"queue-rows.png"_s);
 
-    const QList<QQuickItem *> rows = findAll(u"queueRow"_qs);
+    const QList<QQuickItem *> rows = findAll(u"queueRow"_s);
     ASSERT_EQ(rows.size(), 6);
     const QColor accent = viewColour("accent"), green = viewColour("green"), red = viewColour("red");
     int checked = 0;
@@ -120,19 +122,19 @@ TEST_F(ViewsTest, OneRowPerStatusWithItsColoursButtonsAndBar)
         // Drawn over the tile, the secondary colour's alpha reads as a grey.
         const QColor grey = QColor::fromRgbF(0.5f, 0.5f, 0.5f);
         EXPECT_EQ(nearest(inkColour(shot, rectIn(shot, word)),
-                          {{u"accent"_qs, accent}, {u"green"_qs, green}, {u"red"_qs, red}, {u"secondary"_qs, grey}}),
+                          {{u"accent"_s, accent}, {u"green"_s, green}, {u"red"_s, red}, {u"secondary"_s, grey}}),
                   QString::fromLatin1(expected))
             << "status word colour";
 
         const QString detail = inside(row, "rowDetail")->property("text").toString();
-        EXPECT_TRUE(detail.startsWith(u" · YouTube"_qs)) << detail.toStdString();
+        EXPECT_TRUE(detail.startsWith(u" · YouTube"_s)) << detail.toStdString();
         if (status == DownloadStatus::running && progress == 0.5) {
-            EXPECT_EQ(detail, u" · YouTube · 2.1 MB/s"_qs);
+            EXPECT_EQ(detail, u" · YouTube · 2.1 MB/s"_s);
         }
         if (status == DownloadStatus::completed) {
-            EXPECT_EQ(detail, u" · YouTube · 5.3 MB"_qs);
+            EXPECT_EQ(detail, u" · YouTube · 5.3 MB"_s);
             const QString name = inside(row, "rowName")->property("text").toString();
-            EXPECT_TRUE(name.endsWith(u".mp4"_qs));
+            EXPECT_TRUE(name.endsWith(u".mp4"_s));
             EXPECT_EQ(inside(row, "rowThumbImage")->property("status").toInt(), 1) << "thumbnail loaded";
             EXPECT_GT(pixelsNear(shot, rectIn(shot, inside(row, "rowThumb")), QColor(200, 30, 160)), 200);
         }
@@ -171,21 +173,21 @@ TEST_F(ViewsTest, SettingsPageFollowsTheSettings)
     settings->setStatusNote(Copy::loginItemFailed);
     showPanel();
     QTest::mouseClick(panel->window(), Qt::LeftButton, {},
-                      find(u"settingsButton"_qs)->mapToScene(QPointF(6, 6)).toPoint());
+                      find(u"settingsButton"_s)->mapToScene(QPointF(6, 6)).toPoint());
     QTest::qWait(100);
-    ASSERT_TRUE(find(u"settingsPage"_qs)->isVisible());
-    EXPECT_FALSE(find(u"mainPage"_qs)->isVisible());
-    grab(u"settings.png"_qs);
+    ASSERT_TRUE(find(u"settingsPage"_s)->isVisible());
+    EXPECT_FALSE(find(u"mainPage"_s)->isVisible());
+    grab(u"settings.png"_s);
 
-    EXPECT_EQ(find(u"concurrentLabel"_qs)->property("text").toString(), Copy::concurrent + u"：3"_qs);
+    EXPECT_EQ(find(u"concurrentLabel"_s)->property("text").toString(), Copy::concurrent + u"：3"_s);
     settings->setMaxConcurrent(6);
-    EXPECT_EQ(find(u"concurrentLabel"_qs)->property("text").toString(), Copy::concurrent + u"：6"_qs);
-    EXPECT_FALSE(find(u"concurrentUp"_qs)->isEnabled());
-    EXPECT_TRUE(find(u"concurrentDown"_qs)->isEnabled());
+    EXPECT_EQ(find(u"concurrentLabel"_s)->property("text").toString(), Copy::concurrent + u"：6"_s);
+    EXPECT_FALSE(find(u"concurrentUp"_s)->isEnabled());
+    EXPECT_TRUE(find(u"concurrentDown"_s)->isEnabled());
     settings->setMaxConcurrent(1);
-    EXPECT_FALSE(find(u"concurrentDown"_qs)->isEnabled());
+    EXPECT_FALSE(find(u"concurrentDown"_s)->isEnabled());
 
-    QQuickItem *picker = find(u"cookiePicker"_qs);
+    QQuickItem *picker = find(u"cookiePicker"_s);
     const auto titlesOf = [picker] {
         QStringList titles;
         for (int i = 0; i < picker->property("count").toInt(); ++i) {
@@ -195,67 +197,67 @@ TEST_F(ViewsTest, SettingsPageFollowsTheSettings)
         }
         return titles;
     };
-    EXPECT_EQ(titlesOf(), (QStringList{u"不使用"_qs, u"Chrome"_qs, u"Chromium"_qs, u"Firefox"_qs}));
-    settings->setCookieBrowserRaw(u"firefox"_qs);
+    EXPECT_EQ(titlesOf(), (QStringList{u"不使用"_s, u"Chrome"_s, u"Chromium"_s, u"Firefox"_s}));
+    settings->setCookieBrowserRaw(u"firefox"_s);
     EXPECT_EQ(picker->property("currentIndex").toInt(), 3);
     // A Safari choice stored earlier is shown as it is, after the offered ones.
-    settings->setCookieBrowserRaw(u"safari"_qs);
-    EXPECT_EQ(titlesOf(), (QStringList{u"不使用"_qs, u"Chrome"_qs, u"Chromium"_qs, u"Firefox"_qs, u"Safari"_qs}));
+    settings->setCookieBrowserRaw(u"safari"_s);
+    EXPECT_EQ(titlesOf(), (QStringList{u"不使用"_s, u"Chrome"_s, u"Chromium"_s, u"Firefox"_s, u"Safari"_s}));
     EXPECT_EQ(picker->property("currentIndex").toInt(), 4);
 
-    EXPECT_TRUE(findAll(u"automationButton"_qs).isEmpty()) << "no browser scripting on this desktop";
-    EXPECT_EQ(find(u"settingsFolderPath"_qs)->property("text").toString(), u"~/Downloads/飛梭"_qs);
-    EXPECT_TRUE(find(u"statusNote"_qs)->isVisible());
+    EXPECT_TRUE(findAll(u"automationButton"_s).isEmpty()) << "no browser scripting on this desktop";
+    EXPECT_EQ(find(u"settingsFolderPath"_s)->property("text").toString(), u"~/Downloads/飛梭"_s);
+    EXPECT_TRUE(find(u"statusNote"_s)->isVisible());
     settings->setStatusNote(QString());
-    EXPECT_FALSE(find(u"statusNote"_qs)->isVisible());
-    EXPECT_EQ(find(u"toolsMessage"_qs)->isVisible(), !tools->message().isEmpty());
-    EXPECT_EQ(find(u"installButton"_qs)->isEnabled(), !tools->busy());
-    EXPECT_TRUE(find(u"ytDlpStatus"_qs)->property("text").toString().startsWith(u"yt-dlp："_qs));
+    EXPECT_FALSE(find(u"statusNote"_s)->isVisible());
+    EXPECT_EQ(find(u"toolsMessage"_s)->isVisible(), !tools->message().isEmpty());
+    EXPECT_EQ(find(u"installButton"_s)->isEnabled(), !tools->busy());
+    EXPECT_TRUE(find(u"ytDlpStatus"_s)->property("text").toString().startsWith(u"yt-dlp："_s));
 
     // Page images arriving meanwhile wait behind the settings page.
-    manager->setPageImageNote(u"note"_qs);
+    manager->setPageImageNote(u"note"_s);
     QTest::qWait(20);
-    EXPECT_TRUE(find(u"settingsPage"_qs)->isVisible());
+    EXPECT_TRUE(find(u"settingsPage"_s)->isVisible());
     QTest::mouseClick(panel->window(), Qt::LeftButton, {},
-                      find(u"settingsBack"_qs)->mapToScene(QPointF(6, 6)).toPoint());
+                      find(u"settingsBack"_s)->mapToScene(QPointF(6, 6)).toPoint());
     QTest::qWait(50);
-    EXPECT_TRUE(find(u"imagePage"_qs)->isVisible());
+    EXPECT_TRUE(find(u"imagePage"_s)->isVisible());
 }
 
 TEST_F(ViewsTest, ImagePageTicksAndDownloadsInListOrder)
 {
-    FixtureServer server({u"img.gallery-test.com"_qs});
+    FixtureServer server({u"img.gallery-test.com"_s});
     server.mapHostsToLoopback();
-    server.routeText(u"img.gallery-test.com"_qs, u"/a.png"_qs, pngOf(QColor(20, 160, 220)));
-    const PageImage first{u"https://img.gallery-test.com/a.png"_qs, {u"https://img.gallery-test.com/a.png"_qs}, 800,
-                          u"港口的清晨"_qs};
-    const PageImage second{u"https://img.gallery-test.com/b.png"_qs, {u"https://img.gallery-test.com/b.png"_qs}, 640,
+    server.routeText(u"img.gallery-test.com"_s, u"/a.png"_s, pngOf(QColor(20, 160, 220)));
+    const PageImage first{u"https://img.gallery-test.com/a.png"_s, {u"https://img.gallery-test.com/a.png"_s}, 800,
+                          u"港口的清晨"_s};
+    const PageImage second{u"https://img.gallery-test.com/b.png"_s, {u"https://img.gallery-test.com/b.png"_s}, 640,
                            QString()};
     manager->setPageImages({first, second});
     showPanel();
-    ASSERT_TRUE(find(u"imagePage"_qs)->isVisible());
-    grab(u"image-page.png"_qs);
+    ASSERT_TRUE(find(u"imagePage"_s)->isVisible());
+    grab(u"image-page.png"_s);
 
-    QList<QQuickItem *> boxes = findAll(u"imageCheck"_qs);
+    QList<QQuickItem *> boxes = findAll(u"imageCheck"_s);
     ASSERT_EQ(boxes.size(), 2);
     std::sort(boxes.begin(), boxes.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
     const auto labelOf = [](QQuickItem *box) {
-        return ViewsTest::findIn(box, u"imageLabel"_qs)->property("text").toString();
+        return ViewsTest::findIn(box, u"imageLabel"_s)->property("text").toString();
     };
-    EXPECT_EQ(labelOf(boxes[0]), u"港口的清晨"_qs);
+    EXPECT_EQ(labelOf(boxes[0]), u"港口的清晨"_s);
     EXPECT_EQ(labelOf(boxes[1]), second.url) << "an empty alternative text shows the address";
 
-    QQuickItem *selected = find(u"downloadSelected"_qs);
-    EXPECT_EQ(selected->property("text").toString(), Copy::downloadSelected + u" 0"_qs);
+    QQuickItem *selected = find(u"downloadSelected"_s);
+    EXPECT_EQ(selected->property("text").toString(), Copy::downloadSelected + u" 0"_s);
     EXPECT_FALSE(selected->isEnabled());
-    EXPECT_TRUE(find(u"downloadAll"_qs)->isEnabled());
+    EXPECT_TRUE(find(u"downloadAll"_s)->isEnabled());
 
     // Ticked second first; the queue still gets them in list order.
     for (QQuickItem *box : {boxes[1], boxes[0]}) {
         QTest::mouseClick(panel->window(), Qt::LeftButton, {}, box->mapToScene(QPointF(8, box->height() / 2)).toPoint());
         QTest::qWait(30);
     }
-    EXPECT_EQ(selected->property("text").toString(), Copy::downloadSelected + u" 2"_qs);
+    EXPECT_EQ(selected->property("text").toString(), Copy::downloadSelected + u" 2"_s);
     QTest::mouseClick(panel->window(), Qt::LeftButton, {}, selected->mapToScene(QPointF(10, 10)).toPoint());
     QTest::qWait(50);
     ASSERT_EQ(manager->items().size(), 2);
@@ -263,52 +265,52 @@ TEST_F(ViewsTest, ImagePageTicksAndDownloadsInListOrder)
     EXPECT_EQ(manager->items()[1]->sourceURL(), first.url);
     EXPECT_EQ(manager->items()[0]->sourceURL(), second.url);
     EXPECT_TRUE(manager->pageImages().isEmpty());
-    EXPECT_TRUE(find(u"mainPage"_qs)->isVisible()) << "no note: back to the main page";
+    EXPECT_TRUE(find(u"mainPage"_s)->isVisible()) << "no note: back to the main page";
 
     // With a note the page stays, with an empty list and both buttons off.
     manager->setPageImages({first});
-    manager->setPageImageNote(u"note"_qs);
+    manager->setPageImageNote(u"note"_s);
     QTest::qWait(30);
-    QTest::mouseClick(panel->window(), Qt::LeftButton, {}, find(u"downloadAll"_qs)->mapToScene(QPointF(10, 10)).toPoint());
+    QTest::mouseClick(panel->window(), Qt::LeftButton, {}, find(u"downloadAll"_s)->mapToScene(QPointF(10, 10)).toPoint());
     QTest::qWait(50);
     EXPECT_EQ(manager->items().size(), 3);
-    EXPECT_TRUE(find(u"imagePage"_qs)->isVisible());
-    EXPECT_FALSE(find(u"downloadAll"_qs)->isEnabled());
-    EXPECT_FALSE(find(u"downloadSelected"_qs)->isEnabled());
-    EXPECT_TRUE(find(u"imageNote"_qs)->isVisible());
+    EXPECT_TRUE(find(u"imagePage"_s)->isVisible());
+    EXPECT_FALSE(find(u"downloadAll"_s)->isEnabled());
+    EXPECT_FALSE(find(u"downloadSelected"_s)->isEnabled());
+    EXPECT_TRUE(find(u"imageNote"_s)->isVisible());
 
     // Back clears the note too.
-    QTest::mouseClick(panel->window(), Qt::LeftButton, {}, find(u"imagesBack"_qs)->mapToScene(QPointF(6, 6)).toPoint());
+    QTest::mouseClick(panel->window(), Qt::LeftButton, {}, find(u"imagesBack"_s)->mapToScene(QPointF(6, 6)).toPoint());
     QTest::qWait(50);
     EXPECT_EQ(manager->pageImageNote(), std::nullopt);
-    EXPECT_TRUE(find(u"mainPage"_qs)->isVisible());
+    EXPECT_TRUE(find(u"mainPage"_s)->isVisible());
 }
 
 TEST_F(ViewsTest, HoverSwitchWritesTheSettingAndFollowsIt)
 {
     showPanel();
-    QQuickItem *glyph = find(u"hoverGlyph"_qs);
-    EXPECT_EQ(glyph->property("name").toString(), u"cursorarrow"_qs);
-    QQuickItem *toggle = find(u"hoverSwitch"_qs);
+    QQuickItem *glyph = find(u"hoverGlyph"_s);
+    EXPECT_EQ(glyph->property("name").toString(), u"cursorarrow"_s);
+    QQuickItem *toggle = find(u"hoverSwitch"_s);
     QTest::mouseClick(panel->window(), Qt::LeftButton, {},
                       toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
     QTest::qWait(50);
     EXPECT_FALSE(settings->hoverEnabled());
-    EXPECT_EQ(glyph->property("name").toString(), u"pause.circle"_qs);
+    EXPECT_EQ(glyph->property("name").toString(), u"pause.circle"_s);
     settings->setHoverEnabled(true);
     EXPECT_TRUE(toggle->property("checked").toBool());
-    EXPECT_EQ(glyph->property("name").toString(), u"cursorarrow"_qs);
+    EXPECT_EQ(glyph->property("name").toString(), u"cursorarrow"_s);
 }
 
 TEST_F(ViewsTest, HoverSwitchHintsWhileAccessibilityIsOff)
 {
     showPanel();
-    QQuickItem *hint = find(u"hoverAccessHint"_qs);
+    QQuickItem *hint = find(u"hoverAccessHint"_s);
     EXPECT_FALSE(hint->isVisible()) << "trusted by default";
     panel->setAccessTrusted(false);
     EXPECT_TRUE(hint->isVisible());
     EXPECT_EQ(hint->property("text").toString(), Copy::hoverNeedsAccess);
-    grab(u"hover-access-hint.png"_qs);
+    grab(u"hover-access-hint.png"_s);
     settings->setHoverEnabled(false);
     EXPECT_FALSE(hint->isVisible()) << "switched off: nothing to explain";
     settings->setHoverEnabled(true);
@@ -325,9 +327,9 @@ TEST_F(ViewsTest, FolderChooserSetsTheDownloadFolderOrNothing)
     QTemporaryDir chosen;
     settings->setDownloadDirectory(current.path());
     showPanel();
-    QTest::mouseClick(panel->window(), Qt::LeftButton, {}, find(u"settingsButton"_qs)->mapToScene(QPointF(6, 6)).toPoint());
+    QTest::mouseClick(panel->window(), Qt::LeftButton, {}, find(u"settingsButton"_s)->mapToScene(QPointF(6, 6)).toPoint());
     QTest::qWait(50);
-    QQuickItem *button = find(u"chooseFolderButton"_qs);
+    QQuickItem *button = find(u"chooseFolderButton"_s);
     const QPoint at = button->mapToScene(QPointF(10, 10)).toPoint();
     const auto canonical = [](const QString &path) { return QFileInfo(path).canonicalFilePath(); };
 
@@ -345,7 +347,7 @@ TEST_F(ViewsTest, FolderChooserSetsTheDownloadFolderOrNothing)
             EXPECT_EQ(canonical(dialog->directory().absolutePath()), canonical(startsIn)) << "opens at the download folder";
             const QString lookIn = dialog->labelText(QFileDialog::LookIn);
             EXPECT_FALSE(lookIn.isEmpty());
-            EXPECT_NE(lookIn, u"Look in:"_qs) << "Qt's labels are translated";
+            EXPECT_NE(lookIn, u"Look in:"_s) << "Qt's labels are translated";
             if (accept) {
                 // With nothing typed, a folder chooser answers the folder it shows.
                 dialog->setDirectory(chosen.path());
@@ -369,10 +371,10 @@ TEST_F(ViewsTest, FolderChooserSetsTheDownloadFolderOrNothing)
     EXPECT_EQ(settings->downloadDirectory(), current.path()) << "cancelled";
 
     // A download folder not made yet: the chooser opens at its nearest existing parent.
-    settings->setDownloadDirectory(current.filePath(u"not/yet"_qs));
+    settings->setDownloadDirectory(current.filePath(u"not/yet"_s));
     showPanel();
     answer(true, current.path());
-    QTest::mouseClick(panel->window(), Qt::LeftButton, {}, find(u"chooseFolderButton"_qs)->mapToScene(QPointF(10, 10)).toPoint());
+    QTest::mouseClick(panel->window(), Qt::LeftButton, {}, find(u"chooseFolderButton"_s)->mapToScene(QPointF(10, 10)).toPoint());
     QTest::qWait(100);
     EXPECT_TRUE(answered);
     EXPECT_EQ(canonical(settings->downloadDirectory()), canonical(chosen.path()));
@@ -382,23 +384,23 @@ TEST_F(ViewsTest, FolderChooserSetsTheDownloadFolderOrNothing)
 
 TEST_F(ViewsTest, ThumbnailsComeOnlyFromPublicAddresses)
 {
-    FixtureServer server({u"thumbs.example-cdn.com"_qs});
+    FixtureServer server({u"thumbs.example-cdn.com"_s});
     server.mapHostsToLoopback();
-    server.routeText(u"*"_qs, u"/t.png"_qs, pngOf(QColor(200, 30, 160)));
+    server.routeText(u"*"_s, u"/t.png"_s, pngOf(QColor(200, 30, 160)));
     const char *addresses[] = {
         "https://thumbs.example-cdn.com/t.png", "http://127.0.0.1:%1/t.png", "http://localhost:%1/t.png",
         "file:///etc/hostname", "not a url at all",
     };
     for (const char *one : addresses) {
-        DownloadItem *item = addItem(u"https://www.youtube.com/watch?v=ttttttttttt"_qs);
+        DownloadItem *item = addItem(u"https://www.youtube.com/watch?v=ttttttttttt"_s);
         QString address = QString::fromLatin1(one);
-        address.replace(u"%1"_qs, QString::number(server.httpPort()));
+        address.replace(u"%1"_s, QString::number(server.httpPort()));
         item->setThumbnailURL(address);
     }
     showPanel();
     // Every image has either arrived or failed (1 ready, 3 error).
     const auto settled = [&] {
-        for (QQuickItem *image : findAll(u"rowThumbImage"_qs)) {
+        for (QQuickItem *image : findAll(u"rowThumbImage"_s)) {
             const int status = image->property("status").toInt();
             if (status != 1 && status != 3 && !image->property("source").toString().isEmpty())
                 return false;
@@ -406,9 +408,9 @@ TEST_F(ViewsTest, ThumbnailsComeOnlyFromPublicAddresses)
         return true;
     };
     EXPECT_TRUE(QTest::qWaitFor(settled, 10000));
-    grab(u"thumbnails.png"_qs);
+    grab(u"thumbnails.png"_s);
     int loaded = 0;
-    for (QQuickItem *row : findAll(u"queueRow"_qs)) {
+    for (QQuickItem *row : findAll(u"queueRow"_s)) {
         const bool ready = inside(row, "rowThumbImage")->property("status").toInt() == 1;
         loaded += ready;
         if (!ready) {
@@ -426,12 +428,12 @@ TEST_F(ViewsTest, ThumbnailsComeOnlyFromPublicAddresses)
 // it stands, and an image it names is never fetched by the view itself.
 TEST_F(ViewsTest, OutsideTextsShowAsPlainTextAndFetchNothing)
 {
-    FixtureServer server({u"thumbs.example-cdn.com"_qs});
+    FixtureServer server({u"thumbs.example-cdn.com"_s});
     server.mapHostsToLoopback();
-    server.routeText(u"*"_qs, u"/t.png"_qs, pngOf(QColor(200, 30, 160)));
-    server.routeText(u"*"_qs, u"/markup.png"_qs, pngOf(QColor(20, 30, 160)));
+    server.routeText(u"*"_s, u"/t.png"_s, pngOf(QColor(200, 30, 160)));
+    server.routeText(u"*"_s, u"/markup.png"_s, pngOf(QColor(20, 30, 160)));
     const QString markup =
-        u"<img src=\"http://127.0.0.1:%1/markup.png\"><b>粗體</b>"_qs.arg(server.httpPort());
+        u"<img src=\"http://127.0.0.1:%1/markup.png\"><b>粗體</b>"_s.arg(server.httpPort());
 
     // Every text item of the dropdown shown now.
     const auto expectAllPlain = [&] {
@@ -453,39 +455,39 @@ TEST_F(ViewsTest, OutsideTextsShowAsPlainTextAndFetchNothing)
             << text->parentItem()->objectName().toStdString() << ": " << text->property("text").toString().toStdString();
     };
 
-    DownloadItem *item = addItem(u"https://www.youtube.com/watch?v=ppppppppppp"_qs);
+    DownloadItem *item = addItem(u"https://www.youtube.com/watch?v=ppppppppppp"_s);
     item->setTitle(markup);
-    item->setThumbnailURL(u"https://thumbs.example-cdn.com/t.png"_qs);
+    item->setThumbnailURL(u"https://thumbs.example-cdn.com/t.png"_s);
     showPanel();
     expectAllPlain();
-    EXPECT_EQ(find(u"rowName"_qs)->property("text").toString(), markup);
+    EXPECT_EQ(find(u"rowName"_s)->property("text").toString(), markup);
     // The row's own thumbnail arrives through the same server; the markup's image is never asked for.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return find(u"rowThumbImage"_qs)->property("status").toInt() == 1; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find(u"rowThumbImage"_s)->property("status").toInt() == 1; }, 10000));
 
-    manager->setPageImages({PageImage{u"https://thumbs.example-cdn.com/p.png"_qs,
-                                      {u"https://thumbs.example-cdn.com/p.png"_qs}, 640, markup}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findIn(panel->window()->rootObject(), u"imageLabel"_qs); }, 5000));
-    EXPECT_EQ(find(u"imageLabel"_qs)->property("text").toString(), markup);
+    manager->setPageImages({PageImage{u"https://thumbs.example-cdn.com/p.png"_s,
+                                      {u"https://thumbs.example-cdn.com/p.png"_s}, 640, markup}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findIn(panel->window()->rootObject(), u"imageLabel"_s); }, 5000));
+    EXPECT_EQ(find(u"imageLabel"_s)->property("text").toString(), markup);
     expectAllPlain();
     for (const auto &request : server.requests())
-        EXPECT_FALSE(request.target.startsWith(u"/markup.png"_qs));
+        EXPECT_FALSE(request.target.startsWith(u"/markup.png"_s));
 }
 
 // At quit the views go with a thumbnail still on its way: the fetch is given
 // up, not waited for to its own time limits (25 and 40 seconds).
 TEST_F(ViewsTest, ClosingGivesUpAThumbnailInFlight)
 {
-    FixtureServer server({u"thumbs.example-cdn.com"_qs});
+    FixtureServer server({u"thumbs.example-cdn.com"_s});
     server.mapHostsToLoopback();
     FixtureServer::Response never;
     never.body = pngOf(QColor(10, 10, 10));
     never.delaySeconds = 120;
-    server.route(u"thumbs.example-cdn.com"_qs, u"/never.png"_qs, never);
-    DownloadItem *item = addItem(u"https://www.youtube.com/watch?v=nnnnnnnnnnn"_qs);
-    item->setThumbnailURL(u"https://thumbs.example-cdn.com/never.png"_qs);
+    server.route(u"thumbs.example-cdn.com"_s, u"/never.png"_s, never);
+    DownloadItem *item = addItem(u"https://www.youtube.com/watch?v=nnnnnnnnnnn"_s);
+    item->setThumbnailURL(u"https://thumbs.example-cdn.com/never.png"_s);
     showPanel();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !server.requestsTo(u"thumbs.example-cdn.com"_qs, u"/never.png"_qs).isEmpty(); }, 10000));
+        [&] { return !server.requestsTo(u"thumbs.example-cdn.com"_s, u"/never.png"_s).isEmpty(); }, 10000));
 
     QElapsedTimer closing;
     closing.start();

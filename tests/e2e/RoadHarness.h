@@ -35,6 +35,8 @@
 #include <thread>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 #if defined(__SANITIZE_THREAD__)
 // Qt and libdbus come from the system without race-checker instrumentation:
 // it cannot see their locks (a notice's bus traffic, Qt's posted events), so
@@ -71,32 +73,32 @@ inline QByteArray jpegBytes(qsizetype size)
 class RoadTest : public ::testing::Test
 {
 protected:
-    static inline const QString mediaHost = u"media.example.com"_qs;
+    static inline const QString mediaHost = u"media.example.com"_s;
 
     static void SetUpTestSuite()
     {
         roadApp();
         root = new QTemporaryDir;
         ASSERT_TRUE(root->isValid());
-        QDir(root->path()).mkpath(u"tmp"_qs);
-        QDir(root->path()).mkpath(u"config/yt-dlp"_qs);
-        QDir(root->path()).mkpath(u"media"_qs);
+        QDir(root->path()).mkpath(u"tmp"_s);
+        QDir(root->path()).mkpath(u"config/yt-dlp"_s);
+        QDir(root->path()).mkpath(u"media"_s);
         for (const char *name : redirected)
             saved.emplace_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
-        qputenv("TMPDIR", QFile::encodeName(root->filePath(u"tmp"_qs)));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root->filePath(u"config"_qs)));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(root->filePath(u"data"_qs)));
+        qputenv("TMPDIR", QFile::encodeName(root->filePath(u"tmp"_s)));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root->filePath(u"config"_s)));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(root->filePath(u"data"_s)));
 
         server = new FixtureServer;
         server->mapHostsToLoopback();
-        QFile config(root->filePath(u"config/yt-dlp/config"_qs));
+        QFile config(root->filePath(u"config/yt-dlp/config"_s));
         ASSERT_TRUE(config.open(QIODevice::WriteOnly));
         config.write("--proxy " + server->proxyURL().toUtf8() + "\n--no-check-certificates\n");
         config.close();
 
-        ASSERT_TRUE(ffmpeg({u"-f"_qs, u"lavfi"_qs, u"-i"_qs, u"testsrc=size=320x240:rate=25"_qs, u"-f"_qs, u"lavfi"_qs,
-                            u"-i"_qs, u"sine=frequency=440"_qs, u"-t"_qs, u"4"_qs, u"-c:v"_qs, u"libx264"_qs,
-                            u"-preset"_qs, u"ultrafast"_qs, u"-c:a"_qs, u"aac"_qs, u"-movflags"_qs, u"+faststart"_qs,
+        ASSERT_TRUE(ffmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=320x240:rate=25"_s, u"-f"_s, u"lavfi"_s,
+                            u"-i"_s, u"sine=frequency=440"_s, u"-t"_s, u"4"_s, u"-c:v"_s, u"libx264"_s,
+                            u"-preset"_s, u"ultrafast"_s, u"-c:a"_s, u"aac"_s, u"-movflags"_s, u"+faststart"_s,
                             clipFile()}));
 
         // A child run of the program (the crash test) shares its parent's bus and recorder.
@@ -104,7 +106,7 @@ protected:
             return;
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
         recorder = new QProcess;
-        recorder->start(u"/usr/bin/python3"_qs,
+        recorder->start(u"/usr/bin/python3"_s,
                         {QStringLiteral(VANDREL_SOURCE_DIR "/tests/support/notification_recorder.py"), noticeFile()});
         ASSERT_TRUE(recorder->waitForStarted(10000));
         while (!recorder->canReadLine())
@@ -137,9 +139,9 @@ protected:
     {
         server->reset();
         ASSERT_TRUE(store.isValid());
-        settings = std::make_unique<AppSettings>(store.filePath(u"settings.conf"_qs));
+        settings = std::make_unique<AppSettings>(store.filePath(u"settings.conf"_s));
         settings->setDownloadDirectory(downloads());
-        tools = std::make_unique<ToolInstaller>(ToolInstaller::Sources{{}, {}, {}, {u"/usr/bin"_qs}});
+        tools = std::make_unique<ToolInstaller>(ToolInstaller::Sources{{}, {}, {}, {u"/usr/bin"_s}});
         // The shell's start-up install, on a background thread of the test's
         // own so that the checker sees where it starts and ends.
         std::atomic<bool> installed = false;
@@ -166,14 +168,14 @@ protected:
     static bool ffmpeg(const QStringList &arguments)
     {
         QProcess process;
-        process.start(u"/usr/bin/ffmpeg"_qs,
-                      QStringList{u"-hide_banner"_qs, u"-loglevel"_qs, u"error"_qs, u"-y"_qs} + arguments);
+        process.start(u"/usr/bin/ffmpeg"_s,
+                      QStringList{u"-hide_banner"_s, u"-loglevel"_s, u"error"_s, u"-y"_s} + arguments);
         return process.waitForFinished(300000) && process.exitCode() == 0;
     }
 
-    QString downloads() const { return store.filePath(u"downloads"_qs); }
-    static QString clipFile() { return root->filePath(u"media/clip.mp4"_qs); }
-    static QString noticeFile() { return root->filePath(u"notices.jsonl"_qs); }
+    QString downloads() const { return store.filePath(u"downloads"_s); }
+    static QString clipFile() { return root->filePath(u"media/clip.mp4"_s); }
+    static QString noticeFile() { return root->filePath(u"notices.jsonl"_s); }
 
     // The newest item after a paste that must be accepted.
     DownloadItem *paste(const QString &link)
@@ -208,9 +210,9 @@ protected:
     {
         QStringList out;
         for (const QString &name : folderEntries())
-            if (name.startsWith(u".vrl-"_qs) || name.endsWith(u".part"_qs) || name.endsWith(u".ytdl"_qs))
+            if (name.startsWith(u".vrl-"_s) || name.endsWith(u".part"_s) || name.endsWith(u".ytdl"_s))
                 out << name;
-        for (const QString &name : QDir(QDir::tempPath()).entryList({u"vr-*"_qs}, QDir::AllEntries | QDir::Hidden))
+        for (const QString &name : QDir(QDir::tempPath()).entryList({u"vr-*"_s}, QDir::AllEntries | QDir::Hidden))
             out << QDir::tempPath() + u'/' + name;
         return out;
     }
@@ -224,7 +226,7 @@ protected:
             return out;
         for (const QByteArray &line : file.readAll().split('\n'))
             if (!line.isEmpty())
-                out << QJsonDocument::fromJson(line).object().value(u"body"_qs).toString();
+                out << QJsonDocument::fromJson(line).object().value(u"body"_s).toString();
         return out;
     }
 
@@ -234,28 +236,28 @@ protected:
     {
         server->route(mediaHost, path, response);
         server->route(mediaHost, path, textResponse("<html><body>photo</body></html>"),
-                      {{u"Sec-Fetch-Mode"_qs, u"navigate"_qs}});
+                      {{u"Sec-Fetch-Mode"_s, u"navigate"_s}});
     }
     static FixtureServer::Response textResponse(const QByteArray &body, int status = 200)
     {
         FixtureServer::Response r;
         r.status = status;
         r.body = body;
-        r.headers.insert(u"Content-Type"_qs, u"text/html"_qs);
+        r.headers.insert(u"Content-Type"_s, u"text/html"_s);
         return r;
     }
     static FixtureServer::Response jpegResponse(qsizetype size)
     {
         FixtureServer::Response r;
         r.body = jpegBytes(size);
-        r.headers.insert(u"Content-Type"_qs, u"image/jpeg"_qs);
+        r.headers.insert(u"Content-Type"_s, u"image/jpeg"_s);
         return r;
     }
     static FixtureServer::Response clipResponse()
     {
         FixtureServer::Response r;
         r.file = clipFile();
-        r.headers.insert(u"Content-Type"_qs, u"video/mp4"_qs);
+        r.headers.insert(u"Content-Type"_s, u"video/mp4"_s);
         return r;
     }
 

@@ -12,6 +12,8 @@
 #include <csignal>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using Response = FixtureServer::Response;
@@ -27,7 +29,7 @@ bool dataOnDisk(const QString &folder)
     while (staged.hasNext())
         if (staged.next(), staged.fileInfo().size() > 0)
             return true;
-    for (const QFileInfo &file : QDir(QDir::tempPath()).entryInfoList({u"vr-*"_qs}, QDir::Files))
+    for (const QFileInfo &file : QDir(QDir::tempPath()).entryInfoList({u"vr-*"_s}, QDir::Files))
         if (file.size() > 0)
             return true;
     return false;
@@ -38,10 +40,10 @@ bool dataOnDisk(const QString &folder)
 QStringList sessionMembers(pid_t leader)
 {
     QStringList found;
-    for (const QString &entry : QDir(u"/proc"_qs).entryList(QDir::Dirs)) {
+    for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
         bool number = false;
         entry.toInt(&number);
-        QFile stat(u"/proc/"_qs + entry + u"/stat"_qs);
+        QFile stat(u"/proc/"_s + entry + u"/stat"_s);
         if (!number || !stat.open(QIODevice::ReadOnly))
             continue;
         const QByteArray line = stat.readAll();
@@ -66,11 +68,11 @@ TEST_F(RoadTest, CrashChild)
     Response clip = clipResponse();
     clip.chunkSize = 2000;
     clip.chunkDelaySeconds = 0.2;
-    server->route(mediaHost, u"/clips/beach.mp4"_qs, clip);
+    server->route(mediaHost, u"/clips/beach.mp4"_s, clip);
     Response picture = jpegResponse(2000000);
     picture.chunkSize = 8000;
     picture.chunkDelaySeconds = 0.2;
-    imageRoute(u"/photos/harbour.jpg"_qs, picture);
+    imageRoute(u"/photos/harbour.jpg"_s, picture);
 
     DownloadItem *item = paste(link);
     ASSERT_TRUE(waitFor([&] { return (item->progress() > 0 && dataOnDisk(folder)) || settled(item); }));
@@ -83,8 +85,8 @@ TEST_F(RoadTest, CrashChild)
 TEST(CrashSafety, KilledMidDownloadLeavesNoFileUnderAFinalName)
 {
     roadApp();
-    for (const QString &link : {u"https://media.example.com/photos/harbour.jpg"_qs,
-                                u"https://media.example.com/clips/beach.mp4"_qs}) {
+    for (const QString &link : {u"https://media.example.com/photos/harbour.jpg"_s,
+                                u"https://media.example.com/clips/beach.mp4"_s}) {
         SCOPED_TRACE(link.toStdString());
         QTemporaryDir folder, scratch; // the child's temporary folder goes with it
         ASSERT_TRUE(folder.isValid() && scratch.isValid());
@@ -92,12 +94,12 @@ TEST(CrashSafety, KilledMidDownloadLeavesNoFileUnderAFinalName)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(childVariable), link);
         env.insert(QString::fromLatin1(folderVariable), folder.path());
-        env.insert(u"TMPDIR"_qs, scratch.path());
+        env.insert(u"TMPDIR"_s, scratch.path());
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // Its own process group, so that whatever it started can be ended afterwards.
         child.setChildProcessModifier([] { setsid(); });
-        child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=RoadTest.CrashChild"_qs});
+        child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=RoadTest.CrashChild"_s});
         ASSERT_TRUE(child.waitForStarted(10000));
         bool running = false;
         while (!running && child.waitForReadyRead(90000))
@@ -112,17 +114,17 @@ TEST(CrashSafety, KilledMidDownloadLeavesNoFileUnderAFinalName)
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
         // What the killed application started (yt-dlp, ffmpeg) dies with it.
         EXPECT_TRUE(QTest::qWaitFor([&] { return sessionMembers(pid).isEmpty(); }, 60000))
-            << "still running: " << sessionMembers(pid).join(u", "_qs).toStdString();
+            << "still running: " << sessionMembers(pid).join(u", "_s).toStdString();
         const QStringList visible = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        EXPECT_TRUE(visible.isEmpty()) << visible.join(u", "_qs).toStdString();
+        EXPECT_TRUE(visible.isEmpty()) << visible.join(u", "_s).toStdString();
         for (const QString &hidden : QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
-            EXPECT_TRUE(hidden.startsWith(u".vrl-"_qs)) << hidden.toStdString();
+            EXPECT_TRUE(hidden.startsWith(u".vrl-"_s)) << hidden.toStdString();
         ::kill(-pid, SIGKILL);
 
         // The next start removes what is left.
         StartupCleanup::removeLeftovers(folder.path(), scratch.path());
         EXPECT_TRUE(QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
-        EXPECT_TRUE(QDir(scratch.path()).entryList({u"vr-*"_qs}, QDir::AllEntries | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(QDir(scratch.path()).entryList({u"vr-*"_s}, QDir::AllEntries | QDir::Hidden).isEmpty());
     }
 }
 

@@ -12,12 +12,14 @@
 #include <tuple>
 #include <sys/resource.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using S = DownloadStatus;
 using Response = FixtureServer::Response;
 
-const QString videoLink = u"https://media.example.com/clips/beach.mp4"_qs;
+const QString videoLink = u"https://media.example.com/clips/beach.mp4"_s;
 
 Response slowly(Response response, int chunk, double delay)
 {
@@ -30,14 +32,14 @@ Response slowly(Response response, int chunk, double delay)
 QList<pid_t> ytDlpChildren()
 {
     QList<pid_t> out;
-    QDirIterator it(u"/proc"_qs, QDir::Dirs | QDir::NoDotAndDotDot);
+    QDirIterator it(u"/proc"_s, QDir::Dirs | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         const QString dir = it.next();
         bool number = false;
         const pid_t pid = pid_t(it.fileName().toInt(&number));
         if (!number)
             continue;
-        QFile stat(dir + u"/stat"_qs);
+        QFile stat(dir + u"/stat"_s);
         if (!stat.open(QIODevice::ReadOnly))
             continue;
         // "pid (comm) state ppid ..."
@@ -69,8 +71,8 @@ protected:
     void expectClean(const char *what)
     {
         EXPECT_TRUE(QTest::qWaitFor([] { return enginePool().activeThreadCount() == 0; }, 60000)) << what;
-        EXPECT_TRUE(folderEntries().isEmpty()) << what << ": " << folderEntries().join(u", "_qs).toStdString();
-        EXPECT_TRUE(leftovers().isEmpty()) << what << ": " << leftovers().join(u", "_qs).toStdString();
+        EXPECT_TRUE(folderEntries().isEmpty()) << what << ": " << folderEntries().join(u", "_s).toStdString();
+        EXPECT_TRUE(leftovers().isEmpty()) << what << ": " << leftovers().join(u", "_s).toStdString();
     }
 };
 
@@ -85,19 +87,19 @@ TEST_F(FaultTest, BrokenAnswersFailTheItemWithTheirText)
         std::function<void(const QString &path)> serve;
         QString text; // contained in the failure's text
     } cases[] = {
-        {"reset mid-body", [&](const QString &path) { imageRoute(path, reset); }, u"Connection reset"_qs},
-        {"status 500", [&](const QString &path) { imageRoute(path, missing); }, u"HTTP 500"_qs},
+        {"reset mid-body", [&](const QString &path) { imageRoute(path, reset); }, u"Connection reset"_s},
+        {"status 500", [&](const QString &path) { imageRoute(path, missing); }, u"HTTP 500"_s},
         {"redirect loop",
          [](const QString &path) {
              imageRoute(path, jpegResponse(10));
-             server->redirect(mediaHost, path, u"https://media.example.com/loop/b.jpg"_qs);
-             server->redirect(mediaHost, u"/loop/b.jpg"_qs, u"https://media.example.com"_qs + path);
+             server->redirect(mediaHost, path, u"https://media.example.com/loop/b.jpg"_s);
+             server->redirect(mediaHost, u"/loop/b.jpg"_s, u"https://media.example.com"_s + path);
          },
-         u"redirects"_qs},
+         u"redirects"_s},
         {"redirect to a private address",
          [](const QString &path) {
              imageRoute(path, jpegResponse(10));
-             server->redirect(mediaHost, path, u"http://192.168.1.20/photo.jpg"_qs);
+             server->redirect(mediaHost, path, u"http://192.168.1.20/photo.jpg"_s);
          },
          Copy::blockedURL},
         {"an error page instead of the picture", [&](const QString &path) { imageRoute(path, textResponse("<!doctype html><p>login")); },
@@ -106,17 +108,17 @@ TEST_F(FaultTest, BrokenAnswersFailTheItemWithTheirText)
     int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = u"/faults/"_qs + QString::number(++n) + u".jpg"_qs;
+        const QString path = u"/faults/"_s + QString::number(++n) + u".jpg"_s;
         c.serve(path);
-        const QString text = failure(u"https://media.example.com"_qs + path);
+        const QString text = failure(u"https://media.example.com"_s + path);
         EXPECT_TRUE(text.contains(c.text)) << text.toStdString();
         expectClean(c.name);
     }
 
     // yt-dlp meets a 500: its error line, as the friendly fallback keeps it.
-    server->route(mediaHost, u"/clips/beach.mp4"_qs, missing);
+    server->route(mediaHost, u"/clips/beach.mp4"_s, missing);
     const QString text = failure(videoLink);
-    EXPECT_TRUE(text.contains(u"500"_qs)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"500"_s)) << text.toStdString();
     expectClean("yt-dlp and status 500");
 }
 
@@ -125,8 +127,8 @@ TEST_F(FaultTest, AStalledDownloadGivesUpAfterTheNoDataLimit)
     Response stall = jpegResponse(300000);
     stall.stallAfter = 40000;
     stall.stallSeconds = 120;
-    imageRoute(u"/faults/stall.jpg"_qs, stall);
-    const QString text = failure(u"https://media.example.com/faults/stall.jpg"_qs, 90000);
+    imageRoute(u"/faults/stall.jpg"_s, stall);
+    const QString text = failure(u"https://media.example.com/faults/stall.jpg"_s, 90000);
     EXPECT_FALSE(text.isEmpty());
     expectClean("stall");
 }
@@ -142,25 +144,25 @@ TEST_F(FaultTest, AFullDiskLeavesNothingBehind)
     small.rlim_cur = 100 * 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
 
-    imageRoute(u"/big/panorama.jpg"_qs, jpegResponse(2 * 1024 * 1024));
+    imageRoute(u"/big/panorama.jpg"_s, jpegResponse(2 * 1024 * 1024));
     Response bigClip;
     bigClip.size = 3 * 1024 * 1024;
     bigClip.fill = 'v';
-    bigClip.headers.insert(u"Content-Type"_qs, u"video/mp4"_qs);
-    server->route(mediaHost, u"/clips/long.mp4"_qs, bigClip);
-    const QString direct = failure(u"https://media.example.com/big/panorama.jpg"_qs);
-    const QString ytDlp = failure(u"https://media.example.com/clips/long.mp4"_qs);
+    bigClip.headers.insert(u"Content-Type"_s, u"video/mp4"_s);
+    server->route(mediaHost, u"/clips/long.mp4"_s, bigClip);
+    const QString direct = failure(u"https://media.example.com/big/panorama.jpg"_s);
+    const QString ytDlp = failure(u"https://media.example.com/clips/long.mp4"_s);
 
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_TRUE(direct.contains(u"File too large"_qs)) << direct.toStdString();
-    EXPECT_TRUE(ytDlp.contains(u"File too large"_qs)) << ytDlp.toStdString();
+    EXPECT_TRUE(direct.contains(u"File too large"_s)) << direct.toStdString();
+    EXPECT_TRUE(ytDlp.contains(u"File too large"_s)) << ytDlp.toStdString();
     expectClean("full disk");
 }
 
 TEST_F(FaultTest, YtDlpKilledWhileItRuns)
 {
-    server->route(mediaHost, u"/clips/beach.mp4"_qs, slowly(clipResponse(), 4000, 0.1));
+    server->route(mediaHost, u"/clips/beach.mp4"_s, slowly(clipResponse(), 4000, 0.1));
     DownloadItem *item = paste(videoLink);
     ASSERT_TRUE(waitFor([&] { return item->progress() > 0 || settled(item); }));
     const QList<pid_t> children = ytDlpChildren();
@@ -179,15 +181,15 @@ TEST_F(FaultTest, CancelAndRetryInEachStage)
 {
     // Files in another codec that yt-dlp keeps as they are, so the road
     // converts them: a long one to cancel in, a short one for the retry.
-    const QString longFile = root->filePath(u"media/long.mkv"_qs), shortFile = root->filePath(u"media/short.mkv"_qs);
-    for (const auto &[file, size, seconds] : {std::tuple{longFile, u"1280x720"_qs, u"40"_qs},
-                                              std::tuple{shortFile, u"320x240"_qs, u"2"_qs}})
-        ASSERT_TRUE(ffmpeg({u"-f"_qs, u"lavfi"_qs, u"-i"_qs, u"testsrc=size="_qs + size + u":rate=30"_qs, u"-t"_qs,
-                            seconds, u"-c:v"_qs, u"mpeg4"_qs, u"-q:v"_qs, u"5"_qs, file}));
+    const QString longFile = root->filePath(u"media/long.mkv"_s), shortFile = root->filePath(u"media/short.mkv"_s);
+    for (const auto &[file, size, seconds] : {std::tuple{longFile, u"1280x720"_s, u"40"_s},
+                                              std::tuple{shortFile, u"320x240"_s, u"2"_s}})
+        ASSERT_TRUE(ffmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size="_s + size + u":rate=30"_s, u"-t"_s,
+                            seconds, u"-c:v"_s, u"mpeg4"_s, u"-q:v"_s, u"5"_s, file}));
     const auto served = [](const QString &file) {
         Response r;
         r.file = file;
-        r.headers.insert(u"Content-Type"_qs, u"video/x-matroska"_qs);
+        r.headers.insert(u"Content-Type"_s, u"video/x-matroska"_s);
         return r;
     };
 
@@ -202,27 +204,27 @@ TEST_F(FaultTest, CancelAndRetryInEachStage)
         std::function<void()> fast;
         QString file;
     } stages[] = {
-        {"resolving", u"https://media.example.com/stage/one.jpg"_qs,
+        {"resolving", u"https://media.example.com/stage/one.jpg"_s,
          [&] {
-             server->route(mediaHost, u"/stage/one.jpg"_qs, jpegResponse(30000));
-             server->route(mediaHost, u"/stage/one.jpg"_qs, slowPage, {{u"Sec-Fetch-Mode"_qs, u"navigate"_qs}});
+             server->route(mediaHost, u"/stage/one.jpg"_s, jpegResponse(30000));
+             server->route(mediaHost, u"/stage/one.jpg"_s, slowPage, {{u"Sec-Fetch-Mode"_s, u"navigate"_s}});
          },
          [](const DownloadItem *item) {
-             return item->detail() == Copy::resolving && !server->requestsTo(mediaHost, u"/stage/one.jpg"_qs).isEmpty();
+             return item->detail() == Copy::resolving && !server->requestsTo(mediaHost, u"/stage/one.jpg"_s).isEmpty();
          },
-         [] { imageRoute(u"/stage/one.jpg"_qs, jpegResponse(30000)); }, u"one.jpg"_qs},
-        {"direct download", u"https://media.example.com/stage/two.jpg"_qs,
-         [] { imageRoute(u"/stage/two.jpg"_qs, slowly(jpegResponse(1000000), 10000, 0.1)); },
+         [] { imageRoute(u"/stage/one.jpg"_s, jpegResponse(30000)); }, u"one.jpg"_s},
+        {"direct download", u"https://media.example.com/stage/two.jpg"_s,
+         [] { imageRoute(u"/stage/two.jpg"_s, slowly(jpegResponse(1000000), 10000, 0.1)); },
          [](const DownloadItem *item) { return item->progress() > 0; },
-         [] { imageRoute(u"/stage/two.jpg"_qs, jpegResponse(1000000)); }, u"two.jpg"_qs},
-        {"yt-dlp", u"https://media.example.com/stage/three.mp4"_qs,
-         [] { server->route(mediaHost, u"/stage/three.mp4"_qs, slowly(clipResponse(), 4000, 0.1)); },
+         [] { imageRoute(u"/stage/two.jpg"_s, jpegResponse(1000000)); }, u"two.jpg"_s},
+        {"yt-dlp", u"https://media.example.com/stage/three.mp4"_s,
+         [] { server->route(mediaHost, u"/stage/three.mp4"_s, slowly(clipResponse(), 4000, 0.1)); },
          [](const DownloadItem *item) { return item->progress() > 0; },
-         [] { server->route(mediaHost, u"/stage/three.mp4"_qs, clipResponse()); }, u"three.mp4"_qs},
-        {"H.264 conversion", u"https://media.example.com/stage/four.mkv"_qs,
-         [&] { server->route(mediaHost, u"/stage/four.mkv"_qs, served(longFile)); },
+         [] { server->route(mediaHost, u"/stage/three.mp4"_s, clipResponse()); }, u"three.mp4"_s},
+        {"H.264 conversion", u"https://media.example.com/stage/four.mkv"_s,
+         [&] { server->route(mediaHost, u"/stage/four.mkv"_s, served(longFile)); },
          [](const DownloadItem *item) { return item->detail() == Copy::merging; },
-         [&] { server->route(mediaHost, u"/stage/four.mkv"_qs, served(shortFile)); }, u"four.mp4"_qs},
+         [&] { server->route(mediaHost, u"/stage/four.mkv"_s, served(shortFile)); }, u"four.mp4"_s},
     };
     for (const auto &s : stages) {
         SCOPED_TRACE(s.stage);
@@ -240,7 +242,7 @@ TEST_F(FaultTest, CancelAndRetryInEachStage)
         ASSERT_TRUE(settle(item));
         EXPECT_EQ(item->status(), S::completed) << item->errorMessageText().toStdString();
         EXPECT_EQ(folderEntries(), QStringList{s.file});
-        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u", "_qs).toStdString();
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u", "_s).toStdString();
         QDir(downloads()).removeRecursively();
     }
 }

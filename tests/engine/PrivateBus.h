@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QString>
 
+using namespace Qt::StringLiterals;
+
 class PrivateBus
 {
 public:
@@ -22,8 +24,8 @@ public:
     bool start()
     {
         // The test bus config: only stand-in services can be started on it.
-        m_daemon.start(u"dbus-daemon"_qs, {u"--config-file=" VANDREL_TEST_BUS_CONFIG ""_qs, u"--nofork"_qs,
-                                           u"--print-address=1"_qs});
+        m_daemon.start(u"dbus-daemon"_s, {u"--config-file=" VANDREL_TEST_BUS_CONFIG ""_s, u"--nofork"_s,
+                                           u"--print-address=1"_s});
         if (!m_daemon.waitForStarted(5000))
             return false;
         while (!m_daemon.canReadLine())

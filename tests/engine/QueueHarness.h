@@ -31,6 +31,8 @@
 #include <variant>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 #if defined(__SANITIZE_THREAD__)
 // Qt and libdbus come from the system without race-checker instrumentation:
 // the checker cannot see their locks, so it is told to leave what happens
@@ -233,9 +235,9 @@ protected:
         testApp();
         ASSERT_TRUE(store.isValid());
         // The log goes to the temporary folder, not the user's.
-        qputenv("XDG_DATA_HOME", QFile::encodeName(store.filePath(u"data"_qs)));
-        settings = std::make_unique<AppSettings>(store.filePath(u"settings.conf"_qs));
-        settings->setDownloadDirectory(store.filePath(u"downloads"_qs));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(store.filePath(u"data"_s)));
+        settings = std::make_unique<AppSettings>(store.filePath(u"settings.conf"_s));
+        settings->setDownloadDirectory(store.filePath(u"downloads"_s));
         parts.resolve = [r = resolver](const ResolveCall &call) { return r->resolve(call); };
         parts.transfer = [t = transfers](const TransferContext &context) { return t->transfer(context); };
         parts.cookieHeader = [](const QString &, CookieBrowser, const QString &, const CancelFlag &) { return std::optional<QString>(); };

@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -65,7 +67,7 @@ protected:
         qputenv("HOME", savedHome);
     }
 
-    QString ytDlp() const { return tools.filePath(u"yt-dlp"_qs); }
+    QString ytDlp() const { return tools.filePath(u"yt-dlp"_s); }
     QStringList logLines(const QString &name) const
     {
         QFile file(tools.filePath(name));
@@ -73,7 +75,7 @@ protected:
             return {};
         return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
-    QStringList runs() const { return logLines(u"runs.log"_qs); }
+    QStringList runs() const { return logLines(u"runs.log"_s); }
 
     QTemporaryDir tools;
     QTemporaryDir temp;
@@ -86,24 +88,24 @@ protected:
 
 TEST_F(BrowserCookiesTest, NoBrowserStartsNothing)
 {
-    EXPECT_EQ(BrowserCookies::header(u"example.com"_qs, CookieBrowser::none, ytDlp()), std::nullopt);
+    EXPECT_EQ(BrowserCookies::header(u"example.com"_s, CookieBrowser::none, ytDlp()), std::nullopt);
     EXPECT_TRUE(runs().isEmpty());
 }
 
 TEST_F(BrowserCookiesTest, ExportsThroughAPrivateFileThatIsRemoved)
 {
     // The cookies written although yt-dlp exits with an error are used.
-    EXPECT_EQ(BrowserCookies::header(u"example.com"_qs, CookieBrowser::chrome, ytDlp()), u"sid=chrome-secret"_qs);
+    EXPECT_EQ(BrowserCookies::header(u"example.com"_s, CookieBrowser::chrome, ytDlp()), u"sid=chrome-secret"_s);
 
     const QStringList lines = runs();
     ASSERT_EQ(lines.size(), 1);
     const QRegularExpression expected(
         u"^--cookies-from-browser chrome --cookies (.+)/vr-ck-[^/]+/vr-ck-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.txt "
-        "--simulate --no-warnings -q --socket-timeout 3 --proxy http://127\\.0\\.0\\.1:[0-9]+ http://127\\.0\\.0\\.1:9/$"_qs);
+        "--simulate --no-warnings -q --socket-timeout 3 --proxy http://127\\.0\\.0\\.1:[0-9]+ http://127\\.0\\.0\\.1:9/$"_s);
     const auto match = expected.match(lines[0]);
     ASSERT_TRUE(match.hasMatch()) << lines[0].toStdString();
     EXPECT_EQ(QDir(match.captured(1)).canonicalPath(), QDir(temp.path()).canonicalPath());
-    EXPECT_EQ(logLines(u"modes.log"_qs), (QStringList{u"600"_qs, u"700"_qs}));
+    EXPECT_EQ(logLines(u"modes.log"_s), (QStringList{u"600"_s, u"700"_s}));
     EXPECT_TRUE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
@@ -111,7 +113,7 @@ TEST_F(BrowserCookiesTest, CachesEachBrowserAndDomainFor300Seconds)
 {
     auto now = std::chrono::steady_clock::now();
     const auto clock = [&now] { return now; };
-    const QString domain = u"sub.example.com"_qs;
+    const QString domain = u"sub.example.com"_s;
 
     EXPECT_EQ(BrowserCookies::header(domain, CookieBrowser::chrome, ytDlp(), clock), std::nullopt);
     EXPECT_EQ(runs().size(), 1);
@@ -123,17 +125,17 @@ TEST_F(BrowserCookiesTest, CachesEachBrowserAndDomainFor300Seconds)
     EXPECT_EQ(BrowserCookies::header(domain, CookieBrowser::chrome, ytDlp(), clock), std::nullopt);
     EXPECT_EQ(runs().size(), 2);
 
-    EXPECT_EQ(BrowserCookies::header(u"example.com"_qs, CookieBrowser::firefox, ytDlp(), clock),
-              u"sid=firefox-secret"_qs);
-    EXPECT_EQ(BrowserCookies::header(u"example.com"_qs, CookieBrowser::edge, ytDlp(), clock), u"sid=edge-secret"_qs);
-    EXPECT_EQ(BrowserCookies::header(u"example.com"_qs, CookieBrowser::firefox, ytDlp(), clock),
-              u"sid=firefox-secret"_qs);
+    EXPECT_EQ(BrowserCookies::header(u"example.com"_s, CookieBrowser::firefox, ytDlp(), clock),
+              u"sid=firefox-secret"_s);
+    EXPECT_EQ(BrowserCookies::header(u"example.com"_s, CookieBrowser::edge, ytDlp(), clock), u"sid=edge-secret"_s);
+    EXPECT_EQ(BrowserCookies::header(u"example.com"_s, CookieBrowser::firefox, ytDlp(), clock),
+              u"sid=firefox-secret"_s);
     EXPECT_EQ(runs().size(), 4);
 }
 
 TEST_F(BrowserCookiesTest, MissingProgramGivesNoCookie)
 {
-    EXPECT_EQ(BrowserCookies::header(u"example.com"_qs, CookieBrowser::brave, tools.filePath(u"absent"_qs)),
+    EXPECT_EQ(BrowserCookies::header(u"example.com"_s, CookieBrowser::brave, tools.filePath(u"absent"_s)),
               std::nullopt);
     EXPECT_TRUE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
@@ -142,7 +144,7 @@ TEST_F(BrowserCookiesTest, RealYtDlpReadsAFirefoxProfile)
 {
     // A Firefox profile in the test's home folder whose cookie store holds two
     // cookies of the domain and one of another site.
-    const QString profile = home.filePath(u".mozilla/firefox/test.default-release"_qs);
+    const QString profile = home.filePath(u".mozilla/firefox/test.default-release"_s);
     ASSERT_TRUE(QDir().mkpath(profile));
     const char *const makeStore = R"py(
 import sqlite3, sys
@@ -157,12 +159,12 @@ for name, value, host in rows:
 db.commit()
 )py";
     const auto made = ExternalTools::run(
-        {u"/usr/bin/python3"_qs, {u"-c"_qs, QString::fromUtf8(makeStore), profile + u"/cookies.sqlite"_qs}});
+        {u"/usr/bin/python3"_s, {u"-c"_s, QString::fromUtf8(makeStore), profile + u"/cookies.sqlite"_s}});
     ASSERT_TRUE(made && made->exitStatus == 0);
 
-    EXPECT_EQ(BrowserCookies::header(u"example.net"_qs, CookieBrowser::firefox, u"/usr/bin/yt-dlp"_qs),
-              u"sid=abc; theme=dark"_qs);
-    EXPECT_TRUE(QDir(temp.path()).entryList({u"vr-ck-*"_qs}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_EQ(BrowserCookies::header(u"example.net"_s, CookieBrowser::firefox, u"/usr/bin/yt-dlp"_s),
+              u"sid=abc; theme=dark"_s);
+    EXPECT_TRUE(QDir(temp.path()).entryList({u"vr-ck-*"_s}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
 namespace {
@@ -170,7 +172,7 @@ namespace {
 // Running, not a zombie waiting to be reaped.
 bool running(pid_t pid)
 {
-    QFile stat(u"/proc/%1/stat"_qs.arg(pid));
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return false;
     const QByteArray line = stat.readAll();
@@ -187,13 +189,13 @@ template<typename Condition> bool waitUntil(Condition condition)
 
 pid_t hungPid(const QString &folder)
 {
-    QFile file(folder + u"/hung.pid"_qs);
+    QFile file(folder + u"/hung.pid"_s);
     return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
 }
 
 void hang(const QString &folder)
 {
-    QFile(folder + u"/hang"_qs).open(QIODevice::WriteOnly);
+    QFile(folder + u"/hang"_s).open(QIODevice::WriteOnly);
 }
 
 const char *const quitVariable = "VANDREL_COOKIE_QUIT_TOOLS";
@@ -207,7 +209,7 @@ TEST_F(BrowserCookiesTest, CancelEndsARunningExport)
     hang(tools.path());
     CancelFlag cancel;
     auto answer = std::async(std::launch::async, [&] {
-        return BrowserCookies::header(u"cancel.example.com"_qs, CookieBrowser::chrome, ytDlp(), &cancel);
+        return BrowserCookies::header(u"cancel.example.com"_s, CookieBrowser::chrome, ytDlp(), &cancel);
     });
     ASSERT_TRUE(waitUntil([&] { return running(hungPid(tools.path())); }));
     const pid_t pid = hungPid(tools.path());
@@ -217,8 +219,8 @@ TEST_F(BrowserCookiesTest, CancelEndsARunningExport)
     EXPECT_FALSE(running(pid));
     EXPECT_TRUE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 
-    QFile::remove(tools.filePath(u"hang"_qs));
-    EXPECT_EQ(BrowserCookies::header(u"cancel.example.com"_qs, CookieBrowser::chrome, ytDlp()), std::nullopt);
+    QFile::remove(tools.filePath(u"hang"_s));
+    EXPECT_EQ(BrowserCookies::header(u"cancel.example.com"_s, CookieBrowser::chrome, ytDlp()), std::nullopt);
     EXPECT_EQ(runs().size(), 2) << "a cancelled export is asked again";
 }
 
@@ -230,13 +232,13 @@ TEST_F(BrowserCookiesTest, ExportEndsAfterSixtySeconds)
     const auto start = std::chrono::steady_clock::now();
     // Ten seconds further at each look, once yt-dlp is running.
     const auto clock = [&] { return start + (running(hungPid(tools.path())) ? 10s * ++calls : 0s); };
-    EXPECT_EQ(BrowserCookies::header(u"slow.example.com"_qs, CookieBrowser::edge, ytDlp(), clock), std::nullopt);
+    EXPECT_EQ(BrowserCookies::header(u"slow.example.com"_s, CookieBrowser::edge, ytDlp(), clock), std::nullopt);
     EXPECT_GE(calls.load(), 6);
     EXPECT_FALSE(running(hungPid(tools.path())));
     EXPECT_TRUE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     // A browser that hangs is not asked again at once.
-    QFile::remove(tools.filePath(u"hang"_qs));
-    EXPECT_EQ(BrowserCookies::header(u"slow.example.com"_qs, CookieBrowser::edge, ytDlp(), clock), std::nullopt);
+    QFile::remove(tools.filePath(u"hang"_s));
+    EXPECT_EQ(BrowserCookies::header(u"slow.example.com"_s, CookieBrowser::edge, ytDlp(), clock), std::nullopt);
     EXPECT_EQ(runs().size(), 1);
 }
 
@@ -248,16 +250,16 @@ TEST_F(BrowserCookiesTest, QuitSide)
         GTEST_SKIP() << "runs only as the child of BrowserCookiesTest.QuitStopsExportsAndRemovesTheirFiles";
     hang(folder);
     auto answer = std::async(std::launch::async, [&] {
-        return BrowserCookies::header(u"quit.example.com"_qs, CookieBrowser::chrome, folder + u"/yt-dlp"_qs);
+        return BrowserCookies::header(u"quit.example.com"_s, CookieBrowser::chrome, folder + u"/yt-dlp"_s);
     });
     ASSERT_TRUE(waitUntil([&] { return running(hungPid(folder)); }));
-    ASSERT_FALSE(QDir(QDir::tempPath()).entryList({u"vr-ck-*"_qs}, QDir::Dirs).isEmpty());
+    ASSERT_FALSE(QDir(QDir::tempPath()).entryList({u"vr-ck-*"_s}, QDir::Dirs).isEmpty());
     BrowserCookies::stopAll();
     // When it returns, nothing is left: the application may leave now.
-    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({u"vr-ck-*"_qs}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({u"vr-ck-*"_s}, QDir::AllEntries | QDir::Hidden).isEmpty());
     EXPECT_FALSE(running(hungPid(folder)));
     EXPECT_EQ(answer.get(), std::nullopt);
-    EXPECT_EQ(BrowserCookies::header(u"quit.example.com"_qs, CookieBrowser::chrome, folder + u"/yt-dlp"_qs),
+    EXPECT_EQ(BrowserCookies::header(u"quit.example.com"_s, CookieBrowser::chrome, folder + u"/yt-dlp"_s),
               std::nullopt);
 }
 

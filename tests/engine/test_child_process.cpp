@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 bool alive(pid_t pid)
@@ -27,9 +29,9 @@ bool alive(pid_t pid)
 TEST(ChildProcess, TerminateEndsTheChildsOwnChildren)
 {
     QTemporaryDir dir;
-    const QString pidFile = dir.filePath(u"grandchild"_qs);
-    ChildProcess child({u"/bin/sh"_qs,
-                        {u"-c"_qs, u"sleep 60 & echo $! > \"$0\"; wait"_qs, pidFile},
+    const QString pidFile = dir.filePath(u"grandchild"_s);
+    ChildProcess child({u"/bin/sh"_s,
+                        {u"-c"_s, u"sleep 60 & echo $! > \"$0\"; wait"_s, pidFile},
                         std::nullopt,
                         -1});
     pid_t grandchild = 0;
@@ -59,7 +61,7 @@ const char *const killedVariable = "VANDREL_KILLED_PARENT_FOLDER";
 // Running, not a zombie waiting to be reaped.
 bool running(pid_t pid)
 {
-    QFile stat(u"/proc/%1/stat"_qs.arg(pid));
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return false;
     const QByteArray line = stat.readAll();
@@ -93,12 +95,12 @@ TEST(ChildProcess, KilledParentSide)
     const QString folder = qEnvironmentVariable(killedVariable);
     if (folder.isEmpty())
         GTEST_SKIP() << "runs only as the child of ChildProcess.ChildrenDieWithTheApplication";
-    const QString script = u"echo $$ > \"$0\"; exec sleep 300"_qs;
+    const QString script = u"echo $$ > \"$0\"; exec sleep 300"_s;
     std::thread([&] {
-        ChildProcess child({u"/bin/sh"_qs, {u"-c"_qs, script, folder + u"/process"_qs}, std::nullopt, -1});
+        ChildProcess child({u"/bin/sh"_s, {u"-c"_s, script, folder + u"/process"_s}, std::nullopt, -1});
         child.reap();
     }).detach();
-    std::thread([&] { ExternalTools::run({u"/bin/sh"_qs, {u"-c"_qs, script, folder + u"/tool"_qs}}); }).detach();
+    std::thread([&] { ExternalTools::run({u"/bin/sh"_s, {u"-c"_s, script, folder + u"/tool"_s}}); }).detach();
     QThread::sleep(300);
 }
 
@@ -113,8 +115,8 @@ TEST(ChildProcess, ChildrenDieWithTheApplication)
         ::execl("/proc/self/exe", "test", "--gtest_filter=ChildProcess.KilledParentSide", static_cast<char *>(nullptr));
         ::_exit(127);
     }
-    const QString process = dir.filePath(u"process"_qs);
-    const QString tool = dir.filePath(u"tool"_qs);
+    const QString process = dir.filePath(u"process"_s);
+    const QString tool = dir.filePath(u"tool"_s);
     const bool started = waitUntil([&] { return running(pidIn(process)) && running(pidIn(tool)); });
     ::kill(parent, SIGKILL);
     ::waitpid(parent, nullptr, 0);

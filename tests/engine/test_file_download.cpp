@@ -13,6 +13,8 @@
 #include <atomic>
 #include <thread>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class FileDownloadTest : public ::testing::Test
@@ -33,11 +35,11 @@ protected:
     }
 
     // The "vr-" files now in the temporary folder.
-    static QStringList bodies() { return QDir(QDir::tempPath()).entryList({u"vr-*"_qs}, QDir::Files); }
+    static QStringList bodies() { return QDir(QDir::tempPath()).entryList({u"vr-*"_s}, QDir::Files); }
 
     static FileDownload::Request request(const QString &path)
     {
-        return {u"https://media.example.com"_qs + path, {{u"User-Agent"_qs, u"test"_qs}}};
+        return {u"https://media.example.com"_s + path, {{u"User-Agent"_s, u"test"_s}}};
     }
 
     static QString failureOf(FileDownload &download, const FileDownload::Request &r)
@@ -47,11 +49,11 @@ protected:
         } catch (const ExtractFailure &failure) {
             return failure.message();
         } catch (const Cancelled &) {
-            return u"<cancelled>"_qs;
+            return u"<cancelled>"_s;
         } catch (const std::exception &error) {
-            return u"<error> "_qs + QString::fromUtf8(error.what());
+            return u"<error> "_s + QString::fromUtf8(error.what());
         }
-        return u"<success>"_qs;
+        return u"<success>"_s;
     }
 
     static inline QTemporaryDir *tempRoot = nullptr;
@@ -63,18 +65,18 @@ TEST_F(FileDownloadTest, BodyGoesToATemporaryFileWithProgress)
     FixtureServer::Response big;
     big.size = 300000;
     big.fill = 'v';
-    server->route(u"media.example.com"_qs, u"/big.mp4"_qs, big);
+    server->route(u"media.example.com"_s, u"/big.mp4"_s, big);
 
     FileDownload download;
     QList<std::pair<qint64, qint64>> reports;
     download.onProgress = [&](qint64 written, qint64 expected) { reports.append({written, expected}); };
-    const QString file = download.start(request(u"/big.mp4"_qs));
+    const QString file = download.start(request(u"/big.mp4"_s));
 
     EXPECT_EQ(QFileInfo(file).dir().path(), QDir::tempPath());
     const QString name = QFileInfo(file).fileName();
-    EXPECT_TRUE(name.startsWith(u"vr-"_qs));
+    EXPECT_TRUE(name.startsWith(u"vr-"_s));
     EXPECT_EQ(name.size(), 3 + 36);
-    EXPECT_EQ(name, u"vr-"_qs + name.mid(3).toUpper());
+    EXPECT_EQ(name, u"vr-"_s + name.mid(3).toUpper());
     QFile body(file);
     ASSERT_TRUE(body.open(QIODevice::ReadOnly));
     EXPECT_EQ(body.readAll(), QByteArray(300000, 'v'));
@@ -84,8 +86,8 @@ TEST_F(FileDownloadTest, BodyGoesToATemporaryFileWithProgress)
         EXPECT_GT(reports[i].first, reports[i - 1].first);
     QFile::remove(file);
     // The request went out as built.
-    EXPECT_EQ(server->requestsTo(u"media.example.com"_qs, u"/big.mp4"_qs).last().header(u"User-Agent"_qs),
-              u"test"_qs);
+    EXPECT_EQ(server->requestsTo(u"media.example.com"_s, u"/big.mp4"_s).last().header(u"User-Agent"_s),
+              u"test"_s);
 }
 
 TEST_F(FileDownloadTest, StatusDecidesAndFailuresLeaveNoFile)
@@ -94,11 +96,11 @@ TEST_F(FileDownloadTest, StatusDecidesAndFailuresLeaveNoFile)
     {
         int status;
         QString expected;
-    } cases[] = {{200, u"<success>"_qs}, {399, u"<success>"_qs}, {400, u"HTTP 400"_qs},
-                 {404, u"HTTP 404"_qs},  {503, u"HTTP 503"_qs}};
+    } cases[] = {{200, u"<success>"_s}, {399, u"<success>"_s}, {400, u"HTTP 400"_s},
+                 {404, u"HTTP 404"_s},  {503, u"HTTP 503"_s}};
     for (const auto &c : cases) {
-        const QString path = u"/status/"_qs + QString::number(c.status);
-        server->routeText(u"media.example.com"_qs, path, "page body", c.status);
+        const QString path = u"/status/"_s + QString::number(c.status);
+        server->routeText(u"media.example.com"_s, path, "page body", c.status);
         FileDownload download;
         EXPECT_EQ(failureOf(download, request(path)), c.expected) << c.status;
         EXPECT_TRUE(bodies().isEmpty()) << c.status;
@@ -107,8 +109,8 @@ TEST_F(FileDownloadTest, StatusDecidesAndFailuresLeaveNoFile)
 
 TEST_F(FileDownloadTest, PrivateAddressesAreRefusedAlsoAfterARedirect)
 {
-    server->redirect(u"media.example.com"_qs, u"/to-local"_qs, u"http://127.0.0.1/secret"_qs);
-    for (const QString &url : {u"http://127.0.0.1/secret"_qs, u"https://media.example.com/to-local"_qs}) {
+    server->redirect(u"media.example.com"_s, u"/to-local"_s, u"http://127.0.0.1/secret"_s);
+    for (const QString &url : {u"http://127.0.0.1/secret"_s, u"https://media.example.com/to-local"_s}) {
         FileDownload download;
         EXPECT_EQ(failureOf(download, {url, {}}), Copy::blockedURL) << url.toStdString();
     }
@@ -121,7 +123,7 @@ TEST_F(FileDownloadTest, CancelFromAnotherThreadWhileTheBodyArrives)
     slow.size = 2000000;
     slow.chunkSize = 4096;
     slow.chunkDelaySeconds = 0.02;
-    server->route(u"media.example.com"_qs, u"/slow.mp4"_qs, slow);
+    server->route(u"media.example.com"_s, u"/slow.mp4"_s, slow);
 
     FileDownload download;
     std::atomic<bool> started = false;
@@ -131,7 +133,7 @@ TEST_F(FileDownloadTest, CancelFromAnotherThreadWhileTheBodyArrives)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         download.cancel();
     });
-    EXPECT_EQ(failureOf(download, request(u"/slow.mp4"_qs)), u"<cancelled>"_qs);
+    EXPECT_EQ(failureOf(download, request(u"/slow.mp4"_s)), u"<cancelled>"_s);
     canceller.join();
     EXPECT_TRUE(bodies().isEmpty());
     // After the result a cancel changes nothing.
@@ -143,20 +145,20 @@ TEST_F(FileDownloadTest, ConnectionResetMidBodyFails)
     FixtureServer::Response cut;
     cut.size = 500000;
     cut.resetAfter = 20000;
-    server->route(u"media.example.com"_qs, u"/cut.mp4"_qs, cut);
+    server->route(u"media.example.com"_s, u"/cut.mp4"_s, cut);
     FileDownload download;
-    EXPECT_TRUE(failureOf(download, request(u"/cut.mp4"_qs)).startsWith(u"<error> "_qs));
+    EXPECT_TRUE(failureOf(download, request(u"/cut.mp4"_s)).startsWith(u"<error> "_s));
     EXPECT_TRUE(bodies().isEmpty());
 }
 
 TEST_F(FileDownloadTest, CancelBeforeStartStopsAtOnce)
 {
-    server->routeText(u"media.example.com"_qs, u"/never"_qs, "x");
+    server->routeText(u"media.example.com"_s, u"/never"_s, "x");
     server->clearRequests();
     FileDownload download;
     download.cancel();
-    EXPECT_EQ(failureOf(download, request(u"/never"_qs)), u"<cancelled>"_qs);
-    EXPECT_TRUE(server->requestsTo(u"media.example.com"_qs, u"/never"_qs).isEmpty());
+    EXPECT_EQ(failureOf(download, request(u"/never"_s)), u"<cancelled>"_s);
+    EXPECT_TRUE(server->requestsTo(u"media.example.com"_s, u"/never"_s).isEmpty());
 }
 
 } // namespace

@@ -19,8 +19,8 @@ public:
     QList<std::pair<QString, QStringList>> calls;
 
 public slots:
-    void ShowItems(const QStringList &uris, const QString &) { calls.append({u"ShowItems"_qs, uris}); }
-    void ShowFolders(const QStringList &uris, const QString &) { calls.append({u"ShowFolders"_qs, uris}); }
+    void ShowItems(const QStringList &uris, const QString &) { calls.append({u"ShowItems"_s, uris}); }
+    void ShowFolders(const QStringList &uris, const QString &) { calls.append({u"ShowFolders"_s, uris}); }
 };
 
 class RevealTest : public QueueTest
@@ -38,17 +38,17 @@ protected:
         static PrivateBus bus; // one bus for the process: the session connection is made once
         static const bool started = bus.start();
         ASSERT_TRUE(started);
-        side = std::make_unique<QDBusConnection>(bus.serviceConnection(u"files"_qs));
-        ASSERT_TRUE(side->registerService(u"org.freedesktop.FileManager1"_qs));
-        ASSERT_TRUE(side->registerObject(u"/org/freedesktop/FileManager1"_qs, &files, QDBusConnection::ExportAllSlots));
+        side = std::make_unique<QDBusConnection>(bus.serviceConnection(u"files"_s));
+        ASSERT_TRUE(side->registerService(u"org.freedesktop.FileManager1"_s));
+        ASSERT_TRUE(side->registerObject(u"/org/freedesktop/FileManager1"_s, &files, QDBusConnection::ExportAllSlots));
     }
 
     void TearDown() override
     {
         if (!side)
             return;
-        side->unregisterObject(u"/org/freedesktop/FileManager1"_qs);
-        side->unregisterService(u"org.freedesktop.FileManager1"_qs);
+        side->unregisterObject(u"/org/freedesktop/FileManager1"_s);
+        side->unregisterService(u"org.freedesktop.FileManager1"_s);
         QueueTest::TearDown();
     }
 
@@ -60,33 +60,35 @@ protected:
 
 TEST_F(RevealTest, ASavedFileIsShownSelected)
 {
-    const QString path = store.filePath(u"飛梭/my clip #1.mp4"_qs);
+    const QString path = store.filePath(u"飛梭/my clip #1.mp4"_s);
     // Any item will do; this one never runs.
-    DownloadItem item(u"https://example.com/v"_qs, std::nullopt, DownloadIntent::video, u"v"_qs, Site::generic);
+    DownloadItem item(u"https://example.com/v"_s, std::nullopt, DownloadIntent::video, u"v"_s, Site::generic);
     item.setFilePath(path);
     manager->reveal(&item);
     ASSERT_TRUE(calledOnce());
-    EXPECT_EQ(files.calls[0].first, u"ShowItems"_qs);
+    EXPECT_EQ(files.calls[0].first, u"ShowItems"_s);
     EXPECT_EQ(files.calls[0].second, QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)});
     EXPECT_EQ(QUrl(files.calls[0].second[0]).toLocalFile(), path);
 }
 
 TEST_F(RevealTest, WithoutAFileTheDownloadFolderIsMadeAndOpened)
 {
-    const QString folder = store.filePath(u"new/下載"_qs);
+    const QString folder = store.filePath(u"new/下載"_s);
     settings->setDownloadDirectory(folder);
-    DownloadItem item(u"https://example.com/v"_qs, std::nullopt, DownloadIntent::video, u"v"_qs, Site::generic);
+    DownloadItem item(u"https://example.com/v"_s, std::nullopt, DownloadIntent::video, u"v"_s, Site::generic);
     manager->reveal(&item);
     ASSERT_TRUE(calledOnce());
     EXPECT_TRUE(QDir(folder).exists());
-    EXPECT_EQ(files.calls[0], std::make_pair(u"ShowFolders"_qs,
+    EXPECT_EQ(files.calls[0], std::make_pair(u"ShowFolders"_s,
                                              QStringList{QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)}));
     files.calls.clear();
     manager->openFolder();
     ASSERT_TRUE(calledOnce());
-    EXPECT_EQ(files.calls[0].first, u"ShowFolders"_qs);
+    EXPECT_EQ(files.calls[0].first, u"ShowFolders"_s);
 }
 
 } // namespace
 
 #include "test_file_reveal.moc"
+
+using namespace Qt::StringLiterals;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 void touch(const QString &path, const QByteArray &bytes = "x")
@@ -27,14 +29,14 @@ TEST(FileSave, UniqueNameSkipsTakenNames)
 {
     QTemporaryDir dir;
     const QDir folder(dir.path());
-    EXPECT_EQ(FileSave::uniqueURL(dir.path(), u"Clip"_qs, u"mp4"_qs), folder.filePath(u"Clip.mp4"_qs));
-    touch(folder.filePath(u"Clip.mp4"_qs));
-    touch(folder.filePath(u"Clip (2).mp4"_qs));
-    EXPECT_EQ(FileSave::uniqueURL(dir.path(), u"Clip"_qs, u"mp4"_qs), folder.filePath(u"Clip (3).mp4"_qs));
+    EXPECT_EQ(FileSave::uniqueURL(dir.path(), u"Clip"_s, u"mp4"_s), folder.filePath(u"Clip.mp4"_s));
+    touch(folder.filePath(u"Clip.mp4"_s));
+    touch(folder.filePath(u"Clip (2).mp4"_s));
+    EXPECT_EQ(FileSave::uniqueURL(dir.path(), u"Clip"_s, u"mp4"_s), folder.filePath(u"Clip (3).mp4"_s));
     // Dots and capitals of the wished extension do not count.
-    EXPECT_EQ(FileSave::uniqueURL(dir.path(), u"Other"_qs, u".MP4"_qs), folder.filePath(u"Other.mp4"_qs));
+    EXPECT_EQ(FileSave::uniqueURL(dir.path(), u"Other"_s, u".MP4"_s), folder.filePath(u"Other.mp4"_s));
     // The stem is made safe as one file name.
-    const QString odd = FileSave::uniqueURL(dir.path(), u"a/b"_qs, u"jpg"_qs);
+    const QString odd = FileSave::uniqueURL(dir.path(), u"a/b"_s, u"jpg"_s);
     EXPECT_EQ(QFileInfo(odd).dir().path(), dir.path());
 }
 
@@ -42,13 +44,13 @@ TEST(FileSave, AllNamesTakenGivesTheLastNameAndTheMoveRefuses)
 {
     QTemporaryDir dir;
     const QDir folder(dir.path());
-    touch(folder.filePath(u"Full.mp4"_qs));
+    touch(folder.filePath(u"Full.mp4"_s));
     for (int i = 2; i <= 499; ++i)
-        touch(folder.filePath(u"Full (%1).mp4"_qs.arg(i)), "old");
-    const QString last = folder.filePath(u"Full (499).mp4"_qs);
-    EXPECT_EQ(FileSave::uniqueURL(dir.path(), u"Full"_qs, u"mp4"_qs), last);
+        touch(folder.filePath(u"Full (%1).mp4"_s.arg(i)), "old");
+    const QString last = folder.filePath(u"Full (499).mp4"_s);
+    EXPECT_EQ(FileSave::uniqueURL(dir.path(), u"Full"_s, u"mp4"_s), last);
 
-    const QString fresh = folder.filePath(u"fresh.bin"_qs);
+    const QString fresh = folder.filePath(u"fresh.bin"_s);
     touch(fresh, "new");
     EXPECT_TRUE(FileSave::move(fresh, last).has_value());
     EXPECT_EQ(contents(last), "old");
@@ -62,20 +64,20 @@ TEST(FileSave, LongNamesFitTheFileSystem)
     QTemporaryDir dir;
     QString emoji;
     for (int i = 0; i < 70; ++i)
-        emoji += u"😀"_qs;
+        emoji += u"😀"_s;
     // A flag is two code points (8 bytes) and one character; joiners would be removed as invisible.
     QString flags;
     for (int i = 0; i < 40; ++i)
-        flags += u"🇹🇼"_qs;
+        flags += u"🇹🇼"_s;
     for (const QString &title : {emoji, flags, QString(80, u'字'), QString(80, u'a')}) {
         for (int round = 0; round < 3; ++round) {
-            const QString path = FileSave::uniqueURL(dir.path(), title, u"mp4"_qs);
+            const QString path = FileSave::uniqueURL(dir.path(), title, u"mp4"_s);
             const QString name = QFileInfo(path).fileName();
             EXPECT_LE(name.toUtf8().size(), 255) << name.toStdString();
-            EXPECT_TRUE(name.endsWith(round == 0 ? u".mp4"_qs : u" (%1).mp4"_qs.arg(round + 1)))
+            EXPECT_TRUE(name.endsWith(round == 0 ? u".mp4"_s : u" (%1).mp4"_s.arg(round + 1)))
                 << name.toStdString();
             // Cut between characters: the stem is a start of the title.
-            const QString stem = name.left(name.lastIndexOf(round == 0 ? u".mp4"_qs : u" ("_qs));
+            const QString stem = name.left(name.lastIndexOf(round == 0 ? u".mp4"_s : u" ("_s));
             EXPECT_TRUE(title.startsWith(stem)) << name.toStdString();
             EXPECT_EQ(SiteLogic::graphemeCount(stem) + SiteLogic::graphemeCount(title.mid(stem.size())),
                       SiteLogic::graphemeCount(title));
@@ -84,34 +86,34 @@ TEST(FileSave, LongNamesFitTheFileSystem)
         }
     }
     // A short name keeps all of itself.
-    EXPECT_EQ(QFileInfo(FileSave::uniqueURL(dir.path(), emoji.left(40), u"jpg"_qs)).fileName(),
-              emoji.left(40) + u".jpg"_qs);
+    EXPECT_EQ(QFileInfo(FileSave::uniqueURL(dir.path(), emoji.left(40), u"jpg"_s)).fileName(),
+              emoji.left(40) + u".jpg"_s);
 }
 
 TEST(FileSave, MoveIntoAFreeNameAcrossFolders)
 {
     QTemporaryDir source;
     QTemporaryDir target;
-    const QString from = QDir(source.path()).filePath(u"a"_qs);
-    const QString to = QDir(target.path()).filePath(u"b.mp4"_qs);
+    const QString from = QDir(source.path()).filePath(u"a"_s);
+    const QString to = QDir(target.path()).filePath(u"b.mp4"_s);
     touch(from, "body");
     EXPECT_FALSE(FileSave::move(from, to).has_value());
     EXPECT_EQ(contents(to), "body");
     EXPECT_FALSE(QFile::exists(from));
     // A missing source is an error, not a silent success.
-    EXPECT_TRUE(FileSave::move(from, QDir(target.path()).filePath(u"c"_qs)).has_value());
+    EXPECT_TRUE(FileSave::move(from, QDir(target.path()).filePath(u"c"_s)).has_value());
 }
 
 TEST(FileSave, HeaderReadsAtMost32Bytes)
 {
     QTemporaryDir dir;
-    const QString small = QDir(dir.path()).filePath(u"small"_qs);
-    const QString big = QDir(dir.path()).filePath(u"big"_qs);
+    const QString small = QDir(dir.path()).filePath(u"small"_s);
+    const QString big = QDir(dir.path()).filePath(u"big"_s);
     touch(small, "0123456789");
     touch(big, QByteArray(100, 'z'));
     EXPECT_EQ(FileSave::header(small), "0123456789");
     EXPECT_EQ(FileSave::header(big), QByteArray(32, 'z'));
-    EXPECT_TRUE(FileSave::header(QDir(dir.path()).filePath(u"missing"_qs)).isEmpty());
+    EXPECT_TRUE(FileSave::header(QDir(dir.path()).filePath(u"missing"_s)).isEmpty());
 }
 
 } // namespace

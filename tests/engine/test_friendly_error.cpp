@@ -5,18 +5,20 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QString jsRuntime = u"YouTube 需要 JavaScript 執行環境。請安裝 Node.js 後再試一次。"_qs;
+const QString jsRuntime = u"YouTube 需要 JavaScript 執行環境。請安裝 Node.js 後再試一次。"_s;
 const QString safariCookies =
-    u"讀不到 Safari 的登入狀態：請到 系統設定 > 隱私權與安全性 > 完整磁碟存取，加入「飛梭」，或在設定改選 Chrome。"_qs;
-const QString needsLogin = u"這個內容需要登入。請到設定開啟「使用瀏覽器登入狀態」。"_qs;
-const QString privateContent = u"這是私人內容，沒有權限下載。請到設定開啟瀏覽器登入狀態。"_qs;
-const QString unavailable = u"找不到這個影片，可能已刪除或有地區限制。"_qs;
-const QString refused = u"網站拒絕下載。可以試試開啟瀏覽器登入狀態。"_qs;
-const QString protectedVideo = u"這個影片有保護，無法下載。"_qs;
-const QString noFfmpeg = u"找不到 ffmpeg，無法合併影音。請到設定重新安裝下載工具。"_qs;
-const QString blank = u"下載失敗，請檢查網路後重試。"_qs;
+    u"讀不到 Safari 的登入狀態：請到 系統設定 > 隱私權與安全性 > 完整磁碟存取，加入「飛梭」，或在設定改選 Chrome。"_s;
+const QString needsLogin = u"這個內容需要登入。請到設定開啟「使用瀏覽器登入狀態」。"_s;
+const QString privateContent = u"這是私人內容，沒有權限下載。請到設定開啟瀏覽器登入狀態。"_s;
+const QString unavailable = u"找不到這個影片，可能已刪除或有地區限制。"_s;
+const QString refused = u"網站拒絕下載。可以試試開啟瀏覽器登入狀態。"_s;
+const QString protectedVideo = u"這個影片有保護，無法下載。"_s;
+const QString noFfmpeg = u"找不到 ffmpeg，無法合併影音。請到設定重新安裝下載工具。"_s;
+const QString blank = u"下載失敗，請檢查網路後重試。"_s;
 
 struct Wording
 {
@@ -53,17 +55,17 @@ TEST(FriendlyError, FallbackIsTheLastNonBlankLine)
     const QString long200(200, u'x');
     const QString long180(180, u'y');
     // A family emoji is one user-perceived character of several code units.
-    const QString family = u"👨‍👩‍👧"_qs;
+    const QString family = u"👨‍👩‍👧"_s;
     const Wording cases[] = {
         // "operation not permitted" alone is no Safari cookie problem
-        {"copy failed\nOperation not permitted", u"Operation not permitted"_qs},
-        {"first line\n\n   last line  \t\r\n  \n", u"last line"_qs},
+        {"copy failed\nOperation not permitted", u"Operation not permitted"_s},
+        {"first line\n\n   last line  \t\r\n  \n", u"last line"_s},
         {"", blank},
         {" \n\t\n", blank},
     };
     for (const Wording &c : cases)
         EXPECT_EQ(FriendlyError::message(QString::fromUtf8(c.raw)), c.expected) << c.raw;
-    EXPECT_EQ(FriendlyError::message(u"x\n"_qs + long200), long200.left(180));
+    EXPECT_EQ(FriendlyError::message(u"x\n"_s + long200), long200.left(180));
     EXPECT_EQ(FriendlyError::message(long180), long180);
     EXPECT_EQ(FriendlyError::message(family.repeated(181)), family.repeated(180));
 }

@@ -7,6 +7,8 @@
 #include "sites/MediaURLCleaning.h"
 #include "sites/SiteLogic.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using S = DownloadStatus;
@@ -37,10 +39,10 @@ TEST_F(QueueTest, PasteAcceptsPublicLinksAndSaysWhyOthersAreRefused)
         EXPECT_EQ(activity, queued) << c.text;
     }
     const DownloadItem *item = items().first();
-    EXPECT_EQ(item->sourceURL(), SiteLogic::cleanMediaURL(u"https://example.com/clip"_qs));
+    EXPECT_EQ(item->sourceURL(), SiteLogic::cleanMediaURL(u"https://example.com/clip"_s));
     EXPECT_EQ(item->title(), SiteNames::of(Site::generic));
     // The same link again is a second item.
-    EXPECT_TRUE(manager->enqueuePaste(u"https://example.com/clip"_qs));
+    EXPECT_TRUE(manager->enqueuePaste(u"https://example.com/clip"_s));
     EXPECT_EQ(items().size(), 2);
 }
 
@@ -48,7 +50,7 @@ TEST_F(QueueTest, KickFillsOnlyTheFreeSlotsOldestFirst)
 {
     settings->setMaxConcurrent(2);
     for (int i = 0; i < 5; ++i)
-        manager->enqueuePaste(u"https://example.com/v/%1"_qs.arg(i));
+        manager->enqueuePaste(u"https://example.com/v/%1"_s.arg(i));
     // Newest first: v/0 is at the bottom.
     const QList<DownloadItem *> all = items();
     const QList<S> expected = {S::queued, S::queued, S::queued, S::running, S::running};
@@ -69,7 +71,7 @@ TEST_F(QueueTest, KickFillsOnlyTheFreeSlotsOldestFirst)
 
     // The end of a run starts the next oldest, once there is room again.
     settings->setMaxConcurrent(3);
-    transfers->finish(transferOf(all[4]), Saved{store.filePath(u"a.mp4"_qs)});
+    transfers->finish(transferOf(all[4]), Saved{store.filePath(u"a.mp4"_s)});
     EXPECT_TRUE(eventually([&] { return all[1]->status() == S::running; }));
     EXPECT_EQ(all[4]->status(), S::completed);
     EXPECT_EQ(all[0]->status(), S::queued);
@@ -79,9 +81,9 @@ TEST_F(QueueTest, PickedImagesCarryTheirJobAndStartInPickedOrder)
 {
     settings->setMaxConcurrent(1);
     const QList<PageImage> picked = {
-        {u"https://img.example.com/a.jpg"_qs, {u"https://img.example.com/a.jpg"_qs, u"https://img.example.com/a-big.jpg"_qs}, 640, u"First"_qs},
-        {u"https://img.example.com/b.png"_qs, {}, 0, QString()},
-        {u"https://img.example.com/c.webp"_qs, {u"https://img.example.com/c.webp"_qs}, 0, u"Third"_qs},
+        {u"https://img.example.com/a.jpg"_s, {u"https://img.example.com/a.jpg"_s, u"https://img.example.com/a-big.jpg"_s}, 640, u"First"_s},
+        {u"https://img.example.com/b.png"_s, {}, 0, QString()},
+        {u"https://img.example.com/c.webp"_s, {u"https://img.example.com/c.webp"_s}, 0, u"Third"_s},
     };
     int activity = 0;
     QObject::connect(manager.get(), &DownloadManager::activity, [&] { ++activity; });
@@ -91,14 +93,14 @@ TEST_F(QueueTest, PickedImagesCarryTheirJobAndStartInPickedOrder)
     const DownloadItem *a = items()[2];
     const DownloadItem *b = items()[1];
     const DownloadItem *c = items()[0];
-    EXPECT_EQ(c->title(), u"Third"_qs);
-    EXPECT_EQ(b->title(), SiteLogic::filenameStem(u"https://img.example.com/b.png"_qs));
+    EXPECT_EQ(c->title(), u"Third"_s);
+    EXPECT_EQ(b->title(), SiteLogic::filenameStem(u"https://img.example.com/b.png"_s));
 
     ASSERT_TRUE(a->resolved());
-    const ResolvedDownload expected(u"First"_qs, Site::generic, MediaKind::image, picked[0].candidates,
-                                    {{u"User-Agent"_qs, QString::fromLatin1(SiteLogic::userAgent)},
-                                     {u"Referer"_qs, picked[0].url}},
-                                    std::nullopt, SiteLogic::filenameStem(u"https://img.example.com/a-big.jpg"_qs),
+    const ResolvedDownload expected(u"First"_s, Site::generic, MediaKind::image, picked[0].candidates,
+                                    {{u"User-Agent"_s, QString::fromLatin1(SiteLogic::userAgent)},
+                                     {u"Referer"_s, picked[0].url}},
+                                    std::nullopt, SiteLogic::filenameStem(u"https://img.example.com/a-big.jpg"_s),
                                     false);
     EXPECT_EQ(*a->resolved(), expected);
     EXPECT_EQ(b->resolved()->filenameHint, SiteLogic::filenameStem(picked[1].url));
@@ -110,7 +112,7 @@ TEST_F(QueueTest, PickedImagesCarryTheirJobAndStartInPickedOrder)
         const quint64 serial = transferOf(next);
         EXPECT_EQ(transfers->waiting().at(serial).job.fileCandidates, next->resolved()->fileCandidates);
         EXPECT_EQ(countStatus(S::running), 1);
-        transfers->finish(serial, Saved{store.filePath(next->title() + u".jpg"_qs)});
+        transfers->finish(serial, Saved{store.filePath(next->title() + u".jpg"_s)});
     }
     EXPECT_TRUE(eventually([&] { return countStatus(S::completed) == 3; }));
     EXPECT_TRUE(resolver->calls().isEmpty());
@@ -118,28 +120,28 @@ TEST_F(QueueTest, PickedImagesCarryTheirJobAndStartInPickedOrder)
 
 TEST_F(QueueTest, HoverTitlesFallBackToTheSiteName)
 {
-    const QString link = u"https://example.com/p/1"_qs;
+    const QString link = u"https://example.com/p/1"_s;
     const struct
     {
         std::optional<QString> title;
         QString expected;
     } cases[] = {
         {std::nullopt, SiteNames::of(Site::generic)},
-        {u"下載"_qs, SiteNames::of(Site::generic)},
-        {u"https://example.com/p/1"_qs, SiteNames::of(Site::generic)},
-        {u"/"_qs, SiteNames::of(Site::generic)},
-        {u"Sunset"_qs, u"Sunset"_qs},
+        {u"下載"_s, SiteNames::of(Site::generic)},
+        {u"https://example.com/p/1"_s, SiteNames::of(Site::generic)},
+        {u"/"_s, SiteNames::of(Site::generic)},
+        {u"Sunset"_s, u"Sunset"_s},
     };
     for (const auto &c : cases) {
         manager->enqueueHover(link, std::nullopt, DownloadIntent::video, c.title);
-        EXPECT_EQ(items().first()->title(), c.expected) << c.title.value_or(u"(none)"_qs).toStdString();
+        EXPECT_EQ(items().first()->title(), c.expected) << c.title.value_or(u"(none)"_s).toStdString();
     }
 }
 
 TEST_F(QueueTest, HoverStateFindsTheNewestItemByRawOrCleanedAddress)
 {
     settings->setMaxConcurrent(1);
-    const QString raw = u"https://www.youtube.com/watch?v=dQw4w9WgXcQ&feature=share&t=10"_qs;
+    const QString raw = u"https://www.youtube.com/watch?v=dQw4w9WgXcQ&feature=share&t=10"_s;
     const QString cleaned = SiteLogic::cleanMediaURL(raw);
     ASSERT_NE(cleaned, raw);
 
@@ -163,25 +165,25 @@ TEST_F(QueueTest, HoverStateFindsTheNewestItemByRawOrCleanedAddress)
     EXPECT_EQ(manager->hoverState(raw)->phase, S::cancelled);
     EXPECT_EQ(manager->hoverState(raw)->message, QString());
     // The error message goes before the stage text.
-    newer->setDetail(u"stage"_qs);
-    EXPECT_EQ(manager->hoverState(raw)->message, u"stage"_qs);
-    newer->setErrorMessage(u"boom"_qs);
-    newer->setFilePath(u"/tmp/x.mp4"_qs);
-    EXPECT_EQ(manager->hoverState(cleaned)->message, u"boom"_qs);
-    EXPECT_EQ(manager->hoverState(cleaned)->filePath, u"/tmp/x.mp4"_qs);
+    newer->setDetail(u"stage"_s);
+    EXPECT_EQ(manager->hoverState(raw)->message, u"stage"_s);
+    newer->setErrorMessage(u"boom"_s);
+    newer->setFilePath(u"/tmp/x.mp4"_s);
+    EXPECT_EQ(manager->hoverState(cleaned)->message, u"boom"_s);
+    EXPECT_EQ(manager->hoverState(cleaned)->filePath, u"/tmp/x.mp4"_s);
     manager->cancel(older);
-    EXPECT_FALSE(manager->hoverState(u"https://www.youtube.com/watch?v=aaaaaaaaaaa"_qs));
+    EXPECT_FALSE(manager->hoverState(u"https://www.youtube.com/watch?v=aaaaaaaaaaa"_s));
 }
 
 TEST_F(QueueTest, CancelStopsTheRunWhoseEndStartsTheNextItem)
 {
     for (int i = 0; i < 5; ++i)
-        manager->enqueuePaste(u"https://example.com/v/%1"_qs.arg(i));
+        manager->enqueuePaste(u"https://example.com/v/%1"_s.arg(i));
     const QList<DownloadItem *> all = items();
     DownloadItem *victim = all[3];
     const quint64 serial = transferOf(victim);
     const auto flag = victim->cancelFlag();
-    victim->setSpeedText(u"1 KB/s"_qs);
+    victim->setSpeedText(u"1 KB/s"_s);
     victim->setProgress(0.4);
 
     manager->cancel(victim);
@@ -209,8 +211,8 @@ TEST_F(QueueTest, WithOneAtATimeTheNextStartsOnlyAfterTheCancelledRunEnded)
         SCOPED_TRACE(enqueueMeanwhile ? "an enqueue while the cancelled run winds down" : "no other trigger");
         settings->setMaxConcurrent(1);
         transfers->setDeaf(true);
-        manager->enqueuePaste(u"https://example.com/v/running"_qs);
-        manager->enqueuePaste(u"https://example.com/v/next"_qs);
+        manager->enqueuePaste(u"https://example.com/v/running"_s);
+        manager->enqueuePaste(u"https://example.com/v/next"_s);
         DownloadItem *running = items()[1];
         DownloadItem *next = items()[0];
         const quint64 first = transferOf(running);
@@ -222,7 +224,7 @@ TEST_F(QueueTest, WithOneAtATimeTheNextStartsOnlyAfterTheCancelledRunEnded)
             manager->enqueue({});
             EXPECT_EQ(next->status(), S::queued);
         }
-        transfers->finish(first, Saved{store.filePath(u"late.mp4"_qs)});
+        transfers->finish(first, Saved{store.filePath(u"late.mp4"_s)});
         const quint64 second = transferOf(next);
         EXPECT_EQ(running->status(), S::cancelled);
 
@@ -236,7 +238,7 @@ TEST_F(QueueTest, WithOneAtATimeTheNextStartsOnlyAfterTheCancelledRunEnded)
         EXPECT_LT(at(TransferStandIn::Event::end, first), at(TransferStandIn::Event::start, second));
         EXPECT_EQ(transfers->mostAtOnce(), 1u);
 
-        transfers->finish(second, Saved{store.filePath(u"next.mp4"_qs)});
+        transfers->finish(second, Saved{store.filePath(u"next.mp4"_s)});
         EXPECT_TRUE(eventually([&] { return next->status() == S::completed; }));
         manager->clearCompleted();
     }
@@ -245,8 +247,8 @@ TEST_F(QueueTest, WithOneAtATimeTheNextStartsOnlyAfterTheCancelledRunEnded)
 TEST_F(QueueTest, LateChangesOfAnAbandonedRunAreDropped)
 {
     transfers->setDeaf(true);
-    manager->enqueuePaste(u"https://example.com/v/cancelled"_qs);
-    manager->enqueuePaste(u"https://example.com/v/retried"_qs);
+    manager->enqueuePaste(u"https://example.com/v/cancelled"_s);
+    manager->enqueuePaste(u"https://example.com/v/retried"_s);
     DownloadItem *cancelled = items()[1];
     DownloadItem *retried = items()[0];
     const quint64 first = transferOf(cancelled);
@@ -261,8 +263,8 @@ TEST_F(QueueTest, LateChangesOfAnAbandonedRunAreDropped)
     EXPECT_NE(rerun, second);
 
     // Both old runs come back late: one with a file, one with a failure.
-    transfers->finish(first, Saved{store.filePath(u"late.mp4"_qs)});
-    transfers->finish(second, Failed{u"late failure"_qs});
+    transfers->finish(first, Saved{store.filePath(u"late.mp4"_s)});
+    transfers->finish(second, Failed{u"late failure"_s});
     EXPECT_TRUE(eventually([&] { return transfers->waiting().size() == 1; }));
     // Both old runs have ended (only the rerun's thread is busy) and what they posted is applied.
     EXPECT_TRUE(eventually([] { return enginePool().activeThreadCount() == 1; }));
@@ -274,24 +276,24 @@ TEST_F(QueueTest, LateChangesOfAnAbandonedRunAreDropped)
     EXPECT_FALSE(QFile::exists(AppPaths::logFile()));
 
     // A direct post under the old generation is dropped too.
-    DownloadRun::update(manager.get(), retried->id(), 0, [](DownloadItem &item) { item.setTitle(u"stale"_qs); });
+    DownloadRun::update(manager.get(), retried->id(), 0, [](DownloadItem &item) { item.setTitle(u"stale"_s); });
     EXPECT_TRUE(applied());
-    EXPECT_NE(retried->title(), u"stale"_qs);
+    EXPECT_NE(retried->title(), u"stale"_s);
 
-    transfers->finish(rerun, Saved{store.filePath(u"fresh.mp4"_qs)});
+    transfers->finish(rerun, Saved{store.filePath(u"fresh.mp4"_s)});
     EXPECT_TRUE(eventually([&] { return retried->status() == S::completed; }));
-    EXPECT_EQ(retried->filePath(), store.filePath(u"fresh.mp4"_qs));
+    EXPECT_EQ(retried->filePath(), store.filePath(u"fresh.mp4"_s));
 }
 
 TEST_F(QueueTest, RetryOfACompletedItemKeepsItsJobAndLooks)
 {
-    manager->enqueuePaste(u"https://example.com/pic"_qs);
+    manager->enqueuePaste(u"https://example.com/pic"_s);
     DownloadItem *item = items().first();
     const quint64 first = transferOf(item);
-    resolver->answer(u"https://example.com/pic"_qs, {});
-    transfers->finish(first, Saved{store.filePath(u"one.mp4"_qs)});
+    resolver->answer(u"https://example.com/pic"_s, {});
+    transfers->finish(first, Saved{store.filePath(u"one.mp4"_s)});
     EXPECT_TRUE(eventually([&] { return item->status() == S::completed; }));
-    item->setThumbnailURL(u"https://example.com/t.jpg"_qs);
+    item->setThumbnailURL(u"https://example.com/t.jpg"_s);
     const QString title = item->title();
     const auto oldFlag = item->cancelFlag();
 
@@ -300,12 +302,12 @@ TEST_F(QueueTest, RetryOfACompletedItemKeepsItsJobAndLooks)
     EXPECT_FALSE(item->cancelFlag()->isCancelled());
     EXPECT_FALSE(item->filePath());
     EXPECT_EQ(item->title(), title);
-    EXPECT_EQ(item->filename(), u"one.mp4"_qs);
-    EXPECT_EQ(item->thumbnailURL(), u"https://example.com/t.jpg"_qs);
+    EXPECT_EQ(item->filename(), u"one.mp4"_s);
+    EXPECT_EQ(item->thumbnailURL(), u"https://example.com/t.jpg"_s);
     EXPECT_EQ(item->status(), S::running);
     EXPECT_EQ(item->progress(), 0);
     // Resolving again would now give nothing; the kept job goes straight to the transfer.
-    transfers->finish(transferOf(item), Saved{store.filePath(u"two.mp4"_qs)});
+    transfers->finish(transferOf(item), Saved{store.filePath(u"two.mp4"_s)});
     EXPECT_TRUE(eventually([&] { return item->status() == S::completed; }));
     EXPECT_EQ(resolver->calls().size(), 1);
 }
@@ -314,15 +316,15 @@ TEST_F(QueueTest, ClearCompletedRemovesOnlyCompletedItemsKeepingOrder)
 {
     settings->setMaxConcurrent(2);
     for (int i = 0; i < 5; ++i)
-        manager->enqueuePaste(u"https://example.com/v/%1"_qs.arg(i));
+        manager->enqueuePaste(u"https://example.com/v/%1"_s.arg(i));
     QList<DownloadItem *> all = items();
     manager->cancel(all[0]);
     const QList<DownloadItem *> before = items();
     manager->clearCompleted();
     EXPECT_EQ(items(), before);
 
-    transfers->finish(transferOf(all[4]), Saved{store.filePath(u"a.mp4"_qs)});
-    transfers->finish(transferOf(all[3]), Failed{u"nope"_qs});
+    transfers->finish(transferOf(all[4]), Saved{store.filePath(u"a.mp4"_s)});
+    transfers->finish(transferOf(all[3]), Failed{u"nope"_s});
     EXPECT_TRUE(eventually([&] { return all[4]->status() == S::completed && all[3]->status() == S::failed; }));
     EXPECT_TRUE(manager->hasActive());
     manager->clearCompleted();
@@ -333,7 +335,7 @@ TEST_F(QueueTest, ClearCompletedRemovesOnlyCompletedItemsKeepingOrder)
 TEST_F(QueueTest, HasActiveWhileAnythingIsQueuedOrRunning)
 {
     EXPECT_FALSE(manager->hasActive());
-    manager->enqueuePaste(u"https://example.com/v/1"_qs);
+    manager->enqueuePaste(u"https://example.com/v/1"_s);
     EXPECT_TRUE(manager->hasActive());
     manager->cancel(items().first());
     EXPECT_FALSE(manager->hasActive());

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 TEST(DownloadItem, ThumbnailStartsAsAnHttpHintOnly)
@@ -18,24 +20,24 @@ TEST(DownloadItem, ThumbnailStartsAsAnHttpHintOnly)
         std::optional<QString> hint;
         std::optional<QString> thumbnail;
     } cases[] = {
-        {u"https://img.example.com/a.jpg"_qs, u"https://img.example.com/a.jpg"_qs},
-        {u"http://img.example.com/a.jpg"_qs, u"http://img.example.com/a.jpg"_qs},
-        {u"HTTPS://img.example.com/a.jpg"_qs, std::nullopt},
-        {u"data:image/png;base64,AAAA"_qs, std::nullopt},
-        {u""_qs, std::nullopt},
+        {u"https://img.example.com/a.jpg"_s, u"https://img.example.com/a.jpg"_s},
+        {u"http://img.example.com/a.jpg"_s, u"http://img.example.com/a.jpg"_s},
+        {u"HTTPS://img.example.com/a.jpg"_s, std::nullopt},
+        {u"data:image/png;base64,AAAA"_s, std::nullopt},
+        {u""_s, std::nullopt},
         {std::nullopt, std::nullopt},
     };
     for (const auto &c : cases) {
-        const DownloadItem item(u"https://example.com/p"_qs, c.hint, DownloadIntent::image, u"t"_qs, Site::generic);
-        EXPECT_EQ(item.thumbnailURL(), c.thumbnail) << c.hint.value_or(u"(none)"_qs).toStdString();
+        const DownloadItem item(u"https://example.com/p"_s, c.hint, DownloadIntent::image, u"t"_s, Site::generic);
+        EXPECT_EQ(item.thumbnailURL(), c.thumbnail) << c.hint.value_or(u"(none)"_s).toStdString();
         EXPECT_EQ(item.hintImageURL(), c.hint);
     }
 }
 
 TEST(DownloadItem, StartsQueuedAndEmpty)
 {
-    const DownloadItem item(u"https://x.com/a/status/1"_qs, std::nullopt, DownloadIntent::post, u"X"_qs, Site::x);
-    const DownloadItem other(u"https://x.com/a/status/1"_qs, std::nullopt, DownloadIntent::post, u"X"_qs, Site::x);
+    const DownloadItem item(u"https://x.com/a/status/1"_s, std::nullopt, DownloadIntent::post, u"X"_s, Site::x);
+    const DownloadItem other(u"https://x.com/a/status/1"_s, std::nullopt, DownloadIntent::post, u"X"_s, Site::x);
     EXPECT_NE(item.id(), other.id());
     EXPECT_EQ(item.generation(), 0);
     EXPECT_FALSE(item.cancelFlag()->isCancelled());
@@ -49,22 +51,22 @@ TEST(DownloadItem, StartsQueuedAndEmpty)
 
 TEST(DownloadItem, RowTextsShowAddressesWithoutUserOrPassword)
 {
-    DownloadItem item(u"https://example.com/v"_qs, std::nullopt, DownloadIntent::video,
-                      u"https://user:secret@example.com/v"_qs, Site::generic);
-    EXPECT_EQ(item.title(), u"https://example.com/v"_qs);
-    item.setTitle(u"clip from http://a:b@cdn.example.com/c.mp4"_qs);
-    item.setDetail(u"ftp://u@files.example.com/f"_qs);
-    item.setErrorMessage(u"ERROR: Unable to download https://user:secret@example.com/v?x=1"_qs);
-    EXPECT_EQ(item.title(), u"clip from http://cdn.example.com/c.mp4"_qs);
-    EXPECT_EQ(item.detail(), u"ftp://files.example.com/f"_qs);
-    EXPECT_EQ(item.errorMessage(), u"ERROR: Unable to download https://example.com/v?x=1"_qs);
+    DownloadItem item(u"https://example.com/v"_s, std::nullopt, DownloadIntent::video,
+                      u"https://user:secret@example.com/v"_s, Site::generic);
+    EXPECT_EQ(item.title(), u"https://example.com/v"_s);
+    item.setTitle(u"clip from http://a:b@cdn.example.com/c.mp4"_s);
+    item.setDetail(u"ftp://u@files.example.com/f"_s);
+    item.setErrorMessage(u"ERROR: Unable to download https://user:secret@example.com/v?x=1"_s);
+    EXPECT_EQ(item.title(), u"clip from http://cdn.example.com/c.mp4"_s);
+    EXPECT_EQ(item.detail(), u"ftp://files.example.com/f"_s);
+    EXPECT_EQ(item.errorMessage(), u"ERROR: Unable to download https://example.com/v?x=1"_s);
     item.setErrorMessage(std::nullopt);
     EXPECT_EQ(item.errorMessage(), std::nullopt);
 }
 
 TEST(DownloadItem, EverySetterAnnouncesAlsoAnEqualValue)
 {
-    DownloadItem item(u"https://example.com/p"_qs, std::nullopt, DownloadIntent::video, u"t"_qs, Site::generic);
+    DownloadItem item(u"https://example.com/p"_s, std::nullopt, DownloadIntent::video, u"t"_s, Site::generic);
     const struct
     {
         const char *signal;
@@ -91,9 +93,9 @@ TEST(DownloadItem, EverySetterAnnouncesAlsoAnEqualValue)
 TEST(DownloadStatus, Labels)
 {
     const std::pair<DownloadStatus, QString> cases[] = {
-        {DownloadStatus::queued, u"等待中"_qs},   {DownloadStatus::running, u"下載中"_qs},
-        {DownloadStatus::completed, u"完成"_qs},  {DownloadStatus::failed, u"失敗"_qs},
-        {DownloadStatus::cancelled, u"已取消"_qs},
+        {DownloadStatus::queued, u"等待中"_s},   {DownloadStatus::running, u"下載中"_s},
+        {DownloadStatus::completed, u"完成"_s},  {DownloadStatus::failed, u"失敗"_s},
+        {DownloadStatus::cancelled, u"已取消"_s},
     };
     for (const auto &[status, text] : cases)
         EXPECT_EQ(label(status), text);
@@ -107,7 +109,7 @@ TEST(CancelFlag, SetOnceAndNeverCleared)
     flag.cancel();
     EXPECT_TRUE(flag.isCancelled());
 
-    DownloadItem item(u"https://example.com/p"_qs, std::nullopt, DownloadIntent::video, u"t"_qs, Site::generic);
+    DownloadItem item(u"https://example.com/p"_s, std::nullopt, DownloadIntent::video, u"t"_s, Site::generic);
     const auto old = item.cancelFlag();
     old->cancel();
     item.renewCancelFlag();
@@ -157,13 +159,13 @@ TEST(DownloadListModel, RowsFollowTheItems)
     char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     DownloadListModel model;
-    DownloadItem older(u"https://example.com/1"_qs, std::nullopt, DownloadIntent::video, u"one"_qs, Site::generic);
-    DownloadItem newer(u"https://example.com/2"_qs, std::nullopt, DownloadIntent::video, u"two"_qs, Site::generic);
+    DownloadItem older(u"https://example.com/1"_s, std::nullopt, DownloadIntent::video, u"one"_s, Site::generic);
+    DownloadItem newer(u"https://example.com/2"_s, std::nullopt, DownloadIntent::video, u"two"_s, Site::generic);
     model.insertAtTop(&older);
     model.insertAtTop(&newer);
     ASSERT_EQ(model.rowCount(), 2);
     const auto roles = model.roleNames();
-    EXPECT_EQ(model.data(model.index(0), roles.key("title")).toString(), u"two"_qs);
+    EXPECT_EQ(model.data(model.index(0), roles.key("title")).toString(), u"two"_s);
 
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     older.setProgress(0.5);
@@ -172,13 +174,13 @@ TEST(DownloadListModel, RowsFollowTheItems)
     EXPECT_EQ(changed[0][2].value<QList<int>>(), QList<int>{roles.key("progress")});
     EXPECT_EQ(model.data(model.index(1), roles.key("progress")).toDouble(), 0.5);
     older.setStatus(DownloadStatus::completed);
-    EXPECT_EQ(model.data(model.index(1), roles.key("statusLabel")).toString(), u"完成"_qs);
+    EXPECT_EQ(model.data(model.index(1), roles.key("statusLabel")).toString(), u"完成"_s);
 
     const QList<DownloadItem *> removed =
         model.removeIf([](const DownloadItem &item) { return item.status() == DownloadStatus::completed; });
     EXPECT_EQ(removed, QList<DownloadItem *>{&older});
     EXPECT_EQ(model.rowCount(), 1);
-    older.setTitle(u"gone"_qs);
+    older.setTitle(u"gone"_s);
     EXPECT_EQ(changed.count(), 2); // the status change, nothing after removal
 }
 

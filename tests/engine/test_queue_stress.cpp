@@ -12,6 +12,8 @@
 #include <random>
 #include <set>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using S = DownloadStatus;
@@ -84,10 +86,10 @@ QString randomTransfer(const TransferContext &context, const std::shared_ptr<Led
     registration.release();
     if (randomBelow(4) == 0) {
         ledger->ended(context.id, context.generation, Ledger::End::failed);
-        throw ExtractFailure(u"ERROR: random failure"_qs);
+        throw ExtractFailure(u"ERROR: random failure"_s);
     }
     ledger->ended(context.id, context.generation, Ledger::End::saved);
-    return context.directory + u"/%1-%2.mp4"_qs.arg(context.id.toString(QUuid::Id128)).arg(context.generation);
+    return context.directory + u"/%1-%2.mp4"_s.arg(context.id.toString(QUuid::Id128)).arg(context.generation);
 }
 
 // Links whose number ends in 0 resolve to nothing, in 1 fail, in 2 give a
@@ -96,8 +98,8 @@ QList<ResolvedDownload> randomResolve(const ResolveCall &call)
 {
     const int kind = call.url.back().digitValue();
     if (kind == 1)
-        throw ExtractFailure(u"resolver says no"_qs);
-    const ResolvedDownload one(u"t"_qs, Site::generic, MediaKind::video, {call.url}, {}, std::nullopt, std::nullopt,
+        throw ExtractFailure(u"resolver says no"_s);
+    const ResolvedDownload one(u"t"_s, Site::generic, MediaKind::video, {call.url}, {}, std::nullopt, std::nullopt,
                                false);
     if (kind == 0)
         return {};
@@ -110,9 +112,9 @@ TEST(QueueStress, RandomCancelsRetriesAndClearsKeepEveryRule)
 {
     testApp();
     QTemporaryDir store;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(store.filePath(u"data"_qs)));
-    AppSettings settings(store.filePath(u"settings.conf"_qs));
-    settings.setDownloadDirectory(store.filePath(u"downloads"_qs));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(store.filePath(u"data"_s)));
+    AppSettings settings(store.filePath(u"settings.conf"_s));
+    settings.setDownloadDirectory(store.filePath(u"downloads"_s));
     settings.setMaxConcurrent(6);
 
     auto ledger = std::make_shared<Ledger>();
@@ -159,7 +161,7 @@ TEST(QueueStress, RandomCancelsRetriesAndClearsKeepEveryRule)
                      });
 
     for (int i = 0; i < 200; ++i)
-        ASSERT_TRUE(manager.enqueuePaste(u"https://example.com/v/%1"_qs.arg(i)));
+        ASSERT_TRUE(manager.enqueuePaste(u"https://example.com/v/%1"_s.arg(i)));
 
     std::mt19937 pick(20261219);
     for (int op = 0; op < 1000; ++op) {

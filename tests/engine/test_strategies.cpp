@@ -23,18 +23,20 @@
 #include <future>
 #include <mutex>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Every report in the order it came, as "kind value".
 class RecordingReport final : public TransferReport
 {
 public:
-    void progress(double fraction) override { note(u"progress"_qs, QString::number(fraction)); }
-    void progressAtLeast(double floor) override { note(u"atLeast"_qs, QString::number(floor)); }
-    void speed(const QString &text) override { note(u"speed"_qs, text); }
-    void stage(const QString &text) override { note(u"stage"_qs, text); }
-    void title(const QString &title) override { note(u"title"_qs, title); }
-    void thumbnail(const QString &url) override { note(u"thumbnail"_qs, url); }
+    void progress(double fraction) override { note(u"progress"_s, QString::number(fraction)); }
+    void progressAtLeast(double floor) override { note(u"atLeast"_s, QString::number(floor)); }
+    void speed(const QString &text) override { note(u"speed"_s, text); }
+    void stage(const QString &text) override { note(u"stage"_s, text); }
+    void title(const QString &title) override { note(u"title"_s, title); }
+    void thumbnail(const QString &url) override { note(u"thumbnail"_s, url); }
 
     QStringList seen() const
     {
@@ -87,17 +89,17 @@ protected:
 
     void SetUp() override
     {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(store.filePath(u"data"_qs)));
-        QFile::copy(QStringLiteral(VANDREL_FIXTURES_DIR "/transfers/fake-yt-dlp.sh"), tools.filePath(u"yt-dlp"_qs));
-        QFile::setPermissions(tools.filePath(u"yt-dlp"_qs), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        QFile::link(u"/usr/bin/ffmpeg"_qs, tools.filePath(u"ffmpeg"_qs));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(store.filePath(u"data"_s)));
+        QFile::copy(QStringLiteral(VANDREL_FIXTURES_DIR "/transfers/fake-yt-dlp.sh"), tools.filePath(u"yt-dlp"_s));
+        QFile::setPermissions(tools.filePath(u"yt-dlp"_s), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QFile::link(u"/usr/bin/ffmpeg"_s, tools.filePath(u"ffmpeg"_s));
         installer = std::make_unique<ToolInstaller>(ToolInstaller::Sources{{}, {}, {}, {tools.path()}});
         server->reset();
     }
 
     TransferContext context(const ResolvedDownload &job)
     {
-        return TransferContext{&report, live, installer.get(), id, 0, job, store.filePath(u"out"_qs),
+        return TransferContext{&report, live, installer.get(), id, 0, job, store.filePath(u"out"_s),
                                CookieBrowser::none, cancel};
     }
 
@@ -110,9 +112,9 @@ protected:
             try {
                 return work();
             } catch (const Cancelled &) {
-                return u"cancelled"_qs;
+                return u"cancelled"_s;
             } catch (const std::exception &error) {
-                return u"error: "_qs + TransferStrategies::messageOf(error);
+                return u"error: "_s + TransferStrategies::messageOf(error);
             }
         });
         EXPECT_TRUE(QTest::qWaitFor(
@@ -133,10 +135,10 @@ protected:
 
 TEST_F(StrategyTest, DirectTriesTheNextCandidateAndReportsItsStages)
 {
-    server->routeText(u"media.example.com"_qs, u"/gone.jpg"_qs, "no", 404);
-    server->routeText(u"media.example.com"_qs, u"/real.jpg"_qs, jpeg(5000));
-    ResolvedDownload job(u"Picture"_qs, Site::generic, MediaKind::image,
-                         {u"https://media.example.com/gone.jpg"_qs, u"https://media.example.com/real.jpg"_qs}, {},
+    server->routeText(u"media.example.com"_s, u"/gone.jpg"_s, "no", 404);
+    server->routeText(u"media.example.com"_s, u"/real.jpg"_s, jpeg(5000));
+    ResolvedDownload job(u"Picture"_s, Site::generic, MediaKind::image,
+                         {u"https://media.example.com/gone.jpg"_s, u"https://media.example.com/real.jpg"_s}, {},
                          std::nullopt, std::nullopt, false);
     const TransferContext c = context(job);
     QDir().mkpath(c.directory);
@@ -144,60 +146,60 @@ TEST_F(StrategyTest, DirectTriesTheNextCandidateAndReportsItsStages)
 
     EXPECT_EQ(QFileInfo(saved).path(), c.directory) << saved.toStdString();
     EXPECT_EQ(QFileInfo(saved).size(), 5000);
-    EXPECT_TRUE(report.of(u"stage"_qs).contains(Copy::tryingAnother));
+    EXPECT_TRUE(report.of(u"stage"_s).contains(Copy::tryingAnother));
     // The last report clears the stage; progress never passes the cap.
-    EXPECT_EQ(report.seen().last(), u"stage "_qs);
-    for (const QString &fraction : report.of(u"progress"_qs))
+    EXPECT_EQ(report.seen().last(), u"stage "_s);
+    for (const QString &fraction : report.of(u"progress"_s))
         EXPECT_LE(fraction.toDouble(), TransferStrategies::directProgressCap);
-    EXPECT_EQ(report.of(u"progress"_qs).last().toDouble(), TransferStrategies::directProgressCap);
+    EXPECT_EQ(report.of(u"progress"_s).last().toDouble(), TransferStrategies::directProgressCap);
     // The download's registration went with its scope.
     EXPECT_FALSE(live->holds(id));
 }
 
 TEST_F(StrategyTest, DirectFailureAndCancelLeaveNoRegistration)
 {
-    server->routeText(u"media.example.com"_qs, u"/page.jpg"_qs, "<html><body>log in</body></html>");
-    ResolvedDownload job(u"Page"_qs, Site::generic, MediaKind::image, {u"https://media.example.com/page.jpg"_qs},
+    server->routeText(u"media.example.com"_s, u"/page.jpg"_s, "<html><body>log in</body></html>");
+    ResolvedDownload job(u"Page"_s, Site::generic, MediaKind::image, {u"https://media.example.com/page.jpg"_s},
                          {}, std::nullopt, std::nullopt, false);
     const TransferContext c = context(job);
     QDir().mkpath(c.directory);
     EXPECT_EQ(offThread([&] { return TransferStrategies::downloadCandidates(c, c.directory); }),
-              u"error: "_qs + Copy::nothingFound);
+              u"error: "_s + Copy::nothingFound);
     EXPECT_FALSE(live->holds(id));
 
     cancel->cancel();
-    EXPECT_EQ(offThread([&] { return TransferStrategies::downloadCandidates(c, c.directory); }), u"cancelled"_qs);
+    EXPECT_EQ(offThread([&] { return TransferStrategies::downloadCandidates(c, c.directory); }), u"cancelled"_s);
     EXPECT_FALSE(live->holds(id));
 }
 
 TEST_F(StrategyTest, YtDlpReportsTitleThumbnailProgressAndMerging)
 {
-    ResolvedDownload job(u"Job"_qs, Site::generic, MediaKind::video, {}, {}, u"https://video.example.com/ok"_qs,
+    ResolvedDownload job(u"Job"_s, Site::generic, MediaKind::video, {}, {}, u"https://video.example.com/ok"_s,
                          std::nullopt, false);
     const TransferContext c = context(job);
     QDir().mkpath(c.directory);
     const QString saved = offThread([&] { return TransferStrategies::runYtDlp(c, c.directory); });
 
     EXPECT_TRUE(QFileInfo(saved).isFile()) << saved.toStdString();
-    EXPECT_TRUE(report.of(u"title"_qs).contains(u"Stand-in title"_qs));
-    EXPECT_TRUE(report.of(u"thumbnail"_qs).contains(u"https://img.example.com/t.jpg"_qs));
-    EXPECT_EQ(report.of(u"progress"_qs).value(0).toDouble(), 0.5);
-    EXPECT_EQ(report.of(u"stage"_qs), QStringList{Copy::merging});
-    EXPECT_EQ(report.of(u"atLeast"_qs), QStringList{QString::number(TransferStrategies::mergingProgress)});
+    EXPECT_TRUE(report.of(u"title"_s).contains(u"Stand-in title"_s));
+    EXPECT_TRUE(report.of(u"thumbnail"_s).contains(u"https://img.example.com/t.jpg"_s));
+    EXPECT_EQ(report.of(u"progress"_s).value(0).toDouble(), 0.5);
+    EXPECT_EQ(report.of(u"stage"_s), QStringList{Copy::merging});
+    EXPECT_EQ(report.of(u"atLeast"_s), QStringList{QString::number(TransferStrategies::mergingProgress)});
     EXPECT_FALSE(live->holds(id));
 }
 
 TEST_F(StrategyTest, TransferFallsBackFromYtDlpToTheFiles)
 {
-    server->routeText(u"media.example.com"_qs, u"/real.jpg"_qs, jpeg(5000));
-    ResolvedDownload job(u"Both"_qs, Site::generic, MediaKind::image, {u"https://media.example.com/real.jpg"_qs},
-                         {}, u"https://video.example.com/counted"_qs, std::nullopt, false);
+    server->routeText(u"media.example.com"_s, u"/real.jpg"_s, jpeg(5000));
+    ResolvedDownload job(u"Both"_s, Site::generic, MediaKind::image, {u"https://media.example.com/real.jpg"_s},
+                         {}, u"https://video.example.com/counted"_s, std::nullopt, false);
     job.preferYtDlp = true;
     const TransferContext c = context(job);
     const QString saved = offThread([&] { return transfer(c); });
 
     EXPECT_EQ(QFileInfo(saved).size(), 5000) << saved.toStdString();
-    EXPECT_TRUE(QFile::exists(tools.filePath(u"calls.log"_qs)));
+    EXPECT_TRUE(QFile::exists(tools.filePath(u"calls.log"_s)));
     EXPECT_FALSE(live->holds(id));
 }
 

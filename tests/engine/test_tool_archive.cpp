@@ -13,6 +13,8 @@
 
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Entry
@@ -65,7 +67,7 @@ QStringList listing(const QString &folder)
              QDir(at).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
             const QString name = QDir(folder).relativeFilePath(info.filePath());
             if (info.isSymLink())
-                out << name + u" -> "_qs + QFile::symLinkTarget(info.filePath());
+                out << name + u" -> "_s + QFile::symLinkTarget(info.filePath());
             else if (info.isDir())
                 walk(info.filePath());
             else
@@ -103,7 +105,7 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 QByteArray gzipMember(const QByteArray &bytes)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"m.gz"_qs);
+    const QString path = dir.filePath(u"m.gz"_s);
     gzFile out = gzopen(QFile::encodeName(path).constData(), "wb1");
     gzwrite(out, bytes.constData(), unsigned(bytes.size()));
     gzclose(out);
@@ -122,24 +124,24 @@ TEST(ToolArchive, LinksStayInsideTheToolFolder)
         bool accepted;
     };
     const Case cases[] = {
-        {"link beside its target", {file(u"lib/libx.so.1"_qs, "elf"), link(u"lib/libx.so"_qs, u"libx.so.1"_qs)}, true},
-        {"link up and down inside", {file(u"a/f"_qs, "x"), link(u"b/c/l"_qs, u"../../a/f"_qs)}, true},
-        {"link to a folder inside", {file(u"_internal/f"_qs, "x"), link(u"l"_qs, u"./_internal"_qs)}, true},
-        {"absolute target", {file(u"f"_qs, "x"), link(u"l"_qs, u"/etc/passwd"_qs)}, false},
-        {"absolute target of a folder", {link(u"l"_qs, u"/tmp"_qs)}, false},
-        {"target above the folder", {link(u"a/l"_qs, u"../../outside"_qs)}, false},
-        {"climbing through a link to the folder itself", {link(u"here"_qs, u"."_qs), link(u"l"_qs, u"here/.."_qs)},
+        {"link beside its target", {file(u"lib/libx.so.1"_s, "elf"), link(u"lib/libx.so"_s, u"libx.so.1"_s)}, true},
+        {"link up and down inside", {file(u"a/f"_s, "x"), link(u"b/c/l"_s, u"../../a/f"_s)}, true},
+        {"link to a folder inside", {file(u"_internal/f"_s, "x"), link(u"l"_s, u"./_internal"_s)}, true},
+        {"absolute target", {file(u"f"_s, "x"), link(u"l"_s, u"/etc/passwd"_s)}, false},
+        {"absolute target of a folder", {link(u"l"_s, u"/tmp"_s)}, false},
+        {"target above the folder", {link(u"a/l"_s, u"../../outside"_s)}, false},
+        {"climbing through a link to the folder itself", {link(u"here"_s, u"."_s), link(u"l"_s, u"here/.."_s)},
          false},
-        {"target that does not exist", {link(u"l"_qs, u"missing"_qs)}, false},
+        {"target that does not exist", {link(u"l"_s, u"missing"_s)}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
-        const QString zip = dir.filePath(u"a.zip"_qs);
-        const QString folder = dir.filePath(u"out"_qs);
+        const QString zip = dir.filePath(u"a.zip"_s);
+        const QString folder = dir.filePath(u"out"_s);
         QDir().mkpath(folder);
         writeZip(zip, c.entries);
-        EXPECT_EQ(ToolArchive::unzip(zip, folder), c.accepted) << listing(folder).join(u", "_qs).toStdString();
+        EXPECT_EQ(ToolArchive::unzip(zip, folder), c.accepted) << listing(folder).join(u", "_s).toStdString();
         if (c.accepted) {
             for (const Entry &e : c.entries)
                 EXPECT_TRUE(QFileInfo(QDir(folder).filePath(e.name)).exists()) << e.name.toStdString();
@@ -151,21 +153,21 @@ TEST(ToolArchive, LinksStayInsideTheToolFolder)
 TEST(ToolArchive, UnpackedSizeIsCappedAtOneGibibyte)
 {
     QTemporaryDir dir;
-    const QString folder = dir.filePath(u"out"_qs);
+    const QString folder = dir.filePath(u"out"_s);
     QDir().mkpath(folder);
-    const QString big = dir.filePath(u"big.zip"_qs);
-    writeZip(big, {file(u"small"_qs, "x"), zeros(u"huge"_qs, gib + 1)});
+    const QString big = dir.filePath(u"big.zip"_s);
+    writeZip(big, {file(u"small"_s, "x"), zeros(u"huge"_s, gib + 1)});
     EXPECT_FALSE(ToolArchive::unzip(big, folder));
-    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(u"huge"_qs))) << "refused before it is written";
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(u"huge"_s))) << "refused before it is written";
 
     // The gzip stream is counted as it comes out. Concatenated members make
     // one stream: a large output from a small file.
     const QByteArray member = gzipMember(QByteArray(64 << 20, '\0'));
-    const QString exact = dir.filePath(u"exact.gz"_qs);
-    const QString over = dir.filePath(u"over.gz"_qs);
+    const QString exact = dir.filePath(u"exact.gz"_s);
+    const QString over = dir.filePath(u"over.gz"_s);
     writeBytes(exact, member.repeated(16));
     writeBytes(over, member.repeated(16) + gzipMember("x"));
-    QFile sink(u"/dev/null"_qs);
+    QFile sink(u"/dev/null"_s);
     ASSERT_TRUE(sink.open(QIODevice::WriteOnly));
     EXPECT_TRUE(ToolArchive::gunzip(exact, sink)) << "exactly 1 GiB is allowed";
     EXPECT_FALSE(ToolArchive::gunzip(over, sink)) << "one byte more is not";

@@ -27,6 +27,8 @@
 #include <memory>
 #include <thread>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using Entries = QList<std::pair<QString, QByteArray>>;
@@ -52,7 +54,7 @@ void writeFile(const QString &path, const QByteArray &bytes, bool executable = t
 QByteArray zipOf(const Entries &entries)
 {
     QTemporaryDir dir;
-    const QByteArray path = QFile::encodeName(dir.filePath(u"a.zip"_qs));
+    const QByteArray path = QFile::encodeName(dir.filePath(u"a.zip"_s));
     archive *zip = archive_write_new();
     archive_write_set_format_zip(zip);
     archive_write_open_filename(zip, path.constData());
@@ -74,7 +76,7 @@ QByteArray zipOf(const Entries &entries)
 QByteArray gzipOf(const QByteArray &bytes)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"a.gz"_qs);
+    const QString path = dir.filePath(u"a.gz"_s);
     gzFile out = gzopen(QFile::encodeName(path).constData(), "wb");
     gzwrite(out, bytes.constData(), unsigned(bytes.size()));
     gzclose(out);
@@ -86,23 +88,23 @@ QString sha256(const QByteArray &bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-QByteArray sumsFor(const QByteArray &zip, const QString &name = u"yt-dlp_linux.zip"_qs)
+QByteArray sumsFor(const QByteArray &zip, const QString &name = u"yt-dlp_linux.zip"_s)
 {
-    return (sha256(QByteArrayLiteral("other")) + u"  yt-dlp_linux_aarch64.zip\n"_qs + sha256(zip) + u"  "_qs + name
-            + u"\n"_qs)
+    return (sha256(QByteArrayLiteral("other")) + u"  yt-dlp_linux_aarch64.zip\n"_s + sha256(zip) + u"  "_s + name
+            + u"\n"_s)
         .toUtf8();
 }
 
 // Programs that are real ELF executables and print a first line: GNU echo
 // answers "--version" with its version, and "-version" with itself.
-const QByteArray program = readFile(u"/bin/echo"_qs);
+const QByteArray program = readFile(u"/bin/echo"_s);
 const QByteArray notElf = QByteArray::fromHex("feedface") + program.mid(4);
 const QByteArray tooShort = program.left(3);
 
-const QString host = u"github.com"_qs;
-const QString ytDlpPath = u"/yt-dlp/yt-dlp/releases/latest/download/yt-dlp_linux.zip"_qs;
-const QString sumsPath = u"/yt-dlp/yt-dlp/releases/latest/download/SHA2-256SUMS"_qs;
-const QString ffmpegPath = u"/ffmpeg-static/releases/download/b6.0/ffmpeg-linux-x64.gz"_qs;
+const QString host = u"github.com"_s;
+const QString ytDlpPath = u"/yt-dlp/yt-dlp/releases/latest/download/yt-dlp_linux.zip"_s;
+const QString sumsPath = u"/yt-dlp/yt-dlp/releases/latest/download/SHA2-256SUMS"_s;
+const QString ffmpegPath = u"/ffmpeg-static/releases/download/b6.0/ffmpeg-linux-x64.gz"_s;
 
 class ToolInstallerTest : public ::testing::Test
 {
@@ -126,8 +128,8 @@ protected:
         for (const char *name : saved)
             savedValues.append(qgetenv(name));
         qputenv("HOME", QFile::encodeName(home.path()));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(u"data"_qs)));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u"config"_qs)));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(u"data"_s)));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u"config"_s)));
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
     }
 
@@ -140,11 +142,11 @@ protected:
     // A well-formed release: the one-folder zip, its checksums and the ffmpeg gzip.
     QByteArray goodZip() const
     {
-        return zipOf({{executableName, program}, {u"_internal/base_library.zip"_qs, QByteArray("data")}});
+        return zipOf({{executableName, program}, {u"_internal/base_library.zip"_s, QByteArray("data")}});
     }
     QByteArray goodGzip() const { return gzipOf(program); }
     // The executable inside the release's zip, named after the archive.
-    const QString executableName = u"yt-dlp_linux"_qs;
+    const QString executableName = u"yt-dlp_linux"_s;
 
     void serve(const QByteArray &zip, const QByteArray &sums, const QByteArray &gz)
     {
@@ -158,7 +160,7 @@ protected:
         if (systemFolders.isEmpty())
             systemFolders = {noSystem.path()};
         auto installer = std::make_unique<ToolInstaller>(ToolInstaller::Sources{
-            u"https://"_qs + host + ytDlpPath, u"https://"_qs + host + ffmpegPath, ffmpegDigest, systemFolders});
+            u"https://"_s + host + ytDlpPath, u"https://"_s + host + ffmpegPath, ffmpegDigest, systemFolders});
         QObject::connect(installer.get(), &ToolInstaller::messageChanged, installer.get(),
                          [this, i = installer.get()] { messages.append(i->message()); });
         return installer;
@@ -185,7 +187,7 @@ protected:
 
     QStringList leftovers() const
     {
-        return QDir(temp.path()).entryList({u"vr-*"_qs}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        return QDir(temp.path()).entryList({u"vr-*"_s}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
     QString lastLogLine() const
     {
@@ -194,7 +196,7 @@ protected:
     }
     QString echoVersion() const
     {
-        return ToolInstaller::versionLine(u"/bin/echo"_qs, ExternalTools::ytDlpVersionArguments);
+        return ToolInstaller::versionLine(u"/bin/echo"_s, ExternalTools::ytDlpVersionArguments);
     }
 
     static std::unique_ptr<FixtureServer> server;
@@ -216,9 +218,9 @@ TEST_F(ToolInstallerTest, InstallsBothThenKeepsThem)
     const QByteArray gz = goodGzip();
     serve(zip, sumsFor(zip), gz);
     // Release addresses answer with a redirect to the file's storage host.
-    server->redirect(host, ytDlpPath, u"https://objects.githubusercontent.com/asset/1"_qs);
-    server->routeText(u"objects.githubusercontent.com"_qs, u"/asset/1"_qs, zip);
-    writeFile(QDir(AppPaths::bin()).filePath(u"yt-dlp"_qs), "stale single-file copy");
+    server->redirect(host, ytDlpPath, u"https://objects.githubusercontent.com/asset/1"_s);
+    server->routeText(u"objects.githubusercontent.com"_s, u"/asset/1"_s, zip);
+    writeFile(QDir(AppPaths::bin()).filePath(u"yt-dlp"_s), "stale single-file copy");
     auto installer = makeInstaller(sha256(gz));
 
     offGuiThread({[&] { installer->install(); }});
@@ -226,18 +228,18 @@ TEST_F(ToolInstallerTest, InstallsBothThenKeepsThem)
     EXPECT_EQ(installer->ytDlpPath(), AppPaths::ytDlp());
     EXPECT_EQ(installer->ffmpegPath(), AppPaths::ffmpeg());
     EXPECT_EQ(installer->ytDlpStatus(), echoVersion());
-    EXPECT_EQ(installer->ffmpegStatus(), u"-version"_qs);
+    EXPECT_EQ(installer->ffmpegStatus(), u"-version"_s);
     EXPECT_FALSE(installer->busy());
     EXPECT_EQ(messages, (QStringList{Copy::toolsDownloading, Copy::toolsReady}));
     EXPECT_EQ(readFile(AppPaths::ytDlp()), program);
-    EXPECT_EQ(readFile(QDir(QFileInfo(AppPaths::ytDlp()).path()).filePath(u"_internal/base_library.zip"_qs)), "data");
+    EXPECT_EQ(readFile(QDir(QFileInfo(AppPaths::ytDlp()).path()).filePath(u"_internal/base_library.zip"_s)), "data");
     EXPECT_EQ(readFile(AppPaths::ffmpeg()), program);
     for (const QString &tool : {AppPaths::ytDlp(), AppPaths::ffmpeg()}) {
         struct stat info = {};
         ASSERT_EQ(::stat(QFile::encodeName(tool).constData(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, 0755u) << tool.toStdString();
     }
-    EXPECT_FALSE(QFileInfo::exists(QDir(AppPaths::bin()).filePath(u"yt-dlp"_qs)));
+    EXPECT_FALSE(QFileInfo::exists(QDir(AppPaths::bin()).filePath(u"yt-dlp"_s)));
     EXPECT_EQ(leftovers(), QStringList());
 
     // Valid copies in the tool folder: nothing is downloaded again.
@@ -254,7 +256,7 @@ TEST_F(ToolInstallerTest, InstallsBothThenKeepsThem)
     offGuiThread({[&] { installer->ensureReady(); }, [&] { installer->installIfNeeded(); }});
     EXPECT_TRUE(server->requests().isEmpty());
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_EQ(installer->ffmpegStatus(), u"-version"_qs);
+    EXPECT_EQ(installer->ffmpegStatus(), u"-version"_s);
 }
 
 TEST_F(ToolInstallerTest, ConcurrentCallersShareOneInstall)
@@ -293,8 +295,8 @@ TEST_F(ToolInstallerTest, FailedInstallsLeaveNothingAndLog)
     const QString name = executableName;
     const QByteArray notElfZip = zipOf({{name, notElf}});
     const QByteArray shortZip = zipOf({{name, tooShort}});
-    const QByteArray escapingZip = zipOf({{name, program}, {u"../escaped"_qs, program}});
-    const QByteArray absoluteZip = zipOf({{name, program}, {temp.filePath(u"absolute"_qs), program}});
+    const QByteArray escapingZip = zipOf({{name, program}, {u"../escaped"_s, program}});
+    const QByteArray absoluteZip = zipOf({{name, program}, {temp.filePath(u"absolute"_s), program}});
     const QByteArray truncatedGz = gz.left(gz.size() / 2);
     const QByteArray plainFfmpeg = program; // not gzip at all
 
@@ -310,7 +312,7 @@ TEST_F(ToolInstallerTest, FailedInstallsLeaveNothingAndLog)
     const Case cases[] = {
         {"yt-dlp archive missing", {}, sumsFor(zip), gz, sha256(gz), false},
         {"checksums missing", zip, {}, gz, sha256(gz), false},
-        {"checksums without the archive", zip, sumsFor(zip, u"yt-dlp_macos.zip"_qs), gz, sha256(gz), false},
+        {"checksums without the archive", zip, sumsFor(zip, u"yt-dlp_macos.zip"_s), gz, sha256(gz), false},
         {"yt-dlp checksum mismatch", zip, sumsFor(goodZip() + "x"), gz, sha256(gz), false},
         {"yt-dlp not ELF", notElfZip, sumsFor(notElfZip), gz, sha256(gz), false},
         {"yt-dlp shorter than 4 bytes", shortZip, sumsFor(shortZip), gz, sha256(gz), false},
@@ -338,11 +340,11 @@ TEST_F(ToolInstallerTest, FailedInstallsLeaveNothingAndLog)
 
         EXPECT_EQ(messages, (QStringList{Copy::toolsDownloading, Copy::toolsFailed}));
         EXPECT_FALSE(installer->busy());
-        EXPECT_TRUE(lastLogLine().endsWith(u" tool install: "_qs + Copy::toolsFailed)) << lastLogLine().toStdString();
+        EXPECT_TRUE(lastLogLine().endsWith(u" tool install: "_s + Copy::toolsFailed)) << lastLogLine().toStdString();
         EXPECT_EQ(leftovers(), QStringList());
         EXPECT_FALSE(QFileInfo::exists(AppPaths::ffmpeg()));
-        EXPECT_FALSE(QFileInfo::exists(QDir(temp.path()).filePath(u"escaped"_qs)));
-        EXPECT_FALSE(QFileInfo::exists(temp.filePath(u"absolute"_qs)));
+        EXPECT_FALSE(QFileInfo::exists(QDir(temp.path()).filePath(u"escaped"_s)));
+        EXPECT_FALSE(QFileInfo::exists(temp.filePath(u"absolute"_s)));
         EXPECT_EQ(installer->ffmpegPath(), QString());
         EXPECT_EQ(installer->ffmpegStatus(), Copy::notInstalled);
         if (c.ytDlpInstalled) {
@@ -370,7 +372,7 @@ TEST_F(ToolInstallerTest, TransportFailureIsLoggedWithItsText)
     offGuiThread({[&] { installer->install(); }});
 
     EXPECT_EQ(installer->message(), Copy::toolsFailed);
-    EXPECT_TRUE(lastLogLine().contains(u" tool install: "_qs));
+    EXPECT_TRUE(lastLogLine().contains(u" tool install: "_s));
     EXPECT_FALSE(lastLogLine().endsWith(Copy::toolsFailed)) << lastLogLine().toStdString();
     EXPECT_EQ(leftovers(), QStringList());
 }
@@ -378,16 +380,16 @@ TEST_F(ToolInstallerTest, TransportFailureIsLoggedWithItsText)
 TEST_F(ToolInstallerTest, FallsBackToSystemCopies)
 {
     // No network answer at all; Debian's own yt-dlp and ffmpeg are in /usr/bin.
-    auto installer = makeInstaller(u"00"_qs, {noSystem.path(), u"/usr/bin"_qs});
+    auto installer = makeInstaller(u"00"_s, {noSystem.path(), u"/usr/bin"_s});
 
     offGuiThread({[&] { installer->installIfNeeded(); }});
 
     EXPECT_EQ(installer->message(), Copy::toolsFailed);
-    EXPECT_EQ(installer->ytDlpPath(), u"/usr/bin/yt-dlp"_qs);
-    EXPECT_EQ(installer->ffmpegPath(), u"/usr/bin/ffmpeg"_qs);
+    EXPECT_EQ(installer->ytDlpPath(), u"/usr/bin/yt-dlp"_s);
+    EXPECT_EQ(installer->ffmpegPath(), u"/usr/bin/ffmpeg"_s);
     EXPECT_EQ(installer->ytDlpStatus(),
-              ToolInstaller::versionLine(u"/usr/bin/yt-dlp"_qs, ExternalTools::ytDlpVersionArguments));
-    EXPECT_TRUE(installer->ffmpegStatus().startsWith(u"ffmpeg version"_qs)) << installer->ffmpegStatus().toStdString();
+              ToolInstaller::versionLine(u"/usr/bin/yt-dlp"_s, ExternalTools::ytDlpVersionArguments));
+    EXPECT_TRUE(installer->ffmpegStatus().startsWith(u"ffmpeg version"_s)) << installer->ffmpegStatus().toStdString();
 }
 
 TEST_F(ToolInstallerTest, VersionLine)
@@ -397,7 +399,7 @@ TEST_F(ToolInstallerTest, VersionLine)
         const char *script; // body of a shell script; null: no program at all
         QString expected;
     } cases[] = {
-        {"printf '\\n\\nv1.2\\nsecond\\n'", u"v1.2"_qs},
+        {"printf '\\n\\nv1.2\\nsecond\\n'", u"v1.2"_s},
         {"printf 'x%.0s' $(seq 120); echo", QString(90, u'x')},
         {"printf 'x%.0s' $(seq 90); echo", QString(90, u'x')},
         {"printf '\\377\\376 bad\\n'", Copy::usingSystem},
@@ -407,47 +409,47 @@ TEST_F(ToolInstallerTest, VersionLine)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.script ? c.script : "missing");
-        const QString path = home.filePath(u"probe"_qs);
+        const QString path = home.filePath(u"probe"_s);
         QFile::remove(path);
         if (c.script)
             writeFile(path, QByteArray("#!/bin/sh\n") + c.script + "\n");
-        EXPECT_EQ(ToolInstaller::versionLine(path, {u"--version"_qs}), c.expected);
+        EXPECT_EQ(ToolInstaller::versionLine(path, {u"--version"_s}), c.expected);
     }
 }
 
 TEST_F(ToolInstallerTest, ExistingAndSystemBinary)
 {
-    const QString first = home.filePath(u"first"_qs);
-    const QString second = home.filePath(u"second"_qs);
-    writeFile(first + u"/script"_qs, "#!/bin/sh\n");
-    writeFile(first + u"/plain"_qs, program, false);
-    writeFile(first + u"/short"_qs, tooShort);
-    writeFile(first + u"/elf"_qs, program);
-    writeFile(second + u"/plain"_qs, program);
-    writeFile(second + u"/elf"_qs, program);
-    writeFile(second + u"/only"_qs, "#!/bin/sh\n");
+    const QString first = home.filePath(u"first"_s);
+    const QString second = home.filePath(u"second"_s);
+    writeFile(first + u"/script"_s, "#!/bin/sh\n");
+    writeFile(first + u"/plain"_s, program, false);
+    writeFile(first + u"/short"_s, tooShort);
+    writeFile(first + u"/elf"_s, program);
+    writeFile(second + u"/plain"_s, program);
+    writeFile(second + u"/elf"_s, program);
+    writeFile(second + u"/only"_s, "#!/bin/sh\n");
 
     // Only an executable ELF file counts as an installed copy.
-    EXPECT_EQ(ToolInstaller::existing(first + u"/elf"_qs), first + u"/elf"_qs);
+    EXPECT_EQ(ToolInstaller::existing(first + u"/elf"_s), first + u"/elf"_s);
     for (const char *name : {"script", "plain", "short", "absent"})
         EXPECT_EQ(ToolInstaller::existing(first + u'/' + QString::fromUtf8(name)), std::nullopt) << name;
 
     // A system copy only has to be executable; the first folder wins.
     ToolInstaller installer({{}, {}, {}, {first, second}});
-    EXPECT_EQ(installer.systemBinary(u"elf"_qs), first + u"/elf"_qs);
-    EXPECT_EQ(installer.systemBinary(u"script"_qs), first + u"/script"_qs);
-    EXPECT_EQ(installer.systemBinary(u"plain"_qs), second + u"/plain"_qs);
-    EXPECT_EQ(installer.systemBinary(u"only"_qs), second + u"/only"_qs);
-    EXPECT_EQ(installer.systemBinary(u"absent"_qs), std::nullopt);
+    EXPECT_EQ(installer.systemBinary(u"elf"_s), first + u"/elf"_s);
+    EXPECT_EQ(installer.systemBinary(u"script"_s), first + u"/script"_s);
+    EXPECT_EQ(installer.systemBinary(u"plain"_s), second + u"/plain"_s);
+    EXPECT_EQ(installer.systemBinary(u"only"_s), second + u"/only"_s);
+    EXPECT_EQ(installer.systemBinary(u"absent"_s), std::nullopt);
 }
 
 TEST(ToolArchive, PublishedDigest)
 {
     const QString digest = QString(64, u'a');
-    const QString sums = u"%1  yt-dlp_linux\n%2 *yt-dlp_linux.zip\r\n%3  short.zip\nzz%4  bad.zip\n"_qs.arg(
+    const QString sums = u"%1  yt-dlp_linux\n%2 *yt-dlp_linux.zip\r\n%3  short.zip\nzz%4  bad.zip\n"_s.arg(
         QString(64, u'b'), digest.toUpper(), QString(63, u'c'), QString(62, u'd'));
-    EXPECT_EQ(ToolArchive::publishedDigest(sums, u"yt-dlp_linux.zip"_qs), digest);
-    EXPECT_EQ(ToolArchive::publishedDigest(sums, u"yt-dlp_linux"_qs), QString(64, u'b'));
+    EXPECT_EQ(ToolArchive::publishedDigest(sums, u"yt-dlp_linux.zip"_s), digest);
+    EXPECT_EQ(ToolArchive::publishedDigest(sums, u"yt-dlp_linux"_s), QString(64, u'b'));
     for (const char *name : {"short.zip", "bad.zip", "yt-dlp_macos.zip", "yt-dlp"})
         EXPECT_EQ(ToolArchive::publishedDigest(sums, QString::fromUtf8(name)), std::nullopt) << name;
 }

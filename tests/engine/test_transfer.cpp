@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using S = DownloadStatus;
@@ -59,12 +61,12 @@ protected:
 
     void SetUp() override
     {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(store.filePath(u"data"_qs)));
-        QFile::copy(QStringLiteral(VANDREL_FIXTURES_DIR "/transfers/fake-yt-dlp.sh"), tool(u"yt-dlp"_qs));
-        QFile::setPermissions(tool(u"yt-dlp"_qs), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        QFile::link(u"/usr/bin/ffmpeg"_qs, tool(u"ffmpeg"_qs));
-        settings = std::make_unique<AppSettings>(store.filePath(u"settings.conf"_qs));
-        settings->setDownloadDirectory(store.filePath(u"downloads"_qs));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(store.filePath(u"data"_s)));
+        QFile::copy(QStringLiteral(VANDREL_FIXTURES_DIR "/transfers/fake-yt-dlp.sh"), tool(u"yt-dlp"_s));
+        QFile::setPermissions(tool(u"yt-dlp"_s), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QFile::link(u"/usr/bin/ffmpeg"_s, tool(u"ffmpeg"_s));
+        settings = std::make_unique<AppSettings>(store.filePath(u"settings.conf"_s));
+        settings->setDownloadDirectory(store.filePath(u"downloads"_s));
         installer = std::make_unique<ToolInstaller>(ToolInstaller::Sources{{}, {}, {}, {tools.path()}});
         manager = makeManager(installer.get());
     }
@@ -86,13 +88,13 @@ protected:
     }
 
     QString tool(const QString &name) const { return tools.filePath(name); }
-    QString downloads() const { return store.filePath(u"downloads"_qs); }
+    QString downloads() const { return store.filePath(u"downloads"_s); }
 
     // Queues the job behind a pasted link and waits until its item settles.
     DownloadItem *run(const ResolvedDownload &job, DownloadManager *queue = nullptr)
     {
         queue = queue ? queue : manager.get();
-        const QString link = u"https://example.com/item/"_qs + QString::number(++serial);
+        const QString link = u"https://example.com/item/"_s + QString::number(++serial);
         jobs.insert(link, job);
         EXPECT_TRUE(queue->enqueuePaste(link));
         DownloadItem *item = queue->items().first();
@@ -110,7 +112,7 @@ protected:
     QStringList calls() const
     {
         QStringList out;
-        for (const QString &line : text(tool(u"calls.log"_qs)).split(u'\n', Qt::SkipEmptyParts))
+        for (const QString &line : text(tool(u"calls.log"_s)).split(u'\n', Qt::SkipEmptyParts))
             out << line.section(u' ', 0, 0) + u' ' + line.section(u'/', -1);
         return out;
     }
@@ -121,20 +123,20 @@ protected:
         QStringList out;
         for (const QString &line : text(AppPaths::logFile()).split(u'\n', Qt::SkipEmptyParts)) {
             const QString message = line.section(u' ', 1);
-            if (message.startsWith(u"yt-dlp failed: "_qs) || message.startsWith(u"direct failed: "_qs))
+            if (message.startsWith(u"yt-dlp failed: "_s) || message.startsWith(u"direct failed: "_s))
                 out << message;
         }
         return out;
     }
 
-    static QStringList bodies() { return QDir(QDir::tempPath()).entryList({u"vr-*"_qs}, QDir::Files); }
+    static QStringList bodies() { return QDir(QDir::tempPath()).entryList({u"vr-*"_s}, QDir::Files); }
 
     static ResolvedDownload ytJob(const QStringList &addresses, Site site = Site::generic)
     {
-        ResolvedDownload job(u"Job"_qs, site, MediaKind::video, {}, {}, u"https://video.example.com/"_qs + addresses[0],
+        ResolvedDownload job(u"Job"_s, site, MediaKind::video, {}, {}, u"https://video.example.com/"_s + addresses[0],
                              std::nullopt, false);
         for (qsizetype i = 1; i < addresses.size(); ++i)
-            job.ytDlpFallbacks << u"https://video.example.com/"_qs + addresses[i];
+            job.ytDlpFallbacks << u"https://video.example.com/"_s + addresses[i];
         return job;
     }
 
@@ -151,24 +153,24 @@ protected:
 
 TEST_F(TransferTest, YtDlpThenDirectThenYtDlpAgain)
 {
-    server->routeText(u"media.example.com"_qs, u"/gone1.mp4"_qs, "no", 404);
-    server->routeText(u"media.example.com"_qs, u"/gone2.mp4"_qs, "no", 410);
-    ResolvedDownload job = ytJob({u"counted"_qs});
+    server->routeText(u"media.example.com"_s, u"/gone1.mp4"_s, "no", 404);
+    server->routeText(u"media.example.com"_s, u"/gone2.mp4"_s, "no", 410);
+    ResolvedDownload job = ytJob({u"counted"_s});
     job.preferYtDlp = true;
-    job.fileCandidates = {u"https://media.example.com/gone1.mp4"_qs, u"https://media.example.com/gone2.mp4"_qs};
+    job.fileCandidates = {u"https://media.example.com/gone1.mp4"_s, u"https://media.example.com/gone2.mp4"_s};
     DownloadItem *item = run(job);
 
     EXPECT_EQ(item->status(), S::failed);
-    EXPECT_EQ(item->errorMessage(), u"ERROR: failure number 2"_qs);
-    EXPECT_EQ(calls(), (QStringList{u"none counted"_qs, u"none counted"_qs}));
-    EXPECT_EQ(fallbackLog(), (QStringList{u"yt-dlp failed: ERROR: failure number 1"_qs,
-                                          u"direct failed: HTTP 410"_qs}));
+    EXPECT_EQ(item->errorMessage(), u"ERROR: failure number 2"_s);
+    EXPECT_EQ(calls(), (QStringList{u"none counted"_s, u"none counted"_s}));
+    EXPECT_EQ(fallbackLog(), (QStringList{u"yt-dlp failed: ERROR: failure number 1"_s,
+                                          u"direct failed: HTTP 410"_s}));
 }
 
 TEST_F(TransferTest, StagesRunInTheirOrder)
 {
-    server->routeText(u"media.example.com"_qs, u"/missing.mp4"_qs, "no", 404);
-    const QString missing = u"https://media.example.com/missing.mp4"_qs;
+    server->routeText(u"media.example.com"_s, u"/missing.mp4"_s, "no", 404);
+    const QString missing = u"https://media.example.com/missing.mp4"_s;
     const struct
     {
         bool prefer;
@@ -177,15 +179,15 @@ TEST_F(TransferTest, StagesRunInTheirOrder)
         QString error;
     } cases[] = {
         // Direct candidates first, then yt-dlp once.
-        {false, true, {u"none counted"_qs}, u"ERROR: failure number 1"_qs},
+        {false, true, {u"none counted"_s}, u"ERROR: failure number 1"_s},
         // Only candidates: their error stands, no log line.
-        {false, false, {}, u"HTTP 404"_qs},
+        {false, false, {}, u"HTTP 404"_s},
         // yt-dlp without candidates runs once.
-        {true, true, {u"none counted"_qs}, u"ERROR: failure number 1"_qs},
+        {true, true, {u"none counted"_s}, u"ERROR: failure number 1"_s},
     };
     for (const auto &c : cases) {
-        QFile::remove(tool(u"calls.log"_qs));
-        ResolvedDownload job = ytJob({u"counted"_qs});
+        QFile::remove(tool(u"calls.log"_s));
+        ResolvedDownload job = ytJob({u"counted"_s});
         job.preferYtDlp = c.prefer;
         if (!c.withAddress)
             job.ytDlpURL.reset();
@@ -195,9 +197,9 @@ TEST_F(TransferTest, StagesRunInTheirOrder)
         EXPECT_EQ(calls(), c.expectedCalls) << c.error.toStdString();
         EXPECT_EQ(item->errorMessage(), c.error);
     }
-    EXPECT_EQ(fallbackLog(), QStringList{u"direct failed: HTTP 404"_qs});
+    EXPECT_EQ(fallbackLog(), QStringList{u"direct failed: HTTP 404"_s});
 
-    ResolvedDownload nothing(u"Empty"_qs, Site::generic, MediaKind::video, {}, {}, std::nullopt, std::nullopt, false);
+    ResolvedDownload nothing(u"Empty"_s, Site::generic, MediaKind::video, {}, {}, std::nullopt, std::nullopt, false);
     EXPECT_EQ(run(nothing)->errorMessage(), Copy::nothingFound);
 }
 
@@ -212,18 +214,18 @@ TEST_F(TransferTest, CookieAttemptsBySiteAndBrowser)
         S status;
     } cases[] = {
         // A login hint in the failure asks for the browser's cookies.
-        {CookieBrowser::safari, Site::youtube, {u"signin"_qs}, {u"none signin"_qs, u"safari signin"_qs}, S::completed},
+        {CookieBrowser::safari, Site::youtube, {u"signin"_s}, {u"none signin"_s, u"safari signin"_s}, S::completed},
         // Without one the browser attempt is skipped and the next address follows.
-        {CookieBrowser::safari, Site::generic, {u"notfound"_qs, u"ok"_qs}, {u"none notfound"_qs, u"none ok"_qs},
+        {CookieBrowser::safari, Site::generic, {u"notfound"_s, u"ok"_s}, {u"none notfound"_s, u"none ok"_s},
          S::completed},
         // Sites that need a login start with the cookies and always try without.
-        {CookieBrowser::chrome, Site::instagram, {u"notfound"_qs}, {u"chrome notfound"_qs, u"none notfound"_qs},
+        {CookieBrowser::chrome, Site::instagram, {u"notfound"_s}, {u"chrome notfound"_s, u"none notfound"_s},
          S::failed},
-        {CookieBrowser::none, Site::instagram, {u"notfound"_qs, u"counted"_qs}, {u"none notfound"_qs, u"none counted"_qs},
+        {CookieBrowser::none, Site::instagram, {u"notfound"_s, u"counted"_s}, {u"none notfound"_s, u"none counted"_s},
          S::failed},
     };
     for (const auto &c : cases) {
-        QFile::remove(tool(u"calls.log"_qs));
+        QFile::remove(tool(u"calls.log"_s));
         settings->setCookieBrowser(c.browser);
         DownloadItem *item = run(ytJob(c.addresses, c.site));
         EXPECT_EQ(calls(), c.expectedCalls) << c.addresses.join(u' ').toStdString();
@@ -234,19 +236,19 @@ TEST_F(TransferTest, CookieAttemptsBySiteAndBrowser)
 
 TEST_F(TransferTest, YtDlpSuccessNamesTheItemAndItsFile)
 {
-    DownloadItem *item = run(ytJob({u"ok"_qs}));
+    DownloadItem *item = run(ytJob({u"ok"_s}));
     ASSERT_EQ(item->status(), S::completed);
-    EXPECT_EQ(item->title(), u"Stand-in title"_qs);
-    EXPECT_EQ(item->thumbnailURL(), u"https://img.example.com/t.jpg"_qs);
-    EXPECT_EQ(item->filePath(), QDir(downloads()).filePath(u"Stand-in title.mp4"_qs));
+    EXPECT_EQ(item->title(), u"Stand-in title"_s);
+    EXPECT_EQ(item->thumbnailURL(), u"https://img.example.com/t.jpg"_s);
+    EXPECT_EQ(item->filePath(), QDir(downloads()).filePath(u"Stand-in title.mp4"_s));
     EXPECT_EQ(QDir(downloads()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{u"Stand-in title.mp4"_qs});
+              QStringList{u"Stand-in title.mp4"_s});
     EXPECT_FALSE(manager->live()->holds(item->id()));
 
     // The job's hint is the fallback title, and the ffmpeg folder leads the search path.
-    const QStringList args = text(tool(u"args.log"_qs)).split(u'\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(args.value(args.indexOf(u"--ffmpeg-location"_qs) + 1), tool(u"ffmpeg"_qs));
-    EXPECT_EQ(args.mid(args.size() - 2), (QStringList{u"--"_qs, u"https://video.example.com/ok"_qs}));
+    const QStringList args = text(tool(u"args.log"_s)).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(args.value(args.indexOf(u"--ffmpeg-location"_s) + 1), tool(u"ffmpeg"_s));
+    EXPECT_EQ(args.mid(args.size() - 2), (QStringList{u"--"_s, u"https://video.example.com/ok"_s}));
 }
 
 // A title of 70 emoji takes 280 bytes, more than a file name may: both roads
@@ -254,41 +256,41 @@ TEST_F(TransferTest, YtDlpSuccessNamesTheItemAndItsFile)
 // neither road leaves its downloaded data behind.
 TEST_F(TransferTest, LongTitlesAreSavedAndAFailedMoveLeavesNothingBehind)
 {
-    const QString emoji = u"😀"_qs.repeated(70);
+    const QString emoji = u"😀"_s.repeated(70);
     const auto expectSavedCut = [&](const DownloadItem *item) {
         ASSERT_EQ(item->status(), S::completed) << item->errorMessage().value_or(QString()).toStdString();
         const QString path = item->filePath().value_or(QString());
         const QString name = QFileInfo(path).fileName();
         EXPECT_TRUE(QFileInfo(path).isFile());
         EXPECT_LE(name.toUtf8().size(), 255);
-        EXPECT_TRUE(name.endsWith(u".mp4"_qs));
-        const QString stem = name.chopped(4).remove(QRegularExpression(u" \\(\\d+\\)$"_qs));
+        EXPECT_TRUE(name.endsWith(u".mp4"_s));
+        const QString stem = name.chopped(4).remove(QRegularExpression(u" \\(\\d+\\)$"_s));
         EXPECT_TRUE(emoji.startsWith(stem)) << name.toStdString();
         EXPECT_GE(name.size(), 120) << "cut no further than needed";
     };
-    server->routeText(u"media.example.com"_qs, u"/long.mp4"_qs, mp4(30000));
-    const ResolvedDownload direct(emoji, Site::generic, MediaKind::video, {u"https://media.example.com/long.mp4"_qs},
+    server->routeText(u"media.example.com"_s, u"/long.mp4"_s, mp4(30000));
+    const ResolvedDownload direct(emoji, Site::generic, MediaKind::video, {u"https://media.example.com/long.mp4"_s},
                                   {}, std::nullopt, std::nullopt, false);
     expectSavedCut(run(direct));
-    expectSavedCut(run(ytJob({u"longtitle"_qs})));
+    expectSavedCut(run(ytJob({u"longtitle"_s})));
     EXPECT_TRUE(bodies().isEmpty());
 
     // Every name these two would get is taken: the moves fail.
     QDir(downloads()).removeRecursively();
     QDir().mkpath(downloads());
-    for (const QString &stem : {u"Full"_qs, u"Stand-in title"_qs}) {
-        QFile(QDir(downloads()).filePath(stem + u".mp4"_qs)).open(QIODevice::WriteOnly);
+    for (const QString &stem : {u"Full"_s, u"Stand-in title"_s}) {
+        QFile(QDir(downloads()).filePath(stem + u".mp4"_s)).open(QIODevice::WriteOnly);
         for (int i = 2; i <= 499; ++i)
-            QFile(QDir(downloads()).filePath(u"%1 (%2).mp4"_qs.arg(stem).arg(i))).open(QIODevice::WriteOnly);
+            QFile(QDir(downloads()).filePath(u"%1 (%2).mp4"_s.arg(stem).arg(i))).open(QIODevice::WriteOnly);
     }
     const QStringList taken = QDir(downloads()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     ASSERT_EQ(taken.size(), 998);
-    server->routeText(u"media.example.com"_qs, u"/full.mp4"_qs, mp4(30000));
-    const ResolvedDownload full(u"Full"_qs, Site::generic, MediaKind::video, {u"https://media.example.com/full.mp4"_qs},
+    server->routeText(u"media.example.com"_s, u"/full.mp4"_s, mp4(30000));
+    const ResolvedDownload full(u"Full"_s, Site::generic, MediaKind::video, {u"https://media.example.com/full.mp4"_s},
                                 {}, std::nullopt, std::nullopt, false);
     EXPECT_EQ(run(full)->status(), S::failed);
     EXPECT_TRUE(bodies().isEmpty()) << "direct road: " << bodies().join(u' ').toStdString();
-    EXPECT_EQ(run(ytJob({u"ok"_qs}))->status(), S::failed);
+    EXPECT_EQ(run(ytJob({u"ok"_s}))->status(), S::failed);
     EXPECT_EQ(QDir(downloads()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), taken)
         << "yt-dlp road: its staging folder is gone";
     EXPECT_TRUE(bodies().isEmpty());
@@ -300,58 +302,58 @@ TEST_F(TransferTest, JavaScriptRuntimeOnlyForAYtDlpThatTakesIt)
 {
     if (!JSRuntime::argument())
         GTEST_SKIP() << "no JavaScript runtime on this machine";
-    run(ytJob({u"ok"_qs}));
-    EXPECT_FALSE(text(tool(u"args.log"_qs)).contains(u"--js-runtimes"_qs));
+    run(ytJob({u"ok"_s}));
+    EXPECT_FALSE(text(tool(u"args.log"_s)).contains(u"--js-runtimes"_s));
 
     // A newer stand-in (a different program file) is asked afresh.
-    QFile::remove(tool(u"yt-dlp"_qs));
-    QFile::copy(QStringLiteral(VANDREL_FIXTURES_DIR "/transfers/fake-yt-dlp.sh"), tool(u"yt-dlp"_qs));
-    QFile script(tool(u"yt-dlp"_qs));
+    QFile::remove(tool(u"yt-dlp"_s));
+    QFile::copy(QStringLiteral(VANDREL_FIXTURES_DIR "/transfers/fake-yt-dlp.sh"), tool(u"yt-dlp"_s));
+    QFile script(tool(u"yt-dlp"_s));
     ASSERT_TRUE(script.open(QIODevice::Append));
     script.write("# a newer release\n");
     script.close();
-    QFile::setPermissions(tool(u"yt-dlp"_qs), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    QFile(tool(u"js-ok"_qs)).open(QIODevice::WriteOnly);
-    run(ytJob({u"ok"_qs}));
-    const QStringList args = text(tool(u"args.log"_qs)).split(u'\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(args.value(args.indexOf(u"--js-runtimes"_qs) + 1), *JSRuntime::argument());
+    QFile::setPermissions(tool(u"yt-dlp"_s), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile(tool(u"js-ok"_s)).open(QIODevice::WriteOnly);
+    run(ytJob({u"ok"_s}));
+    const QStringList args = text(tool(u"args.log"_s)).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(args.value(args.indexOf(u"--js-runtimes"_s) + 1), *JSRuntime::argument());
 }
 
 TEST_F(TransferTest, NoYtDlpProgramMeansToolsMissing)
 {
     auto bare = makeManager(nullptr);
-    DownloadItem *item = run(ytJob({u"ok"_qs}), bare.get());
+    DownloadItem *item = run(ytJob({u"ok"_s}), bare.get());
     EXPECT_EQ(item->errorMessage(), Copy::toolsMissing);
     EXPECT_TRUE(QTest::qWaitFor([] { return enginePool().activeThreadCount() == 0; }, 10000));
 }
 
 TEST_F(TransferTest, SixOfSevenCandidatesAreTried)
 {
-    ResolvedDownload job(u"Seven"_qs, Site::generic, MediaKind::video, {}, {}, std::nullopt, std::nullopt, true);
+    ResolvedDownload job(u"Seven"_s, Site::generic, MediaKind::video, {}, {}, std::nullopt, std::nullopt, true);
     // The first is not public, so it is skipped, yet it counts.
-    job.fileCandidates << u"http://127.0.0.1/c1.mp4"_qs;
+    job.fileCandidates << u"http://127.0.0.1/c1.mp4"_s;
     for (int i = 2; i <= 7; ++i) {
-        const QString path = u"/c%1.mp4"_qs.arg(i);
-        server->routeText(u"media.example.com"_qs, path, "missing", 404);
-        job.fileCandidates << u"https://media.example.com"_qs + path;
+        const QString path = u"/c%1.mp4"_s.arg(i);
+        server->routeText(u"media.example.com"_s, path, "missing", 404);
+        job.fileCandidates << u"https://media.example.com"_s + path;
     }
     server->clearRequests();
     QStringList details;
-    const QString link = u"https://example.com/item/seven"_qs;
+    const QString link = u"https://example.com/item/seven"_s;
     jobs.insert(link, job);
     manager->enqueuePaste(link);
     DownloadItem *item = manager->items().first();
     QObject::connect(item, &DownloadItem::detailChanged, [&] { details << item->detail(); });
     ASSERT_TRUE(settle(item));
 
-    EXPECT_EQ(item->errorMessage(), u"HTTP 404"_qs);
+    EXPECT_EQ(item->errorMessage(), u"HTTP 404"_s);
     QStringList asked;
-    for (const FixtureServer::Request &request : server->requestsTo(u"media.example.com"_qs)) {
+    for (const FixtureServer::Request &request : server->requestsTo(u"media.example.com"_s)) {
         asked << request.target;
-        EXPECT_EQ(request.header(u"Range"_qs), u"bytes=0-"_qs);
-        EXPECT_EQ(request.header(u"User-Agent"_qs), QString::fromLatin1(SiteLogic::userAgent));
+        EXPECT_EQ(request.header(u"Range"_s), u"bytes=0-"_s);
+        EXPECT_EQ(request.header(u"User-Agent"_s), QString::fromLatin1(SiteLogic::userAgent));
     }
-    EXPECT_EQ(asked, (QStringList{u"/c2.mp4"_qs, u"/c3.mp4"_qs, u"/c4.mp4"_qs, u"/c5.mp4"_qs, u"/c6.mp4"_qs}));
+    EXPECT_EQ(asked, (QStringList{u"/c2.mp4"_s, u"/c3.mp4"_s, u"/c4.mp4"_s, u"/c5.mp4"_s, u"/c6.mp4"_s}));
     EXPECT_EQ(details.count(Copy::tryingAnother), 5);
 }
 
@@ -383,17 +385,17 @@ TEST_F(TransferTest, DirectAnswersThatAreNotMediaAreRejected)
     for (const auto &c : cases)
         EXPECT_EQ(TransferStrategies::rejected(file(c.bytes), c.kind), c.rejected)
             << c.bytes.left(16).toHex().toStdString() << " size " << c.bytes.size();
-    EXPECT_TRUE(TransferStrategies::rejected(dir.filePath(u"missing"_qs), MediaKind::video));
+    EXPECT_TRUE(TransferStrategies::rejected(dir.filePath(u"missing"_s), MediaKind::video));
 
     // Through the queue: the login page is skipped, the real image is kept.
-    server->routeText(u"media.example.com"_qs, u"/login.jpg"_qs, "<!doctype html><p>Log in</p>");
-    server->routeText(u"media.example.com"_qs, u"/real.jpg"_qs, jpeg(800));
-    ResolvedDownload job(u"Picture"_qs, Site::generic, MediaKind::image,
-                         {u"https://media.example.com/login.jpg"_qs, u"https://media.example.com/real.jpg"_qs}, {},
+    server->routeText(u"media.example.com"_s, u"/login.jpg"_s, "<!doctype html><p>Log in</p>");
+    server->routeText(u"media.example.com"_s, u"/real.jpg"_s, jpeg(800));
+    ResolvedDownload job(u"Picture"_s, Site::generic, MediaKind::image,
+                         {u"https://media.example.com/login.jpg"_s, u"https://media.example.com/real.jpg"_s}, {},
                          std::nullopt, std::nullopt, false);
     DownloadItem *item = run(job);
     ASSERT_EQ(item->status(), S::completed);
-    EXPECT_EQ(item->filePath(), QDir(downloads()).filePath(u"Picture.jpg"_qs));
+    EXPECT_EQ(item->filePath(), QDir(downloads()).filePath(u"Picture.jpg"_s));
     EXPECT_TRUE(bodies().isEmpty());
 }
 
@@ -403,12 +405,12 @@ TEST_F(TransferTest, DirectProgressStaysBelowCompletion)
     slow.body = mp4(400000);
     slow.chunkSize = 20000;
     slow.chunkDelaySeconds = 0.01;
-    server->route(u"media.example.com"_qs, u"/slow.mp4"_qs, slow);
-    const QString link = u"https://example.com/item/slow"_qs;
-    jobs.insert(link, ResolvedDownload{.title = u"Slow"_qs,
+    server->route(u"media.example.com"_s, u"/slow.mp4"_s, slow);
+    const QString link = u"https://example.com/item/slow"_s;
+    jobs.insert(link, ResolvedDownload{.title = u"Slow"_s,
                                        .site = Site::generic,
                                        .kind = MediaKind::video,
-                                       .fileCandidates = {u"https://media.example.com/slow.mp4"_qs}});
+                                       .fileCandidates = {u"https://media.example.com/slow.mp4"_s}});
     manager->enqueuePaste(link);
     DownloadItem *item = manager->items().first();
     QList<double> seen;
@@ -433,19 +435,19 @@ TEST_F(TransferTest, CancelStopsTheRunningWork)
     slow.size = 5000000;
     slow.chunkSize = 4096;
     slow.chunkDelaySeconds = 0.02;
-    server->route(u"media.example.com"_qs, u"/endless.mp4"_qs, slow);
+    server->route(u"media.example.com"_s, u"/endless.mp4"_s, slow);
     const struct
     {
         ResolvedDownload job;
     } cases[] = {
-        {ResolvedDownload{.title = u"Direct"_qs,
+        {ResolvedDownload{.title = u"Direct"_s,
                           .site = Site::generic,
                           .kind = MediaKind::video,
-                          .fileCandidates = {u"https://media.example.com/endless.mp4"_qs}}},
-        {ytJob({u"slow"_qs})},
+                          .fileCandidates = {u"https://media.example.com/endless.mp4"_s}}},
+        {ytJob({u"slow"_s})},
     };
     for (const auto &c : cases) {
-        const QString link = u"https://example.com/item/cancel-"_qs + c.job.title;
+        const QString link = u"https://example.com/item/cancel-"_s + c.job.title;
         jobs.insert(link, c.job);
         manager->enqueuePaste(link);
         DownloadItem *item = manager->items().first();
@@ -464,7 +466,7 @@ TEST_F(TransferTest, CancelStopsTheRunningWork)
 
 TEST_F(TransferTest, YtDlpEventsChangeTheItem)
 {
-    ResolvedDownload nothing(u"Events"_qs, Site::generic, MediaKind::video, {}, {}, std::nullopt, std::nullopt, false);
+    ResolvedDownload nothing(u"Events"_s, Site::generic, MediaKind::video, {}, {}, std::nullopt, std::nullopt, false);
     DownloadItem *item = run(nothing);
     const QPointer<DownloadManager> queue = manager.get();
     ItemReport report(queue, item->id(), item->generation());
@@ -476,7 +478,7 @@ TEST_F(TransferTest, YtDlpEventsChangeTheItem)
     item->setDetail(Copy::resolving);
     apply(YtEvent::progress(0.5, 1500000));
     EXPECT_DOUBLE_EQ(item->progress(), 0.5);
-    EXPECT_EQ(item->speedText(), u"1.5 MB/s"_qs);
+    EXPECT_EQ(item->speedText(), u"1.5 MB/s"_s);
     EXPECT_EQ(item->detail(), QString());
     apply(YtEvent::merging());
     EXPECT_DOUBLE_EQ(item->progress(), 0.97);
@@ -489,14 +491,14 @@ TEST_F(TransferTest, YtDlpEventsChangeTheItem)
     apply(YtEvent::progress(0.6, 0));
     EXPECT_EQ(item->detail(), Copy::merging);
 
-    for (const QString &title : {u"下載"_qs, u""_qs, u"master"_qs, u" Stream "_qs})
+    for (const QString &title : {u"下載"_s, u""_s, u"master"_s, u" Stream "_s})
         apply(YtEvent::title(title));
-    EXPECT_EQ(item->title(), u"Events"_qs);
-    apply(YtEvent::title(u"A/B clip"_qs));
-    EXPECT_NE(item->title(), u"Events"_qs);
+    EXPECT_EQ(item->title(), u"Events"_s);
+    apply(YtEvent::title(u"A/B clip"_s));
+    EXPECT_NE(item->title(), u"Events"_s);
     EXPECT_FALSE(item->title().contains(u'/'));
-    apply(YtEvent::thumbnail(u"https://img.example.com/x.jpg"_qs));
-    EXPECT_EQ(item->thumbnailURL(), u"https://img.example.com/x.jpg"_qs);
+    apply(YtEvent::thumbnail(u"https://img.example.com/x.jpg"_s));
+    EXPECT_EQ(item->thumbnailURL(), u"https://img.example.com/x.jpg"_s);
 
     // A change for an older generation is dropped.
     ItemReport stale(queue, item->id(), item->generation() - 1);

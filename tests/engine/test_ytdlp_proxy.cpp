@@ -26,6 +26,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class YtDlpProxyTest : public ::testing::Test
@@ -37,17 +39,17 @@ protected:
         savedConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config->path()));
         // The local server's certificate is its own.
-        QDir(config->path()).mkpath(u"yt-dlp"_qs);
-        QFile file(config->filePath(u"yt-dlp/config"_qs));
+        QDir(config->path()).mkpath(u"yt-dlp"_s);
+        QFile file(config->filePath(u"yt-dlp/config"_s));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("--no-check-certificates\n--socket-timeout 5\n--retries 0\n");
         file.close();
         // Made before the proxy's threads start, so the fork is of a one-thread process.
         QProcess ffmpeg;
-        ffmpeg.start(u"/usr/bin/ffmpeg"_qs, {u"-v"_qs, u"error"_qs, u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
-                                             u"testsrc=size=160x120:rate=10"_qs, u"-t"_qs, u"1"_qs, u"-c:v"_qs,
-                                             u"libx264"_qs, u"-preset"_qs, u"ultrafast"_qs,
-                                             config->filePath(u"clip.mp4"_qs)});
+        ffmpeg.start(u"/usr/bin/ffmpeg"_s, {u"-v"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                                             u"testsrc=size=160x120:rate=10"_s, u"-t"_s, u"1"_s, u"-c:v"_s,
+                                             u"libx264"_s, u"-preset"_s, u"ultrafast"_s,
+                                             config->filePath(u"clip.mp4"_s)});
         ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
         server = std::make_unique<FixtureServer>();
         counter = std::make_unique<ConnectionCounter>();
@@ -62,8 +64,8 @@ protected:
     void SetUp() override
     {
         server->reset();
-        server->mapHostsToLoopback({u"inside.example.com:"_qs + port() + u":127.0.0.1"_qs,
-                                    u"inside6.example.com:"_qs + port() + u":[::ffff:127.0.0.1]"_qs});
+        server->mapHostsToLoopback({u"inside.example.com:"_s + port() + u":127.0.0.1"_s,
+                                    u"inside6.example.com:"_s + port() + u":[::ffff:127.0.0.1]"_s});
     }
 
     static QString port() { return QString::number(counter->port()); }
@@ -75,7 +77,7 @@ protected:
         YtDlpRequest request;
         request.url = url;
         request.destination = folder.path();
-        request.ytDlpPath = u"/usr/bin/yt-dlp"_qs;
+        request.ytDlpPath = u"/usr/bin/yt-dlp"_s;
         CancelFlag cancel;
         YtDlpRunner runner;
         try {
@@ -95,54 +97,54 @@ protected:
 TEST_F(YtDlpProxyTest, PublicNamesPassThroughTheProxy)
 {
     FixtureServer::Response file;
-    file.file = config->filePath(u"clip.mp4"_qs);
-    file.headers = {{u"Content-Type"_qs, u"video/mp4"_qs}};
-    server->route(u"media.example.com"_qs, u"/clip.mp4"_qs, file);
+    file.file = config->filePath(u"clip.mp4"_s);
+    file.headers = {{u"Content-Type"_s, u"video/mp4"_s}};
+    server->route(u"media.example.com"_s, u"/clip.mp4"_s, file);
 
-    for (const QString &url : {u"http://media.example.com/clip.mp4"_qs, u"https://media.example.com/clip.mp4"_qs})
+    for (const QString &url : {u"http://media.example.com/clip.mp4"_s, u"https://media.example.com/clip.mp4"_s})
         EXPECT_TRUE(download(url)) << url.toStdString();
     // A login in the address never reaches the site.
-    EXPECT_TRUE(download(u"http://user:secret@media.example.com/clip.mp4"_qs));
-    const auto seen = server->requestsTo(u"media.example.com"_qs);
+    EXPECT_TRUE(download(u"http://user:secret@media.example.com/clip.mp4"_s));
+    const auto seen = server->requestsTo(u"media.example.com"_s);
     ASSERT_GE(seen.size(), 3);
-    EXPECT_EQ(seen.first().scheme, u"http"_qs);
+    EXPECT_EQ(seen.first().scheme, u"http"_s);
     for (const auto &request : seen) {
-        EXPECT_EQ(request.header(u"Authorization"_qs), std::nullopt);
-        EXPECT_EQ(request.header(u"Proxy-Connection"_qs), std::nullopt);
+        EXPECT_EQ(request.header(u"Authorization"_s), std::nullopt);
+        EXPECT_EQ(request.header(u"Proxy-Connection"_s), std::nullopt);
     }
 }
 
 TEST_F(YtDlpProxyTest, NothingReachesThisMachine)
 {
-    const QString inside = u"127.0.0.1:"_qs + port();
-    server->redirect(u"www.example.com"_qs, u"/moved"_qs, u"http://"_qs + inside + u"/clip.mp4"_qs);
-    server->redirect(u"www.example.com"_qs, u"/moved-tls"_qs, u"https://"_qs + inside + u"/clip.mp4"_qs);
-    server->routeText(u"www.example.com"_qs, u"/refresh"_qs,
+    const QString inside = u"127.0.0.1:"_s + port();
+    server->redirect(u"www.example.com"_s, u"/moved"_s, u"http://"_s + inside + u"/clip.mp4"_s);
+    server->redirect(u"www.example.com"_s, u"/moved-tls"_s, u"https://"_s + inside + u"/clip.mp4"_s);
+    server->routeText(u"www.example.com"_s, u"/refresh"_s,
                       ("<html><head><meta http-equiv=\"refresh\" content=\"0;url=http://" + inside
                        + "/page\"></head><body></body></html>")
                           .toUtf8(),
-                      200, {{u"Content-Type"_qs, u"text/html"_qs}});
+                      200, {{u"Content-Type"_s, u"text/html"_s}});
     const QStringList links = {
-        u"http://"_qs + inside + u"/clip.mp4"_qs,
-        u"https://"_qs + inside + u"/clip.mp4"_qs,
-        u"http://[::ffff:127.0.0.1]:"_qs + port() + u"/clip.mp4"_qs,
-        u"http://[::]:"_qs + port() + u"/clip.mp4"_qs,
-        u"http://[::1]:"_qs + port() + u"/clip.mp4"_qs,
-        u"http://localhost.:"_qs + port() + u"/clip.mp4"_qs,
-        u"http://LocalHost:"_qs + port() + u"/clip.mp4"_qs,
-        u"http://inside.example.com:"_qs + port() + u"/clip.mp4"_qs,
-        u"https://inside6.example.com:"_qs + port() + u"/clip.mp4"_qs,
-        u"http://user:pass@127.0.0.1:"_qs + port() + u"/clip.mp4"_qs,
-        u"http://www.example.com/moved"_qs,
-        u"https://www.example.com/moved-tls"_qs,
-        u"http://www.example.com/refresh"_qs,
+        u"http://"_s + inside + u"/clip.mp4"_s,
+        u"https://"_s + inside + u"/clip.mp4"_s,
+        u"http://[::ffff:127.0.0.1]:"_s + port() + u"/clip.mp4"_s,
+        u"http://[::]:"_s + port() + u"/clip.mp4"_s,
+        u"http://[::1]:"_s + port() + u"/clip.mp4"_s,
+        u"http://localhost.:"_s + port() + u"/clip.mp4"_s,
+        u"http://LocalHost:"_s + port() + u"/clip.mp4"_s,
+        u"http://inside.example.com:"_s + port() + u"/clip.mp4"_s,
+        u"https://inside6.example.com:"_s + port() + u"/clip.mp4"_s,
+        u"http://user:pass@127.0.0.1:"_s + port() + u"/clip.mp4"_s,
+        u"http://www.example.com/moved"_s,
+        u"https://www.example.com/moved-tls"_s,
+        u"http://www.example.com/refresh"_s,
     };
     for (const QString &link : links)
         EXPECT_FALSE(download(link)) << link.toStdString();
     EXPECT_EQ(counter->connections(), 0);
     // The redirects and the refresh were read, so yt-dlp did reach the proxy.
-    EXPECT_FALSE(server->requestsTo(u"www.example.com"_qs, u"/refresh"_qs).isEmpty());
-    EXPECT_FALSE(server->requestsTo(u"www.example.com"_qs, u"/moved-tls"_qs).isEmpty());
+    EXPECT_FALSE(server->requestsTo(u"www.example.com"_s, u"/refresh"_s).isEmpty());
+    EXPECT_FALSE(server->requestsTo(u"www.example.com"_s, u"/moved-tls"_s).isEmpty());
 }
 
 // The status line the proxy answers to one raw request.
@@ -166,7 +168,7 @@ QByteArray answerTo(const QByteArray &request)
 
 TEST_F(YtDlpProxyTest, ProxyAnswersRefusalsItself)
 {
-    ASSERT_TRUE(YtDlpProxy::url().startsWith(u"http://127.0.0.1:"_qs));
+    ASSERT_TRUE(YtDlpProxy::url().startsWith(u"http://127.0.0.1:"_s));
     const QByteArray inside = "127.0.0.1:" + port().toLatin1();
     const std::pair<QByteArray, QByteArray> cases[] = {
         {"GET http://" + inside + "/ HTTP/1.1\r\nHost: " + inside + "\r\n\r\n", "HTTP/1.1 403 Forbidden"},

@@ -15,20 +15,22 @@
 #include <mutex>
 #include <thread>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 bool ffmpeg(const QStringList &arguments)
 {
     QProcess process;
-    process.start(u"ffmpeg"_qs, QStringList{u"-hide_banner"_qs, u"-loglevel"_qs, u"error"_qs, u"-y"_qs} + arguments);
+    process.start(u"ffmpeg"_s, QStringList{u"-hide_banner"_s, u"-loglevel"_s, u"error"_s, u"-y"_s} + arguments);
     return process.waitForFinished(120000) && process.exitCode() == 0;
 }
 
 QStringList streamsOf(const QString &file)
 {
     QProcess probe;
-    probe.start(u"ffprobe"_qs, {u"-v"_qs, u"error"_qs, u"-show_entries"_qs, u"stream=codec_type"_qs, u"-of"_qs,
-                                u"csv=p=0"_qs, file});
+    probe.start(u"ffprobe"_s, {u"-v"_s, u"error"_s, u"-show_entries"_s, u"stream=codec_type"_s, u"-of"_s,
+                                u"csv=p=0"_s, file});
     probe.waitForFinished(30000);
     return QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
@@ -85,22 +87,22 @@ protected:
 
     static void makeMedia(FixtureServer *s)
     {
-        const QString source = u"testsrc=size=320x240:rate=25"_qs;
-        ASSERT_TRUE(ffmpeg({u"-f"_qs, u"lavfi"_qs, u"-i"_qs, source, u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
-                            u"sine=frequency=440"_qs, u"-t"_qs, u"3"_qs, u"-c:v"_qs, u"libx264"_qs, u"-preset"_qs,
-                            u"ultrafast"_qs, u"-c:a"_qs, u"aac"_qs, media->filePath(u"clip.mp4"_qs)}));
-        QDir(media->path()).mkpath(u"show42"_qs);
-        ASSERT_TRUE(ffmpeg({u"-f"_qs, u"lavfi"_qs, u"-i"_qs, source, u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
-                            u"sine=frequency=440"_qs, u"-t"_qs, u"3"_qs, u"-map"_qs, u"0:v"_qs, u"-map"_qs,
-                            u"1:a"_qs, u"-c:v"_qs, u"libx264"_qs, u"-preset"_qs, u"ultrafast"_qs, u"-c:a"_qs,
-                            u"aac"_qs, u"-f"_qs, u"dash"_qs, u"-seg_duration"_qs, u"1"_qs, u"-adaptation_sets"_qs,
-                            u"id=0,streams=v id=1,streams=a"_qs, media->filePath(u"show42/manifest.mpd"_qs)}));
-        s->mount(u"127.0.0.1"_qs, u"/media/"_qs, media->path());
+        const QString source = u"testsrc=size=320x240:rate=25"_s;
+        ASSERT_TRUE(ffmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, source, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                            u"sine=frequency=440"_s, u"-t"_s, u"3"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s,
+                            u"ultrafast"_s, u"-c:a"_s, u"aac"_s, media->filePath(u"clip.mp4"_s)}));
+        QDir(media->path()).mkpath(u"show42"_s);
+        ASSERT_TRUE(ffmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, source, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                            u"sine=frequency=440"_s, u"-t"_s, u"3"_s, u"-map"_s, u"0:v"_s, u"-map"_s,
+                            u"1:a"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"ultrafast"_s, u"-c:a"_s,
+                            u"aac"_s, u"-f"_s, u"dash"_s, u"-seg_duration"_s, u"1"_s, u"-adaptation_sets"_s,
+                            u"id=0,streams=v id=1,streams=a"_s, media->filePath(u"show42/manifest.mpd"_s)}));
+        s->mount(u"127.0.0.1"_s, u"/media/"_s, media->path());
         FixtureServer::Response slow;
-        slow.file = media->filePath(u"clip.mp4"_qs);
+        slow.file = media->filePath(u"clip.mp4"_s);
         slow.chunkSize = 2000;
         slow.chunkDelaySeconds = 0.05;
-        s->route(u"127.0.0.1"_qs, u"/slow/clip.mp4"_qs, slow);
+        s->route(u"127.0.0.1"_s, u"/slow/clip.mp4"_s, slow);
         port = s->httpPort();
     }
 
@@ -110,11 +112,11 @@ protected:
         QFile::setPermissions(fake(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     }
 
-    QString fake() const { return tools.filePath(u"yt-dlp"_qs); }
+    QString fake() const { return tools.filePath(u"yt-dlp"_s); }
 
     static QString local(const QString &path)
     {
-        return u"http://127.0.0.1:"_qs + QString::number(port) + path;
+        return u"http://127.0.0.1:"_s + QString::number(port) + path;
     }
 
     // Debian's yt-dlp predates the JavaScript-runtime option: none is passed.
@@ -123,15 +125,15 @@ protected:
         YtDlpRequest r;
         r.url = url;
         r.destination = downloads.path();
-        r.ytDlpPath = u"/usr/bin/yt-dlp"_qs;
-        r.ffmpegPath = u"/usr/bin/ffmpeg"_qs;
-        r.binDirectory = u"/usr/bin"_qs;
+        r.ytDlpPath = u"/usr/bin/yt-dlp"_s;
+        r.ffmpegPath = u"/usr/bin/ffmpeg"_s;
+        r.binDirectory = u"/usr/bin"_s;
         return r;
     }
 
     YtDlpRequest fakeRequest(const QString &last) const
     {
-        YtDlpRequest r = realRequest(u"https://video.example.com/"_qs + last);
+        YtDlpRequest r = realRequest(u"https://video.example.com/"_s + last);
         r.ytDlpPath = fake();
         r.ffmpegPath.reset();
         r.binDirectory = tools.path();
@@ -156,17 +158,17 @@ protected:
 
 TEST_F(YtDlpRunnerTest, RealYtDlpFetchesAnMp4IntoItsUniqueName)
 {
-    QFile taken(QDir(downloads.path()).filePath(u"clip.mp4"_qs));
+    QFile taken(QDir(downloads.path()).filePath(u"clip.mp4"_s));
     ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
     taken.close();
 
-    const YtOutcome outcome = runner.run(realRequest(local(u"/media/clip.mp4"_qs)), cancel, events.callback());
-    EXPECT_EQ(outcome.file, QDir(downloads.path()).filePath(u"clip (2).mp4"_qs));
-    EXPECT_EQ(outcome.title, u"clip"_qs);
-    EXPECT_EQ(streamsOf(outcome.file), (QStringList{u"video"_qs, u"audio"_qs}));
-    EXPECT_EQ(leftovers(), (QStringList{u"clip (2).mp4"_qs, u"clip.mp4"_qs}));
+    const YtOutcome outcome = runner.run(realRequest(local(u"/media/clip.mp4"_s)), cancel, events.callback());
+    EXPECT_EQ(outcome.file, QDir(downloads.path()).filePath(u"clip (2).mp4"_s));
+    EXPECT_EQ(outcome.title, u"clip"_s);
+    EXPECT_EQ(streamsOf(outcome.file), (QStringList{u"video"_s, u"audio"_s}));
+    EXPECT_EQ(leftovers(), (QStringList{u"clip (2).mp4"_s, u"clip.mp4"_s}));
 
-    EXPECT_EQ(events.of(YtEvent::Kind::title), QList<YtEvent>{YtEvent::title(u"clip"_qs)});
+    EXPECT_EQ(events.of(YtEvent::Kind::title), QList<YtEvent>{YtEvent::title(u"clip"_s)});
     const QList<YtEvent> progress = events.of(YtEvent::Kind::progress);
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_DOUBLE_EQ(progress.last().fraction, 0.97);
@@ -176,15 +178,15 @@ TEST_F(YtDlpRunnerTest, RealYtDlpFetchesAnMp4IntoItsUniqueName)
 
 TEST_F(YtDlpRunnerTest, RealYtDlpMergesADashPairWithFfmpeg)
 {
-    YtDlpRequest request = realRequest(local(u"/media/show42/manifest.mpd"_qs));
-    request.fallbackTitle = u"Show"_qs;
+    YtDlpRequest request = realRequest(local(u"/media/show42/manifest.mpd"_s));
+    request.fallbackTitle = u"Show"_s;
     const YtOutcome outcome = runner.run(request, cancel, events.callback());
-    EXPECT_EQ(outcome.file, QDir(downloads.path()).filePath(u"Show.mp4"_qs));
-    EXPECT_EQ(streamsOf(outcome.file), (QStringList{u"video"_qs, u"audio"_qs}));
+    EXPECT_EQ(outcome.file, QDir(downloads.path()).filePath(u"Show.mp4"_s));
+    EXPECT_EQ(streamsOf(outcome.file), (QStringList{u"video"_s, u"audio"_s}));
     // Both streams were fetched: the overall progress went past the first one.
     const QList<YtEvent> progress = events.of(YtEvent::Kind::progress);
     EXPECT_TRUE(std::any_of(progress.cbegin(), progress.cend(), [](const YtEvent &e) { return e.fraction > 0.5; }));
-    EXPECT_EQ(leftovers(), QStringList{u"Show.mp4"_qs});
+    EXPECT_EQ(leftovers(), QStringList{u"Show.mp4"_s});
 }
 
 TEST_F(YtDlpRunnerTest, StopInTheMiddleLeavesNoStagingFolder)
@@ -196,7 +198,7 @@ TEST_F(YtDlpRunnerTest, StopInTheMiddleLeavesNoStagingFolder)
         cancel.cancel();
         runner.stop();
     });
-    EXPECT_THROW(runner.run(realRequest(local(u"/slow/clip.mp4"_qs)), cancel, events.callback()), Cancelled);
+    EXPECT_THROW(runner.run(realRequest(local(u"/slow/clip.mp4"_s)), cancel, events.callback()), Cancelled);
     stopper.join();
     EXPECT_TRUE(leftovers().isEmpty());
 }
@@ -210,7 +212,7 @@ TEST_F(YtDlpRunnerTest, StopEndsTheRunEvenWhenAChildOfItKeepsThePipe)
         runner.stop();
     });
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_THROW(runner.run(fakeRequest(u"slow"_qs), cancel, events.callback()), Cancelled);
+    EXPECT_THROW(runner.run(fakeRequest(u"slow"_s), cancel, events.callback()), Cancelled);
     stopper.join();
     // The stand-in's sleep holds the pipe for 30 seconds after its shell is gone.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
@@ -219,29 +221,29 @@ TEST_F(YtDlpRunnerTest, StopEndsTheRunEvenWhenAChildOfItKeepsThePipe)
 
 TEST_F(YtDlpRunnerTest, PrintedLinesBecomeEventsAndTheOutcome)
 {
-    const YtOutcome outcome = runner.run(fakeRequest(u"ok"_qs), cancel, events.callback());
-    EXPECT_EQ(outcome.file, QDir(downloads.path()).filePath(u"Stand-in title.mp4"_qs));
-    EXPECT_EQ(outcome.title, u"Stand-in title"_qs);
-    EXPECT_EQ(outcome.thumbnail, u"https://img.example.com/t.jpg"_qs);
-    EXPECT_EQ(events.list, (QList<YtEvent>{YtEvent::title(u"Stand-in title"_qs),
-                                           YtEvent::thumbnail(u"https://img.example.com/t.jpg"_qs),
+    const YtOutcome outcome = runner.run(fakeRequest(u"ok"_s), cancel, events.callback());
+    EXPECT_EQ(outcome.file, QDir(downloads.path()).filePath(u"Stand-in title.mp4"_s));
+    EXPECT_EQ(outcome.title, u"Stand-in title"_s);
+    EXPECT_EQ(outcome.thumbnail, u"https://img.example.com/t.jpg"_s);
+    EXPECT_EQ(events.list, (QList<YtEvent>{YtEvent::title(u"Stand-in title"_s),
+                                           YtEvent::thumbnail(u"https://img.example.com/t.jpg"_s),
                                            YtEvent::progress(0.5, 2048), YtEvent::merging()}));
-    EXPECT_EQ(leftovers(), QStringList{u"Stand-in title.mp4"_qs});
+    EXPECT_EQ(leftovers(), QStringList{u"Stand-in title.mp4"_s});
 }
 
 TEST_F(YtDlpRunnerTest, FinalNameFallsBackToTheFileNameWithoutItsBrackets)
 {
-    const YtOutcome outcome = runner.run(fakeRequest(u"untitled"_qs), cancel, events.callback());
-    EXPECT_EQ(outcome.file, QDir(downloads.path()).filePath(u"Clip.mp4"_qs));
+    const YtOutcome outcome = runner.run(fakeRequest(u"untitled"_s), cancel, events.callback());
+    EXPECT_EQ(outcome.file, QDir(downloads.path()).filePath(u"Clip.mp4"_s));
     EXPECT_FALSE(outcome.title);
 }
 
 TEST_F(YtDlpRunnerTest, ChildGetsUnbufferedOutputAndTheToolFolderFirstOnPath)
 {
-    runner.run(fakeRequest(u"env"_qs), cancel, events.callback());
-    const QStringList lines = text(tools.filePath(u"env.txt"_qs)).split(u'\n');
-    EXPECT_EQ(lines.value(0), u"PYTHONUNBUFFERED=1"_qs);
-    EXPECT_TRUE(lines.value(1).startsWith(u"PATH="_qs + tools.path() + u':')) << lines.value(1).toStdString();
+    runner.run(fakeRequest(u"env"_s), cancel, events.callback());
+    const QStringList lines = text(tools.filePath(u"env.txt"_s)).split(u'\n');
+    EXPECT_EQ(lines.value(0), u"PYTHONUNBUFFERED=1"_s);
+    EXPECT_TRUE(lines.value(1).startsWith(u"PATH="_s + tools.path() + u':')) << lines.value(1).toStdString();
 }
 
 TEST_F(YtDlpRunnerTest, FailuresAreWordedAndCleanedUp)
@@ -252,12 +254,12 @@ TEST_F(YtDlpRunnerTest, FailuresAreWordedAndCleanedUp)
         QString message;
     } cases[] = {
         // Exit 0 without a final file is no success.
-        {u"nofile"_qs, u"下載失敗，請檢查網路後重試。"_qs},
+        {u"nofile"_s, u"下載失敗，請檢查網路後重試。"_s},
         // Error lines from standard error arrive through the same pipe.
-        {u"notfound"_qs, u"ERROR: [generic] Unable to download webpage: HTTP Error 404: Not Found"_qs},
-        {u"signin"_qs, u"這個內容需要登入。請到設定開啟「使用瀏覽器登入狀態」。"_qs},
+        {u"notfound"_s, u"ERROR: [generic] Unable to download webpage: HTTP Error 404: Not Found"_s},
+        {u"signin"_s, u"這個內容需要登入。請到設定開啟「使用瀏覽器登入狀態」。"_s},
         // A printed path outside the run's own folder is not taken.
-        {u"outside"_qs, u"下載失敗，請檢查網路後重試。"_qs},
+        {u"outside"_s, u"下載失敗，請檢查網路後重試。"_s},
     };
     for (const auto &c : cases) {
         try {
@@ -268,19 +270,19 @@ TEST_F(YtDlpRunnerTest, FailuresAreWordedAndCleanedUp)
         }
         EXPECT_TRUE(leftovers().isEmpty()) << c.last.toStdString();
     }
-    EXPECT_TRUE(QFile::exists(tools.filePath(u"calls.log"_qs)));
+    EXPECT_TRUE(QFile::exists(tools.filePath(u"calls.log"_s)));
 }
 
 TEST_F(YtDlpRunnerTest, LaunchErrorsAndEarlyCancelLeaveNothing)
 {
-    YtDlpRequest missing = fakeRequest(u"ok"_qs);
-    missing.ytDlpPath = tools.filePath(u"absent"_qs);
+    YtDlpRequest missing = fakeRequest(u"ok"_s);
+    missing.ytDlpPath = tools.filePath(u"absent"_s);
     EXPECT_THROW(runner.run(missing, cancel, events.callback()), std::runtime_error);
     EXPECT_TRUE(leftovers().isEmpty());
 
     cancel.cancel();
-    EXPECT_THROW(runner.run(fakeRequest(u"ok"_qs), cancel, events.callback()), Cancelled);
-    EXPECT_FALSE(QFile::exists(tools.filePath(u"calls.log"_qs)));
+    EXPECT_THROW(runner.run(fakeRequest(u"ok"_s), cancel, events.callback()), Cancelled);
+    EXPECT_FALSE(QFile::exists(tools.filePath(u"calls.log"_s)));
     EXPECT_TRUE(leftovers().isEmpty());
 }
 

@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // One plain name inside the download folder, never a path out of it.
 void checkName(const QString &name)
 {
-    if (name.isEmpty() || name.contains(u'/') || name.contains(QChar(0)) || name == u"."_qs || name == u".."_qs)
+    if (name.isEmpty() || name.contains(u'/') || name.contains(QChar(0)) || name == u"."_s || name == u".."_s)
         __builtin_trap();
 }
 

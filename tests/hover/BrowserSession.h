@@ -36,6 +36,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 #ifndef VANDREL_FIXTURES_DIR
 #error "VANDREL_FIXTURES_DIR must name tests/fixtures"
 #endif
@@ -66,11 +68,11 @@ public:
         }
     }
 
-    static QString program(Browser which) { return which == Browser::chromium ? u"chromium"_qs : u"firefox-esr"_qs; }
+    static QString program(Browser which) { return which == Browser::chromium ? u"chromium"_s : u"firefox-esr"_s; }
     static bool installed(Browser which) { return !QStandardPaths::findExecutable(program(which)).isEmpty(); }
 
     // Where the fixture page is, as the browser shows it.
-    QString pageURL() const { return origin + u"/hover/page.html"_qs; }
+    QString pageURL() const { return origin + u"/hover/page.html"_s; }
     // The browser's first window in the accessibility tree.
     AXElement window() const { return BrowserTree::window(browserPid); }
     // The frame of the page element with that id, waiting for it to show.
@@ -102,12 +104,12 @@ private:
     {
         processes.push_back(std::make_unique<QProcess>());
         QProcess &p = *processes.back();
-        const QString log = dir.path() + u"/"_qs + QString::number(processes.size());
+        const QString log = dir.path() + u"/"_s + QString::number(processes.size());
         p.setProgram(program);
         p.setArguments(args);
-        p.setStandardErrorFile(log + u".err"_qs);
+        p.setStandardErrorFile(log + u".err"_s);
         if (!readOutput)
-            p.setStandardOutputFile(log + u".out"_qs);
+            p.setStandardOutputFile(log + u".out"_s);
         p.start();
         return p;
     }
@@ -116,7 +118,7 @@ private:
     {
         for (size_t i = 0; i < processes.size(); ++i) {
             if (processes[i].get() == &p) {
-                QFile f(dir.path() + u"/"_qs + QString::number(i + 1) + u".err"_qs);
+                QFile f(dir.path() + u"/"_s + QString::number(i + 1) + u".err"_s);
                 return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll().right(2000)) : QString();
             }
         }
@@ -152,66 +154,66 @@ private:
 
     bool writeFixtures(const QString &www)
     {
-        QDir().mkpath(www + u"/hover"_qs);
-        const QString src = QStringLiteral(VANDREL_FIXTURES_DIR) + u"/hover/page.html"_qs;
-        if (!QFile::copy(src, www + u"/hover/page.html"_qs))
+        QDir().mkpath(www + u"/hover"_s);
+        const QString src = QStringLiteral(VANDREL_FIXTURES_DIR) + u"/hover/page.html"_s;
+        if (!QFile::copy(src, www + u"/hover/page.html"_s))
             return false;
         QImage thumb(320, 180, QImage::Format_RGB32);
         thumb.fill(QColor(200, 60, 60));
         QImage photo(400, 300, QImage::Format_RGB32);
         photo.fill(QColor(60, 120, 200));
-        return thumb.save(www + u"/hover/thumb.png"_qs) && photo.save(www + u"/hover/photo.png"_qs);
+        return thumb.save(www + u"/hover/thumb.png"_s) && photo.save(www + u"/hover/photo.png"_s);
     }
 
     bool start()
     {
         if (!dir.isValid())
-            return fail(u"no temporary folder"_qs);
+            return fail(u"no temporary folder"_s);
 
         // The accessibility switch is kept in GSettings; keep it in memory so
         // that the session leaves the user's settings alone.
         qputenv("GSETTINGS_BACKEND", "memory");
-        QProcess &xvfb = spawn(u"Xvfb"_qs, {u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs, u"1280x800x24"_qs,
-                                            u"-nolisten"_qs, u"tcp"_qs});
-        const QString display = firstLine(xvfb, QRegularExpression(u"^(\\d+)$"_qs), 10000);
+        QProcess &xvfb = spawn(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s,
+                                            u"-nolisten"_s, u"tcp"_s});
+        const QString display = firstLine(xvfb, QRegularExpression(u"^(\\d+)$"_s), 10000);
         if (display.isEmpty())
-            return fail(u"Xvfb did not start"_qs);
-        qputenv("DISPLAY", (u":"_qs + display).toUtf8());
+            return fail(u"Xvfb did not start"_s);
+        qputenv("DISPLAY", (u":"_s + display).toUtf8());
 
         if (withWindowManager) {
-            QProcess &wm = spawn(u"openbox"_qs, {u"--sm-disable"_qs}, false);
+            QProcess &wm = spawn(u"openbox"_s, {u"--sm-disable"_s}, false);
             if (!wm.waitForStarted(10000) || !waitFor([] { return windowManagerRuns(); }, 10000))
-                return fail(u"openbox did not start"_qs);
+                return fail(u"openbox did not start"_s);
         }
 
 #ifdef VANDREL_TEST_BUS_CONFIG
         // The tests' bus starts only their stand-in desktop services.
-        const QString busConfig = u"--config-file=" VANDREL_TEST_BUS_CONFIG ""_qs;
+        const QString busConfig = u"--config-file=" VANDREL_TEST_BUS_CONFIG ""_s;
 #else
-        const QString busConfig = u"--session"_qs;
+        const QString busConfig = u"--session"_s;
 #endif
-        QProcess &bus = spawn(u"dbus-daemon"_qs, {busConfig, u"--nofork"_qs, u"--print-address"_qs});
-        const QString address = firstLine(bus, QRegularExpression(u"^(unix:.*)$"_qs), 10000);
+        QProcess &bus = spawn(u"dbus-daemon"_s, {busConfig, u"--nofork"_s, u"--print-address"_s});
+        const QString address = firstLine(bus, QRegularExpression(u"^(unix:.*)$"_s), 10000);
         if (address.isEmpty())
-            return fail(u"the session bus did not start"_qs);
+            return fail(u"the session bus did not start"_s);
         qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
         qunsetenv("AT_SPI_BUS_ADDRESS");
 
-        spawn(u"/usr/libexec/at-spi-bus-launcher"_qs, {u"--launch-immediately"_qs}, false);
-        if (!waitFor([] { return busHasOwner(u"org.a11y.Bus"_qs); }, 10000))
-            return fail(u"the accessibility bus did not start"_qs);
+        spawn(u"/usr/libexec/at-spi-bus-launcher"_s, {u"--launch-immediately"_s}, false);
+        if (!waitFor([] { return busHasOwner(u"org.a11y.Bus"_s); }, 10000))
+            return fail(u"the accessibility bus did not start"_s);
         trustedBeforePrompt = AXTrust::trusted();
         AXTrust::prompt();
         trustedAfterPrompt = AXTrust::trusted();
 
-        const QString www = dir.path() + u"/www"_qs;
+        const QString www = dir.path() + u"/www"_s;
         if (!writeFixtures(www))
-            return fail(u"fixture files could not be written"_qs);
-        QProcess &server = spawn(u"python3"_qs, {u"-u"_qs, u"-m"_qs, u"http.server"_qs, u"0"_qs, u"--bind"_qs,
-                                                 u"127.0.0.1"_qs, u"--directory"_qs, www});
-        port = firstLine(server, QRegularExpression(u"port (\\d+)"_qs), 10000);
+            return fail(u"fixture files could not be written"_s);
+        QProcess &server = spawn(u"python3"_s, {u"-u"_s, u"-m"_s, u"http.server"_s, u"0"_s, u"--bind"_s,
+                                                 u"127.0.0.1"_s, u"--directory"_s, www});
+        port = firstLine(server, QRegularExpression(u"port (\\d+)"_s), 10000);
         if (port.isEmpty())
-            return fail(u"the fixture server did not start"_qs);
+            return fail(u"the fixture server did not start"_s);
 
         // Both browsers also take these as a standing order to expose their tree.
         qputenv("ACCESSIBILITY_ENABLED", "1");
@@ -219,24 +221,24 @@ private:
         QProcess *started = nullptr;
         if (browser == Browser::chromium) {
             // A www host over plain http: Chromium's address field hides both.
-            origin = u"http://www.news.example.org"_qs;
-            QStringList args{u"--force-renderer-accessibility"_qs, u"--disable-gpu"_qs, u"--no-first-run"_qs,
-                             u"--disable-background-networking"_qs, u"--disable-component-update"_qs,
-                             u"--disable-sync"_qs, u"--no-default-browser-check"_qs, u"--password-store=basic"_qs,
-                             u"--force-device-scale-factor=1"_qs, u"--user-data-dir="_qs + dir.path() + u"/profile"_qs,
-                             u"--window-position=0,0"_qs, u"--window-size=1200,780"_qs,
-                             u"--host-resolver-rules=MAP * 127.0.0.1:"_qs + port, pageURL()};
+            origin = u"http://www.news.example.org"_s;
+            QStringList args{u"--force-renderer-accessibility"_s, u"--disable-gpu"_s, u"--no-first-run"_s,
+                             u"--disable-background-networking"_s, u"--disable-component-update"_s,
+                             u"--disable-sync"_s, u"--no-default-browser-check"_s, u"--password-store=basic"_s,
+                             u"--force-device-scale-factor=1"_s, u"--user-data-dir="_s + dir.path() + u"/profile"_s,
+                             u"--window-position=0,0"_s, u"--window-size=1200,780"_s,
+                             u"--host-resolver-rules=MAP * 127.0.0.1:"_s + port, pageURL()};
             // The sandbox cannot run as root; tests only ever switch it off there.
             if (geteuid() == 0)
-                args.prepend(u"--no-sandbox"_qs);
+                args.prepend(u"--no-sandbox"_s);
             started = &spawn(program(browser), args, false);
         } else {
-            origin = u"http://news.example.org:"_qs + port;
-            const QString profile = dir.path() + u"/profile"_qs;
+            origin = u"http://news.example.org:"_s + port;
+            const QString profile = dir.path() + u"/profile"_s;
             QDir().mkpath(profile);
-            QFile prefs(profile + u"/user.js"_qs);
+            QFile prefs(profile + u"/user.js"_s);
             if (!prefs.open(QIODevice::WriteOnly))
-                return fail(u"no Firefox profile"_qs);
+                return fail(u"no Firefox profile"_s);
             prefs.write("user_pref(\"network.dns.forceResolve\", \"127.0.0.1\");\n"
                         "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
                         "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
@@ -245,17 +247,17 @@ private:
                         "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
                         "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n");
             prefs.close();
-            started = &spawn(program(browser), {u"--no-remote"_qs, u"--new-instance"_qs, u"--profile"_qs, profile,
-                                                u"-width"_qs, u"1200"_qs, u"-height"_qs, u"780"_qs, pageURL()},
+            started = &spawn(program(browser), {u"--no-remote"_s, u"--new-instance"_s, u"--profile"_s, profile,
+                                                u"-width"_s, u"1200"_s, u"-height"_s, u"780"_s, pageURL()},
                              false);
         }
         QProcess &browserProcess = *started;
         if (!browserProcess.waitForStarted(10000))
-            return fail(program(browser) + u" did not start"_qs);
+            return fail(program(browser) + u" did not start"_s);
         browserPid = qint32(browserProcess.processId());
         // The wrapper scripts exec the browser, so the process id stays.
         if (!waitFor([this] { return AXHelper::shared().application(browserPid) != nullptr; }, 60000)) {
-            return fail(program(browser) + u" did not appear on the accessibility bus: "_qs + errorLog(browserProcess));
+            return fail(program(browser) + u" did not appear on the accessibility bus: "_s + errorLog(browserProcess));
         }
         return true;
     }
@@ -275,8 +277,8 @@ private:
 
     static bool busHasOwner(const QString &name)
     {
-        QDBusMessage m = QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_qs, u"/org/freedesktop/DBus"_qs,
-                                                        u"org.freedesktop.DBus"_qs, u"NameHasOwner"_qs);
+        QDBusMessage m = QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
+                                                        u"org.freedesktop.DBus"_s, u"NameHasOwner"_s);
         m << name;
         const QDBusMessage r = QDBusConnection::sessionBus().call(m, QDBus::Block, 1000);
         return r.type() == QDBusMessage::ReplyMessage && !r.arguments().isEmpty() && r.arguments().first().toBool();

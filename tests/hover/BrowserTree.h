@@ -11,13 +11,15 @@
 #include <ctime>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace BrowserTree {
 
 // The browser's first window.
 inline AXElement window(qint64 browserPid)
 {
     AXHelper &ax = AXHelper::shared();
-    const auto windows = ax.elementList(ax.application(qint32(browserPid)), u"AXWindows"_qs);
+    const auto windows = ax.elementList(ax.application(qint32(browserPid)), u"AXWindows"_s);
     return windows.isEmpty() ? AXElement() : windows.first();
 }
 
@@ -50,14 +52,14 @@ inline double cpuSecondsOfTree(qint64 root)
     QHash<qint64, qint64> parentOf;
     QHash<qint64, double> cpu;
     const double tick = double(sysconf(_SC_CLK_TCK));
-    QDirIterator it(u"/proc"_qs);
+    QDirIterator it(u"/proc"_s);
     while (it.hasNext()) {
         it.next();
         bool isPid = false;
         const qint64 pid = it.fileName().toLongLong(&isPid);
         if (!isPid)
             continue;
-        QFile stat(it.filePath() + u"/stat"_qs);
+        QFile stat(it.filePath() + u"/stat"_s);
         if (!stat.open(QIODevice::ReadOnly))
             continue;
         const QString text = QString::fromLatin1(stat.readAll());

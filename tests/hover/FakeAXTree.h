@@ -10,6 +10,8 @@
 
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 class FakeAXTree final : public AXHelper {
 public:
     struct Entry {
@@ -67,17 +69,17 @@ public:
         const Entry *x = entry(e);
         if (!x)
             return std::nullopt;
-        if (a == u"AXRole"_qs)
+        if (a == u"AXRole"_s)
             return nonEmpty(x->role);
-        if (a == u"AXSubrole"_qs)
+        if (a == u"AXSubrole"_s)
             return nonEmpty(x->sub);
-        if (a == u"AXRoleDescription"_qs)
+        if (a == u"AXRoleDescription"_s)
             return nonEmpty(x->roleDesc);
-        if (a == u"AXURL"_qs)
+        if (a == u"AXURL"_s)
             return x->url;
-        if (a == u"AXTitle"_qs)
+        if (a == u"AXTitle"_s)
             return x->title;
-        if (a == u"AXDescription"_qs)
+        if (a == u"AXDescription"_s)
             return x->description;
         if (x->more.contains(a))
             return x->more.value(a);
@@ -88,9 +90,9 @@ public:
         const Entry *x = entry(e);
         if (!x)
             return std::nullopt;
-        if (a == u"AXDOMClassList"_qs)
+        if (a == u"AXDOMClassList"_s)
             return nonEmpty(x->dom);
-        if (a == u"AXDOMIdentifier"_qs)
+        if (a == u"AXDOMIdentifier"_s)
             return nonEmpty(x->domID);
         return string(e, a);
     }
@@ -99,9 +101,9 @@ public:
         const int id = idOf(e);
         if (id < 0)
             return {true, {}};
-        if (a == u"AXParent"_qs)
+        if (a == u"AXParent"_s)
             return {false, el(entries[id].parent)};
-        if (a == u"AXFocusedWindow"_qs) {
+        if (a == u"AXFocusedWindow"_s) {
             if (!focusedWindow.contains(id))
                 return {true, {}};
             return {false, el(focusedWindow.value(id))};
@@ -112,7 +114,7 @@ public:
     {
         const int id = idOf(e);
         QList<AXElement> out;
-        if (id < 0 || (a != u"AXChildren"_qs && a != u"AXWindows"_qs))
+        if (id < 0 || (a != u"AXChildren"_s && a != u"AXWindows"_s))
             return out;
         for (int child : entries[id].children)
             out.append(el(child));

@@ -12,11 +12,13 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 void PrintTo(const HoverTarget &t, std::ostream *os)
 {
     *os << "{" << rawValue(t.intent).toStdString() << " " << t.sourceURL.toStdString() << " hint="
-        << t.hintImageURL.value_or(u"-"_qs).toStdString() << " frame=" << t.frameAX.x() << "," << t.frameAX.y() << " "
-        << t.frameAX.width() << "x" << t.frameAX.height() << " title=" << t.title.value_or(u"-"_qs).toStdString()
+        << t.hintImageURL.value_or(u"-"_s).toStdString() << " frame=" << t.frameAX.x() << "," << t.frameAX.y() << " "
+        << t.frameAX.width() << "x" << t.frameAX.height() << " title=" << t.title.value_or(u"-"_s).toStdString()
         << "}";
 }
 
@@ -36,7 +38,7 @@ AXElement hitAt(const QPointF &point)
     AXElement hit;
     BrowserSession::waitFor([&] {
         hit = ax().elementAt(point, app);
-        return hit && ax().role(hit) != u"AXWindow"_qs;
+        return hit && ax().role(hit) != u"AXWindow"_s;
     }, 5000);
     return hit;
 }
@@ -64,7 +66,7 @@ protected:
             GTEST_SKIP() << "chromium is not installed";
         ASSERT_TRUE(session->ok) << session->error.toStdString();
         // Wait until the page itself is in the tree.
-        ASSERT_TRUE(BrowserSession::waitFor([] { return BrowserTree::findByID(session->window(), u"photo"_qs) != nullptr; }, 30000));
+        ASSERT_TRUE(BrowserSession::waitFor([] { return BrowserTree::findByID(session->window(), u"photo"_s) != nullptr; }, 30000));
     }
 };
 
@@ -81,10 +83,10 @@ TEST_F(AtspiChromium, ApplicationsAndHitTests)
 {
     const AXElement browser = ax().application(session->browserPid);
     ASSERT_TRUE(browser);
-    EXPECT_EQ(ax().role(browser), u"AXApplication"_qs);
+    EXPECT_EQ(ax().role(browser), u"AXApplication"_s);
     EXPECT_EQ(ax().application(session->browserPid + 100000), nullptr);
-    EXPECT_EQ(ax().setBoolAttribute(browser, u"AXManualAccessibility"_qs, true), AXError::success);
-    EXPECT_EQ(ax().setBoolAttribute(nullptr, u"AXManualAccessibility"_qs, true), AXError::cannotComplete);
+    EXPECT_EQ(ax().setBoolAttribute(browser, u"AXManualAccessibility"_s, true), AXError::success);
+    EXPECT_EQ(ax().setBoolAttribute(nullptr, u"AXManualAccessibility"_s, true), AXError::cannotComplete);
 
     // Off the browser's windows there is nothing.
     EXPECT_EQ(ax().elementAt(QPointF(1270, 795), browser), nullptr);
@@ -95,7 +97,7 @@ TEST_F(AtspiChromium, ApplicationsAndHitTests)
 
 TEST_F(AtspiChromium, ImageInsideALinkAndItsChain)
 {
-    const auto thumbFrame = session->frameOf(u"thumb"_qs);
+    const auto thumbFrame = session->frameOf(u"thumb"_s);
     ASSERT_TRUE(thumbFrame);
     EXPECT_EQ(thumbFrame->size(), QSizeF(320, 180));
 
@@ -103,9 +105,9 @@ TEST_F(AtspiChromium, ImageInsideALinkAndItsChain)
     ASSERT_TRUE(hit);
     EXPECT_EQ(ax().lastElementError(), AXError::success);
     const AXNode image = ax().node(hit);
-    EXPECT_EQ(image, (AXNode{u"AXImage"_qs, {}, image.roleDesc, u"thumb-img"_qs,
-                             u"http://www.news.example.org/hover/thumb.png"_qs, u"Cat video thumbnail"_qs, thumbFrame,
-                             u"thumb"_qs}));
+    EXPECT_EQ(image, (AXNode{u"AXImage"_s, {}, image.roleDesc, u"thumb-img"_s,
+                             u"http://www.news.example.org/hover/thumb.png"_s, u"Cat video thumbnail"_s, thumbFrame,
+                             u"thumb"_s}));
     EXPECT_FALSE(image.roleDesc.isEmpty());
 
     // The chain up to the application, which has no parent of its own.
@@ -115,28 +117,28 @@ TEST_F(AtspiChromium, ImageInsideALinkAndItsChain)
     while (e && roles.size() < 30) {
         const AXNode n = ax().node(e);
         roles.append(n.role);
-        if (n.role == u"AXLink"_qs)
+        if (n.role == u"AXLink"_s)
             linkNode = n;
         e = ax().parent(e);
     }
     ASSERT_GE(roles.size(), 5);
-    EXPECT_EQ(roles.mid(0, 4), (QStringList{u"AXImage"_qs, u"AXLink"_qs, u"AXGroup"_qs, u"AXWebArea"_qs}));
-    EXPECT_EQ(roles.mid(roles.size() - 2), (QStringList{u"AXWindow"_qs, u"AXApplication"_qs}));
-    EXPECT_EQ(linkNode.url, u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs);
+    EXPECT_EQ(roles.mid(0, 4), (QStringList{u"AXImage"_s, u"AXLink"_s, u"AXGroup"_s, u"AXWebArea"_s}));
+    EXPECT_EQ(roles.mid(roles.size() - 2), (QStringList{u"AXWindow"_s, u"AXApplication"_s}));
+    EXPECT_EQ(linkNode.url, u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_s);
     // The browser's own views carry class names, which are no page classes.
-    EXPECT_FALSE(roles.contains(u"AXUnknown"_qs));
+    EXPECT_FALSE(roles.contains(u"AXUnknown"_s));
 
     const auto target = HoverClassifier::classify(ax(), hit, session->pageURL(),
                                                   thumbFrame->center(), screen);
-    EXPECT_EQ(target, (HoverTarget{DownloadIntent::video, u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs,
-                                   u"http://www.news.example.org/hover/thumb.png"_qs, *thumbFrame,
-                                   u"Cat video thumbnail"_qs}));
+    EXPECT_EQ(target, (HoverTarget{DownloadIntent::video, u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_s,
+                                   u"http://www.news.example.org/hover/thumb.png"_s, *thumbFrame,
+                                   u"Cat video thumbnail"_s}));
 }
 
 TEST_F(AtspiChromium, VideoAndPlainImage)
 {
     const QString page = session->pageURL();
-    const auto clipFrame = session->frameOf(u"clip"_qs);
+    const auto clipFrame = session->frameOf(u"clip"_s);
     ASSERT_TRUE(clipFrame);
     const AXElement videoHit = hitAt(clipFrame->center());
     ASSERT_TRUE(videoHit);
@@ -147,25 +149,25 @@ TEST_F(AtspiChromium, VideoAndPlainImage)
     videoTarget->title.reset();
     EXPECT_EQ(videoTarget, (HoverTarget{DownloadIntent::video, page, std::nullopt, *clipFrame, std::nullopt}));
 
-    const auto photoFrame = session->frameOf(u"photo"_qs);
+    const auto photoFrame = session->frameOf(u"photo"_s);
     ASSERT_TRUE(photoFrame);
     const AXElement photoHit = hitAt(photoFrame->center());
     ASSERT_TRUE(photoHit);
-    const QString photo = u"http://www.news.example.org/hover/photo.png"_qs;
+    const QString photo = u"http://www.news.example.org/hover/photo.png"_s;
     EXPECT_EQ(HoverClassifier::classify(ax(), photoHit, page, photoFrame->center(), screen),
-              (HoverTarget{DownloadIntent::image, photo, photo, *photoFrame, u"Mountain photo"_qs}));
+              (HoverTarget{DownloadIntent::image, photo, photo, *photoFrame, u"Mountain photo"_s}));
 }
 
 TEST_F(AtspiChromium, BlankPageSpaceGivesNoTarget)
 {
     const QString page = session->pageURL();
-    const auto photoFrame = ax().frame(BrowserTree::findByID(session->window(), u"photo"_qs));
+    const auto photoFrame = ax().frame(BrowserTree::findByID(session->window(), u"photo"_s));
     ASSERT_TRUE(photoFrame);
     // Right of the photo, on nothing but the page.
     const QPointF blank(photoFrame->right() + 300, photoFrame->center().y());
     const AXElement hit = hitAt(blank);
     ASSERT_TRUE(hit);
-    EXPECT_NE(ax().role(hit), u"AXImage"_qs);
+    EXPECT_NE(ax().role(hit), u"AXImage"_s);
     EXPECT_EQ(HoverClassifier::classify(ax(), hit, page, blank, screen), std::nullopt);
     // What lies below that element elsewhere on the page would give a target
     // if the pointer's place were not asked.
@@ -177,18 +179,18 @@ TEST_F(AtspiChromium, PageAddress)
     PageURLReader reader;
     const QString page = session->pageURL();
     // The web area answers with the document's address.
-    AXElement web = BrowserTree::findByID(session->window(), u"card1"_qs);
-    while (web && ax().role(web) != u"AXWebArea"_qs)
+    AXElement web = BrowserTree::findByID(session->window(), u"card1"_s);
+    while (web && ax().role(web) != u"AXWebArea"_s)
         web = ax().parent(web);
     ASSERT_TRUE(web);
     EXPECT_EQ(reader.search(web), page);
-    EXPECT_EQ(ax().string(web, u"AXDocument"_qs), page);
+    EXPECT_EQ(ax().string(web, u"AXDocument"_s), page);
 
     // From the window too the page's own address wins over the address
     // field, which shows "www.news.example.org/hover/page.html" without
     // "http://" (and, on some versions, without "www.").
     EXPECT_EQ(reader.search(session->window()), page);
 
-    reader.refresh(session->browserPid, u"Chromium"_qs, BrowserFamily::chromium, AutomationChoice::allowed, true);
+    reader.refresh(session->browserPid, u"Chromium"_s, BrowserFamily::chromium, AutomationChoice::allowed, true);
     EXPECT_EQ(reader.cached(session->browserPid), page);
 }

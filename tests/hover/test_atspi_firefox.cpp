@@ -12,11 +12,13 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 void PrintTo(const HoverTarget &t, std::ostream *os)
 {
     *os << "{" << rawValue(t.intent).toStdString() << " " << t.sourceURL.toStdString() << " hint="
-        << t.hintImageURL.value_or(u"-"_qs).toStdString() << " frame=" << t.frameAX.x() << "," << t.frameAX.y() << " "
-        << t.frameAX.width() << "x" << t.frameAX.height() << " title=" << t.title.value_or(u"-"_qs).toStdString()
+        << t.hintImageURL.value_or(u"-"_s).toStdString() << " frame=" << t.frameAX.x() << "," << t.frameAX.y() << " "
+        << t.frameAX.width() << "x" << t.frameAX.height() << " title=" << t.title.value_or(u"-"_s).toStdString()
         << "}";
 }
 
@@ -63,7 +65,7 @@ protected:
         if (!session)
             GTEST_SKIP() << "firefox-esr is not installed";
         ASSERT_TRUE(session->ok) << session->error.toStdString();
-        ASSERT_TRUE(BrowserSession::waitFor([] { return BrowserTree::findByID(session->window(), u"photo"_qs) != nullptr; }, 30000));
+        ASSERT_TRUE(BrowserSession::waitFor([] { return BrowserTree::findByID(session->window(), u"photo"_s) != nullptr; }, 30000));
     }
 };
 
@@ -73,49 +75,49 @@ TEST_F(AtspiFirefox, RelativeSourcesAreResolvedAgainstThePage)
 {
     const QString origin = session->origin;
     // Firefox may still be filling in the page's tree: wait for each frame.
-    const auto photoFrame = session->frameOf(u"photo"_qs);
+    const auto photoFrame = session->frameOf(u"photo"_s);
     ASSERT_TRUE(photoFrame);
-    const AXElement hit = hitAt(photoFrame->center(), u"AXImage"_qs);
+    const AXElement hit = hitAt(photoFrame->center(), u"AXImage"_s);
     ASSERT_TRUE(hit);
     const AXNode photo = ax().node(hit);
-    EXPECT_EQ(photo.url, origin + u"/hover/photo.png"_qs);
-    EXPECT_EQ(photo.title, u"Mountain photo"_qs);
+    EXPECT_EQ(photo.url, origin + u"/hover/photo.png"_s);
+    EXPECT_EQ(photo.title, u"Mountain photo"_s);
     EXPECT_EQ(HoverClassifier::classify(ax(), hit, session->pageURL(), photoFrame->center(), screen),
-              (HoverTarget{DownloadIntent::image, *photo.url, photo.url, *photoFrame, u"Mountain photo"_qs}));
+              (HoverTarget{DownloadIntent::image, *photo.url, photo.url, *photoFrame, u"Mountain photo"_s}));
 
-    const auto thumbFrame = session->frameOf(u"thumb"_qs);
+    const auto thumbFrame = session->frameOf(u"thumb"_s);
     ASSERT_TRUE(thumbFrame);
-    const AXElement thumb = hitAt(thumbFrame->center(), u"AXImage"_qs);
+    const AXElement thumb = hitAt(thumbFrame->center(), u"AXImage"_s);
     ASSERT_TRUE(thumb);
-    EXPECT_EQ(ax().node(thumb).url, origin + u"/hover/thumb.png"_qs);
-    EXPECT_EQ(ax().node(ax().parent(thumb)).url, u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs);
+    EXPECT_EQ(ax().node(thumb).url, origin + u"/hover/thumb.png"_s);
+    EXPECT_EQ(ax().node(ax().parent(thumb)).url, u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_s);
     EXPECT_EQ(HoverClassifier::classify(ax(), thumb, session->pageURL(), thumbFrame->center(), screen),
-              (HoverTarget{DownloadIntent::video, u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs,
-                           origin + u"/hover/thumb.png"_qs, *thumbFrame, u"Cat video thumbnail"_qs}));
+              (HoverTarget{DownloadIntent::video, u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_s,
+                           origin + u"/hover/thumb.png"_s, *thumbFrame, u"Cat video thumbnail"_s}));
 }
 
 TEST_F(AtspiFirefox, VideoPanelWithItsPoster)
 {
-    const auto clipFrame = session->frameOf(u"clip"_qs);
+    const auto clipFrame = session->frameOf(u"clip"_s);
     ASSERT_TRUE(clipFrame);
-    const AXElement poster = hitAt(clipFrame->center(), u"AXImage"_qs);
+    const AXElement poster = hitAt(clipFrame->center(), u"AXImage"_s);
     ASSERT_TRUE(poster);
-    EXPECT_EQ(ax().role(ax().parent(poster)), u"AXVideo"_qs);
+    EXPECT_EQ(ax().role(ax().parent(poster)), u"AXVideo"_s);
     EXPECT_EQ(HoverClassifier::classify(ax(), poster, session->pageURL(), clipFrame->center(), screen),
-              (HoverTarget{DownloadIntent::video, session->pageURL(), session->origin + u"/hover/thumb.png"_qs,
-                           *clipFrame, u"Demo clip"_qs}));
+              (HoverTarget{DownloadIntent::video, session->pageURL(), session->origin + u"/hover/thumb.png"_s,
+                           *clipFrame, u"Demo clip"_s}));
 }
 
 TEST_F(AtspiFirefox, PageAddressFromTheDocument)
 {
-    AXElement web = BrowserTree::findByID(session->window(), u"card1"_qs);
-    while (web && ax().role(web) != u"AXWebArea"_qs)
+    AXElement web = BrowserTree::findByID(session->window(), u"card1"_s);
+    while (web && ax().role(web) != u"AXWebArea"_s)
         web = ax().parent(web);
     ASSERT_TRUE(web);
     PageURLReader reader;
     EXPECT_EQ(reader.search(web), session->pageURL());
     // From the window the document's address wins over the address field.
     EXPECT_EQ(reader.search(session->window()), session->pageURL());
-    reader.refresh(session->browserPid, u"Firefox"_qs, BrowserFamily::axOnly, AutomationChoice::allowed, true);
+    reader.refresh(session->browserPid, u"Firefox"_s, BrowserFamily::axOnly, AutomationChoice::allowed, true);
     EXPECT_EQ(reader.cached(session->browserPid), session->pageURL());
 }

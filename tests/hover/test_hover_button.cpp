@@ -24,6 +24,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Made on first use and deleted when the tests are over, while Qt is still
@@ -73,7 +75,7 @@ QImage grab(QWidget *w, const QString &name)
         QImage view(image.size() * 4, QImage::Format_RGB32);
         view.fill(QColor(150, 150, 150));
         QPainter(&view).drawImage(view.rect(), image);
-        view.save(QDir(QString::fromLocal8Bit(dir)).filePath(name + u".png"_qs));
+        view.save(QDir(QString::fromLocal8Bit(dir)).filePath(name + u".png"_s));
     }
     return image;
 }
@@ -150,7 +152,7 @@ TEST_F(HoverButton, EachPhaseIsDrawn)
     } cases[] = {
         {"idle", {HoverButtonPhase::idle, 0, {}}, colour(Theme::nsIdle), {{30, 26}, {30, 36}}},
         {"done", {HoverButtonPhase::done, 0, {}}, colour(Theme::nsDone), {{28, 34}}},
-        {"failed", {HoverButtonPhase::failed, 0, u"x"_qs}, colour(Theme::nsError), {{30, 27}}},
+        {"failed", {HoverButtonPhase::failed, 0, u"x"_s}, colour(Theme::nsError), {{30, 27}}},
         // The arc starts straight up and runs clockwise: 3 o'clock is past at 45 %.
         {"running", {HoverButtonPhase::running, 0.456, {}}, colour(Theme::nsIdle), {{30, 16}, {44, 30}}},
     };
@@ -168,12 +170,12 @@ TEST_F(HoverButton, EachPhaseIsDrawn)
 
     // Before any progress: a quarter arc, so 3 o'clock is lit and 9 o'clock only dimly.
     panel->apply({HoverButtonPhase::running, 0, {}});
-    const QImage start = grab(b, u"running-0"_qs);
+    const QImage start = grab(b, u"running-0"_s);
     EXPECT_TRUE(near(start.pixelColor(44, 30), white, 40)) << text(start.pixelColor(44, 30));
     EXPECT_FALSE(near(start.pixelColor(16, 30), white, 40)) << text(start.pixelColor(16, 30));
     // Finished but still running: the arc stops short of the top.
     panel->apply({HoverButtonPhase::running, 1.0, {}});
-    const QImage full = grab(b, u"running-100"_qs);
+    const QImage full = grab(b, u"running-100"_s);
     EXPECT_TRUE(near(full.pixelColor(16, 30), white, 40)) << text(full.pixelColor(16, 30));
 }
 
@@ -186,7 +188,7 @@ TEST_F(HoverButton, HoverGrowsTheDiscAndShowsTheTip)
     ASSERT_TRUE(eventually([&] { return b->hovering; }));
     EXPECT_TRUE(panel->tip()->isVisible());
     EXPECT_EQ(panel->tip()->label->text(), Copy::tipDownload);
-    const QImage image = grab(panel->button(), u"idle-hover"_qs);
+    const QImage image = grab(panel->button(), u"idle-hover"_s);
     // 19 points from the centre: outside the plain disc, inside the grown one.
     EXPECT_TRUE(near(image.pixelColor(30, 11), colour(Theme::nsHover))) << text(image.pixelColor(30, 11));
     EXPECT_TRUE(near(image.pixelColor(21, 33), colour(Theme::nsHover))) << text(image.pixelColor(21, 33));
@@ -208,7 +210,7 @@ TEST_F(HoverButton, FailureTipTextAndLimits)
     EXPECT_TRUE(panel->tip()->isVisible());
     EXPECT_EQ(panel->tip()->label->text(), Copy::tipRetry);
 
-    const QString sentence = u"這個網址的影片需要登入才能觀看，請到設定開啟瀏覽器登入狀態。"_qs;
+    const QString sentence = u"這個網址的影片需要登入才能觀看，請到設定開啟瀏覽器登入狀態。"_s;
     panel->apply({HoverButtonPhase::failed, 0, sentence.repeated(6)});
     EXPECT_EQ(panel->tip()->label->text(), sentence.repeated(6));
     const QSize tip = panel->tip()->size();
@@ -217,7 +219,7 @@ TEST_F(HoverButton, FailureTipTextAndLimits)
     // The whole tip lies inside the window; the disc has not moved.
     EXPECT_TRUE(panel->content()->rect().contains(panel->tip()->geometry()));
     EXPECT_EQ(discOnScreen().topLeft(), QPoint(100 + 640 - 46, 110));
-    grab(panel->panel(), u"failed-tip"_qs);
+    grab(panel->panel(), u"failed-tip"_s);
 
     // Four lines at most: a longer text gives the same tip, two lines a lower one.
     panel->apply({HoverButtonPhase::failed, 0, sentence.repeated(12)});
@@ -226,17 +228,17 @@ TEST_F(HoverButton, FailureTipTextAndLimits)
     EXPECT_LT(panel->tip()->height(), tip.height() - 20);
 
     // A word too long for a line is broken within the widest tip.
-    panel->apply({HoverButtonPhase::failed, 0, u"https://"_qs + QString(80, u'x')});
+    panel->apply({HoverButtonPhase::failed, 0, u"https://"_s + QString(80, u'x')});
     EXPECT_LE(panel->tip()->width(), 280);
 
     // A short text gives a narrow tip.
-    panel->apply({HoverButtonPhase::failed, 0, u"失敗"_qs});
+    panel->apply({HoverButtonPhase::failed, 0, u"失敗"_s});
     EXPECT_LT(panel->tip()->width(), 100);
 }
 
 TEST_F(HoverButton, TheTipAlwaysSaysWhatTheDiscShows)
 {
-    const QString refused = u"這個網址不能下載。"_qs;
+    const QString refused = u"這個網址不能下載。"_s;
     TuftButtonView *b = panel->button();
     const auto hover = [&](bool inside) {
         QTest::mouseMove(b, inside ? QPoint(30, 30) : QPoint(2, 2));

@@ -5,25 +5,27 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using Entry = FakeAXTree::Entry;
 using HoverClassifier::classify;
 
 namespace {
 
-const QString watchURL = u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs;
-const QString newsPage = u"https://news.example.com/story"_qs;
+const QString watchURL = u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_s;
+const QString newsPage = u"https://news.example.com/story"_s;
 const QSizeF screen{1280, 800};
 
-Entry group(QString dom = {}) { return Entry{u"AXGroup"_qs, {}, {}, {}, std::move(dom)}; }
+Entry group(QString dom = {}) { return Entry{u"AXGroup"_s, {}, {}, {}, std::move(dom)}; }
 Entry link(QString url, std::optional<QRectF> frame = std::nullopt, std::optional<QString> title = std::nullopt)
 {
-    return Entry{u"AXLink"_qs, std::move(url), frame, std::move(title)};
+    return Entry{u"AXLink"_s, std::move(url), frame, std::move(title)};
 }
 Entry image(std::optional<QString> url, QRectF frame, std::optional<QString> title = std::nullopt)
 {
-    return Entry{u"AXImage"_qs, std::move(url), frame, std::move(title)};
+    return Entry{u"AXImage"_s, std::move(url), frame, std::move(title)};
 }
-Entry video(QRectF frame, QString role = u"AXVideo"_qs, QString dom = {})
+Entry video(QRectF frame, QString role = u"AXVideo"_s, QString dom = {})
 {
     return Entry{std::move(role), {}, frame, {}, std::move(dom)};
 }
@@ -35,9 +37,9 @@ struct Page {
     int body = -1;
     Page()
     {
-        const int window = tree.add(-1, Entry{u"AXWindow"_qs});
-        web = tree.add(window, Entry{u"AXWebArea"_qs});
-        body = tree.add(web, group(u"content"_qs));
+        const int window = tree.add(-1, Entry{u"AXWindow"_s});
+        web = tree.add(window, Entry{u"AXWebArea"_s});
+        body = tree.add(web, group(u"content"_s));
     }
     std::optional<HoverTarget> at(int element, const std::optional<QString> &pageURL,
                                   std::optional<QPointF> point = QPointF(20, 20))
@@ -55,15 +57,15 @@ HoverTarget video(QString source, std::optional<QString> hint, QRectF frame, std
 
 TEST(HoverClassifier, VideoPageLinks)
 {
-    const QString thumb = u"https://i.ytimg.com/vi/dQw4w9WgXcQ/hqdefault.jpg"_qs;
+    const QString thumb = u"https://i.ytimg.com/vi/dQw4w9WgXcQ/hqdefault.jpg"_s;
     const QRectF thumbFrame{10, 10, 320, 180};
     const QString longTitle = QString(150, u'a');
 
     {   // thumbnail inside the link: the image frame, the link's title
         Page p;
-        const int a = p.tree.add(p.body, link(watchURL, QRectF(10, 10, 320, 200), u"Cat video"_qs));
-        const int img = p.tree.add(a, image(thumb, thumbFrame, u"thumbnail"_qs));
-        EXPECT_EQ(p.at(img, newsPage), video(watchURL, thumb, thumbFrame, u"Cat video"_qs));
+        const int a = p.tree.add(p.body, link(watchURL, QRectF(10, 10, 320, 200), u"Cat video"_s));
+        const int img = p.tree.add(a, image(thumb, thumbFrame, u"thumbnail"_s));
+        EXPECT_EQ(p.at(img, newsPage), video(watchURL, thumb, thumbFrame, u"Cat video"_s));
     }
     {   // a link title too long for a page title still names the video
         Page p;
@@ -86,7 +88,7 @@ TEST(HoverClassifier, VideoPageLinks)
     }
     {   // the first link met is of no known kind: only a video page gives a target
         Page p;
-        const int profile = p.tree.add(p.body, link(u"https://news.example.com/about"_qs));
+        const int profile = p.tree.add(p.body, link(u"https://news.example.com/about"_s));
         const int img = p.tree.add(profile, image(std::nullopt, QRectF(0, 0, 320, 180)));
         p.tree.add(p.body, link(watchURL, QRectF(0, 0, 320, 180)));
         EXPECT_EQ(p.at(img, newsPage), std::nullopt);
@@ -94,12 +96,12 @@ TEST(HoverClassifier, VideoPageLinks)
     }
     {   // a link found around the pointer, deeper than a scan reaches
         Page p;
-        const int card = p.tree.add(p.body, group(u"card"_qs));
+        const int card = p.tree.add(p.body, group(u"card"_s));
         const int g2 = p.tree.add(card, group());
         const int g3 = p.tree.add(g2, group());
         const int g4 = p.tree.add(g3, group());
-        p.tree.add(g4, link(watchURL, QRectF(0, 0, 320, 180), u"Deep"_qs));
-        EXPECT_EQ(p.at(card, newsPage), video(watchURL, std::nullopt, QRectF(0, 0, 320, 180), u"Deep"_qs));
+        p.tree.add(g4, link(watchURL, QRectF(0, 0, 320, 180), u"Deep"_s));
+        EXPECT_EQ(p.at(card, newsPage), video(watchURL, std::nullopt, QRectF(0, 0, 320, 180), u"Deep"_s));
         EXPECT_EQ(p.at(card, newsPage, std::nullopt), std::nullopt);
         // a link whose frame misses the pointer is not taken
         EXPECT_EQ(p.at(card, newsPage, QPointF(500, 500)), std::nullopt);
@@ -119,16 +121,16 @@ TEST(HoverClassifier, Videos)
     const Case cases[] = {
         {"video on a video page", video(player), watchURL, video(watchURL, std::nullopt, player)},
         {"explicit video on an ordinary page", video(player), newsPage, video(newsPage, std::nullopt, player)},
-        {"video-like by class only", video(player, u"AXGroup"_qs, u"video-player"_qs), newsPage,
+        {"video-like by class only", video(player, u"AXGroup"_s, u"video-player"_s), newsPage,
          video(newsPage, std::nullopt, player)},
         {"screen-filling actual video", video(nearlyFull), newsPage, video(newsPage, std::nullopt, nearlyFull)},
-        {"screen-filling class-only video", video(nearlyFull, u"AXGroup"_qs, u"video-player"_qs), newsPage,
+        {"screen-filling class-only video", video(nearlyFull, u"AXGroup"_s, u"video-player"_s), newsPage,
          std::nullopt},
-        {"html5-video class counts as actual", video(nearlyFull, u"AXGroup"_qs, u"html5-video-container"_qs),
+        {"html5-video class counts as actual", video(nearlyFull, u"AXGroup"_s, u"html5-video-container"_s),
          newsPage, video(newsPage, std::nullopt, nearlyFull)},
         {"too small", video(QRectF(0, 0, 150, 80)), newsPage, std::nullopt},
         {"no page address and no video address", video(player), std::nullopt, std::nullopt},
-        {"private page address", video(player), u"http://192.168.1.2/movie"_qs, std::nullopt},
+        {"private page address", video(player), u"http://192.168.1.2/movie"_s, std::nullopt},
     };
     for (const Case &c : cases) {
         Page p;
@@ -140,20 +142,20 @@ TEST(HoverClassifier, Videos)
 
 TEST(HoverClassifier, PostsImagesAndThePageFallback)
 {
-    const QString post = u"https://www.instagram.com/p/C0dE123xyz/"_qs;
-    const QString photo = u"https://cdn.example.com/photo.jpg"_qs;
+    const QString post = u"https://www.instagram.com/p/C0dE123xyz/"_s;
+    const QString photo = u"https://cdn.example.com/photo.jpg"_s;
     const QRectF square{0, 0, 400, 400};
     {   // an image inside a link to a post
         Page p;
         const int a = p.tree.add(p.body, link(post, square));
-        const int img = p.tree.add(a, image(photo, square, u"Beach"_qs));
-        EXPECT_EQ(p.at(img, newsPage), (HoverTarget{DownloadIntent::post, post, std::nullopt, square, u"Beach"_qs}));
+        const int img = p.tree.add(a, image(photo, square, u"Beach"_s));
+        EXPECT_EQ(p.at(img, newsPage), (HoverTarget{DownloadIntent::post, post, std::nullopt, square, u"Beach"_s}));
     }
     {   // a post link without any picture: the link frame
         Page p;
-        const int a = p.tree.add(p.body, link(post, QRectF(0, 0, 500, 300), u"A post"_qs));
+        const int a = p.tree.add(p.body, link(post, QRectF(0, 0, 500, 300), u"A post"_s));
         EXPECT_EQ(p.at(a, newsPage), (HoverTarget{DownloadIntent::post, post, std::nullopt, QRectF(0, 0, 500, 300),
-                                                 u"A post"_qs}));
+                                                 u"A post"_s}));
     }
     struct Case {
         const char *what;
@@ -162,7 +164,7 @@ TEST(HoverClassifier, PostsImagesAndThePageFallback)
         std::optional<HoverTarget> want;
     };
     const QRectF small{0, 0, 180, 150};
-    const QString profile = u"https://www.instagram.com/someone/"_qs;
+    const QString profile = u"https://www.instagram.com/someone/"_s;
     const Case cases[] = {
         {"image on an ordinary site", image(photo, square), newsPage,
          HoverTarget{DownloadIntent::image, photo, photo, square, std::nullopt}},
@@ -170,14 +172,14 @@ TEST(HoverClassifier, PostsImagesAndThePageFallback)
         {"small image on an ordinary site", image(photo, small), newsPage,
          HoverTarget{DownloadIntent::image, photo, photo, small, std::nullopt}},
         {"image too small for any target", image(photo, QRectF(0, 0, 120, 90)), newsPage, std::nullopt},
-        {"image title that is an address is no title", image(photo, square, u"https://x"_qs), newsPage,
+        {"image title that is an address is no title", image(photo, square, u"https://x"_s), newsPage,
          HoverTarget{DownloadIntent::image, photo, photo, square, std::nullopt}},
-        {"private image address", image(u"http://10.0.0.2/a.jpg"_qs, square), newsPage, std::nullopt},
+        {"private image address", image(u"http://10.0.0.2/a.jpg"_s, square), newsPage, std::nullopt},
         {"picture without address on a social profile", image(std::nullopt, square), profile,
          HoverTarget{DownloadIntent::post, profile, std::nullopt, square, std::nullopt}},
         {"picture without address on an ordinary page", image(std::nullopt, square), newsPage, std::nullopt},
-        {"picture on a post page", image(u"blob:https://x.com/1"_qs, square), u"https://x.com/a/status/12345"_qs,
-         HoverTarget{DownloadIntent::post, u"https://x.com/a/status/12345"_qs, std::nullopt, square, std::nullopt}},
+        {"picture on a post page", image(u"blob:https://x.com/1"_s, square), u"https://x.com/a/status/12345"_s,
+         HoverTarget{DownloadIntent::post, u"https://x.com/a/status/12345"_s, std::nullopt, square, std::nullopt}},
     };
     for (const Case &c : cases) {
         Page p;
@@ -186,16 +188,16 @@ TEST(HoverClassifier, PostsImagesAndThePageFallback)
     }
     {   // a link to an image file around a picture without address
         Page p;
-        const QString full = u"https://cdn.example.com/full.png"_qs;
+        const QString full = u"https://cdn.example.com/full.png"_s;
         const int a = p.tree.add(p.body, link(full));
-        const int img = p.tree.add(a, image(u"data:image/png;base64,AAAA"_qs, square));
+        const int img = p.tree.add(a, image(u"data:image/png;base64,AAAA"_s, square));
         EXPECT_EQ(p.at(img, newsPage), (HoverTarget{DownloadIntent::image, full, full, square, std::nullopt}));
     }
 }
 
 TEST(HoverClassifier, ScannedNodesCountOnlyUnderThePointer)
 {
-    const QString photo = u"https://cdn.example.com/photo.jpg"_qs;
+    const QString photo = u"https://cdn.example.com/photo.jpg"_s;
     const QRectF picture{10, 10, 400, 300};
     const QRectF player{0, 400, 640, 360};
     const HoverTarget photoTarget{DownloadIntent::image, photo, photo, picture, std::nullopt};
@@ -218,9 +220,9 @@ TEST(HoverClassifier, ScannedNodesCountOnlyUnderThePointer)
     for (const Case &c : cases) {
         Page p;
         // Boxes without a frame of their own are walked through.
-        const int column = p.tree.add(p.body, group(u"column"_qs));
+        const int column = p.tree.add(p.body, group(u"column"_s));
         p.tree.add(column, image(photo, picture));
-        const int overlay = p.tree.add(p.body, Entry{u"AXGroup"_qs, {}, QRectF(0, 400, 1000, 360), {}, u"cover"_qs});
+        const int overlay = p.tree.add(p.body, Entry{u"AXGroup"_s, {}, QRectF(0, 400, 1000, 360), {}, u"cover"_s});
         p.tree.add(overlay, video(player));
         EXPECT_EQ(p.at(c.overlay ? overlay : p.web, newsPage, c.point), c.want) << c.what;
     }
@@ -228,20 +230,20 @@ TEST(HoverClassifier, ScannedNodesCountOnlyUnderThePointer)
 
 TEST(HoverClassifier, PopUpsAreDropped)
 {
-    const QString photo = u"https://cdn.example.com/photo.jpg"_qs;
+    const QString photo = u"https://cdn.example.com/photo.jpg"_s;
     const QRectF frame{100, 100, 400, 300};
     {
         Page p;
-        const int box = p.tree.add(p.body, group(u"modal-overlay promo"_qs));
+        const int box = p.tree.add(p.body, group(u"modal-overlay promo"_s));
         const int img = p.tree.add(box, image(photo, frame));
         EXPECT_EQ(p.at(img, newsPage), std::nullopt);
     }
     {   // a close button next to the image's corner, found among the nearby nodes
         Page p;
-        const int box = p.tree.add(p.body, group(u"card"_qs));
+        const int box = p.tree.add(p.body, group(u"card"_s));
         const int img = p.tree.add(box, image(photo, frame));
         EXPECT_TRUE(p.at(img, newsPage).has_value());
-        p.tree.add(box, Entry{u"AXButton"_qs, {}, QRectF(490, 80, 20, 20), u"×"_qs});
+        p.tree.add(box, Entry{u"AXButton"_s, {}, QRectF(490, 80, 20, 20), u"×"_s});
         EXPECT_EQ(p.at(img, newsPage), std::nullopt);
     }
 }
@@ -281,7 +283,7 @@ TEST(HoverClassifier, ChainIsBoundedAndSearchesStopAtTheirBudgets)
     int parent = p.body;
     for (int i = 0; i < 30; ++i)
         parent = p.tree.add(parent, group());
-    const int img = p.tree.add(parent, image(u"https://cdn.example.com/a.jpg"_qs, QRectF(0, 0, 400, 300)));
+    const int img = p.tree.add(parent, image(u"https://cdn.example.com/a.jpg"_s, QRectF(0, 0, 400, 300)));
     // A link in the page's body, far above the 14-node chain, is never read.
     p.tree.add(p.body, link(watchURL, QRectF(0, 0, 400, 300)));
     EXPECT_EQ(p.at(img, newsPage)->intent, DownloadIntent::image);

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 std::unique_ptr<QTemporaryDir> home;
@@ -82,10 +84,10 @@ protected:
 
 TEST_F(HoverEndToEnd, PointerOnAThumbnailThenAClickOnTheButton)
 {
-    const auto thumb = frameOf(u"thumb"_qs);
+    const auto thumb = frameOf(u"thumb"_s);
     ASSERT_TRUE(thumb);
-    const HoverTarget expected{DownloadIntent::video, u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs,
-                               session->origin + u"/hover/thumb.png"_qs, *thumb, u"Cat video thumbnail"_qs};
+    const HoverTarget expected{DownloadIntent::video, u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_s,
+                               session->origin + u"/hover/thumb.png"_s, *thumb, u"Cat video thumbnail"_s};
 
     HoverMonitor monitor(std::make_shared<X11HoverPlatform>(), AXHelper::shared());
     QList<HoverTarget> clicked;
@@ -144,9 +146,9 @@ TEST_F(HoverEndToEnd, PointerOnAThumbnailThenAClickOnTheButton)
         << monitor.panel().panel()->isVisible();
 
     const QStringList log = logLines();
-    EXPECT_TRUE(log.contains(u"AX trusted: true (hover start)"_qs)) << log.join(u'\n').toStdString();
-    EXPECT_TRUE(log.contains(u"AX web tree request for org.chromium.Chromium: manual=0 enhanced=0"_qs));
+    EXPECT_TRUE(log.contains(u"AX trusted: true (hover start)"_s)) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.contains(u"AX web tree request for org.chromium.Chromium: manual=0 enhanced=0"_s));
     EXPECT_TRUE(log.contains(u"hover target: video https://www.youtube.com/watch?v=dQw4w9WgXcQ frame=320x180 "
-                             u"title=Cat video thumbnail"_qs));
+                             u"title=Cat video thumbnail"_s));
     monitor.stop();
 }

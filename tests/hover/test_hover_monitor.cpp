@@ -25,6 +25,8 @@
 
 #include <thread>
 
+using namespace Qt::StringLiterals;
+
 using namespace std::chrono_literals;
 using Entry = FakeAXTree::Entry;
 
@@ -61,10 +63,10 @@ struct FakeDesktop final : HoverPlatform {
 };
 
 constexpr qint32 chromePid = 4242;
-const QString chromeID = u"com.google.Chrome"_qs;
-const QString pageURL = u"https://news.example.org/story"_qs;
-const QString photoURL = u"https://news.example.org/photo.jpg"_qs;
-const QString watchURL = u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs;
+const QString chromeID = u"com.google.Chrome"_s;
+const QString pageURL = u"https://news.example.org/story"_s;
+const QString photoURL = u"https://news.example.org/photo.jpg"_s;
+const QString watchURL = u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_s;
 const QRectF photoFrame{100, 100, 400, 300};  // accessibility (y-down)
 
 class HoverMonitorTest : public TempHome {
@@ -73,17 +75,17 @@ protected:
     {
         TempHome::SetUp();
         app();
-        const int appNode = tree.add(-1, Entry{u"AXApplication"_qs});
-        const int window = tree.add(appNode, Entry{u"AXWindow"_qs});
-        web = tree.add(window, Entry{u"AXWebArea"_qs, pageURL});
-        body = tree.add(web, Entry{u"AXGroup"_qs, {}, {}, {}, u"content"_qs});
+        const int appNode = tree.add(-1, Entry{u"AXApplication"_s});
+        const int window = tree.add(appNode, Entry{u"AXWindow"_s});
+        web = tree.add(window, Entry{u"AXWebArea"_s, pageURL});
+        body = tree.add(web, Entry{u"AXGroup"_s, {}, {}, {}, u"content"_s});
         photo = addImage(photoFrame);
         tree.apps.insert(chromePid, appNode);
         tree.focusedWindow.insert(appNode, window);
         tree.hit = photo;
 
         desktop = std::make_shared<FakeDesktop>();
-        desktop->front = FrontApp{chromePid, chromeID, u"Chromium"_qs};
+        desktop->front = FrontApp{chromePid, chromeID, u"Chromium"_s};
         pointAtAX(photoFrame.center());
         monitor = std::make_unique<HoverMonitor>(desktop, tree);
         QObject::connect(monitor.get(), &HoverMonitor::targetClicked, monitor.get(),
@@ -100,7 +102,7 @@ protected:
 
     int addImage(const QRectF &frame, const QString &url = photoURL)
     {
-        return tree.add(body, Entry{u"AXImage"_qs, url, frame, u"Photo"_qs});
+        return tree.add(body, Entry{u"AXImage"_s, url, frame, u"Photo"_s});
     }
     void pointAtAX(const QPointF &p) { desktop->at = Coordinates::appKitPoint(p); }
     void startTrusted()
@@ -125,7 +127,7 @@ protected:
                 lines.append(QString::fromUtf8(line).section(u' ', 1));
         return lines;
     }
-    QStringList logWith(const QString &start) const { return log().filter(QRegularExpression(u"^"_qs + QRegularExpression::escape(start))); }
+    QStringList logWith(const QString &start) const { return log().filter(QRegularExpression(u"^"_s + QRegularExpression::escape(start))); }
     bool buttonShown() const { return monitor->panel().panel()->isVisible(); }
 
     FakeAXTree tree;
@@ -137,7 +139,7 @@ protected:
     int automationAsks = 0;
 };
 
-const HoverTarget photoTarget{DownloadIntent::image, photoURL, photoURL, photoFrame, u"Photo"_qs};
+const HoverTarget photoTarget{DownloadIntent::image, photoURL, photoURL, photoFrame, u"Photo"_s};
 
 } // namespace
 
@@ -163,9 +165,9 @@ TEST_F(HoverMonitorTest, StartsOnlyWhenTrustedAndRunsOnItsOwnThread)
     monitor->setEnabled(true);
     EXPECT_TRUE(monitor->enabled());
     EXPECT_TRUE(desktop->motion);
-    EXPECT_EQ(log().mid(0, 2), (QStringList{u"AX trusted: false (hover start)"_qs, u"AX trusted: true (hover start)"_qs}));
+    EXPECT_EQ(log().mid(0, 2), (QStringList{u"AX trusted: false (hover start)"_s, u"AX trusted: true (hover start)"_s}));
     monitor->start();  // already on: no second line
-    EXPECT_EQ(logWith(u"AX trusted"_qs).size(), 2);
+    EXPECT_EQ(logWith(u"AX trusted"_s).size(), 2);
 
     // The tick finds the target by itself.
     ASSERT_TRUE(eventually([&] { return monitor->current() == photoTarget; }));
@@ -173,9 +175,9 @@ TEST_F(HoverMonitorTest, StartsOnlyWhenTrustedAndRunsOnItsOwnThread)
     EXPECT_EQ(CookieBrowsers::lastUsed(), CookieBrowser::chrome);
 
     bool named = false;
-    QDirIterator tasks(u"/proc/self/task"_qs);
+    QDirIterator tasks(u"/proc/self/task"_s);
     while (tasks.hasNext()) {
-        QFile comm(tasks.next() + u"/comm"_qs);
+        QFile comm(tasks.next() + u"/comm"_s);
         if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "app.vandrel.ax")
             named = true;
     }
@@ -217,14 +219,14 @@ TEST_F(HoverMonitorTest, SameTargetWithinThreePointsKeepsTheButton)
         EXPECT_EQ(monitor->panel().anchor() != anchor, c.moves);
     }
     // Another address at the same place is another target.
-    tree.hit = addImage(photoFrame, u"https://news.example.org/other.jpg"_qs);
+    tree.hit = addImage(photoFrame, u"https://news.example.org/other.jpg"_s);
     pass();
-    EXPECT_EQ(monitor->current()->sourceURL, u"https://news.example.org/other.jpg"_qs);
+    EXPECT_EQ(monitor->current()->sourceURL, u"https://news.example.org/other.jpg"_s);
 
     // Each target is logged once, however often it is shown.
-    EXPECT_EQ(logWith(u"hover target:"_qs),
-              (QStringList{u"hover target: image https://news.example.org/photo.jpg frame=400x300 title=Photo"_qs,
-                           u"hover target: image https://news.example.org/other.jpg frame=400x300 title=Photo"_qs}));
+    EXPECT_EQ(logWith(u"hover target:"_s),
+              (QStringList{u"hover target: image https://news.example.org/photo.jpg frame=400x300 title=Photo"_s,
+                           u"hover target: image https://news.example.org/other.jpg frame=400x300 title=Photo"_s}));
 }
 
 TEST_F(HoverMonitorTest, LeavingAndComingBack)
@@ -269,7 +271,7 @@ TEST_F(HoverMonitorTest, TheButtonItselfCountsAsInside)
     tree.hit = addImage(small);
     pointAtAX(small.center());
     monitor->lookup = [](const QString &) {
-        return HoverMonitor::QueueState{DownloadStatus::failed, 0, u"下載失敗，請稍後再試一次。"_qs, {}};
+        return HoverMonitor::QueueState{DownloadStatus::failed, 0, u"下載失敗，請稍後再試一次。"_s, {}};
     };
     startTrusted();
     pass();
@@ -304,12 +306,12 @@ TEST_F(HoverMonitorTest, ANonBrowserInFrontHidesAtOnce)
 {
     startTrusted();
     const std::optional<FrontApp> others[] = {
-        FrontApp{777, std::nullopt, u"Gedit"_qs},
-        FrontApp{qint32(QCoreApplication::applicationPid()), chromeID, u"Us"_qs},
+        FrontApp{777, std::nullopt, u"Gedit"_s},
+        FrontApp{qint32(QCoreApplication::applicationPid()), chromeID, u"Us"_s},
         std::nullopt,
     };
     for (const auto &front : others) {
-        desktop->front = FrontApp{chromePid, chromeID, u"Chromium"_qs};
+        desktop->front = FrontApp{chromePid, chromeID, u"Chromium"_s};
         pass();
         ASSERT_TRUE(monitor->current());
         desktop->front = front;
@@ -322,13 +324,13 @@ TEST_F(HoverMonitorTest, ANonBrowserInFrontHidesAtOnce)
 
 TEST_F(HoverMonitorTest, TheAutomationQuestionIsNeverAsked)
 {
-    AppSettings settings(path(u"settings.conf"_qs));
+    AppSettings settings(path(u"settings.conf"_s));
     settings.setAutomation(AutomationChoice::unknown);
     monitor->bind(&settings);
     // No page address anywhere and nothing under the pointer that gives a target.
     tree.focusedWindow.clear();
-    tree.apps.insert(chromePid, tree.add(-1, Entry{u"AXApplication"_qs}));
-    tree.hit = tree.add(-1, Entry{u"AXGroup"_qs});
+    tree.apps.insert(chromePid, tree.add(-1, Entry{u"AXApplication"_s}));
+    tree.hit = tree.add(-1, Entry{u"AXGroup"_s});
     startTrusted();
     for (int i = 0; i < 3; ++i)
         pass();
@@ -346,23 +348,23 @@ TEST_F(HoverMonitorTest, RepeatedLogLinesAreRateLimited)
     desktop->t += 29s;
     pass();
     const QString failed =
-        u"AX element lookup failed in com.google.Chrome: error -25211 (-25211 = accessibility not allowed)"_qs;
-    EXPECT_EQ(logWith(u"AX element lookup failed"_qs), QStringList{failed});
+        u"AX element lookup failed in com.google.Chrome: error -25211 (-25211 = accessibility not allowed)"_s;
+    EXPECT_EQ(logWith(u"AX element lookup failed"_s), QStringList{failed});
     desktop->t += 2s;
     pass();
-    EXPECT_EQ(logWith(u"AX element lookup failed"_qs), (QStringList{failed, failed}));
+    EXPECT_EQ(logWith(u"AX element lookup failed"_s), (QStringList{failed, failed}));
 
     // "No value" is the pointer over nothing: never logged.
     tree.hitError = AXError::noValue;
     desktop->t += 60s;
     pass();
-    EXPECT_EQ(logWith(u"AX element lookup failed"_qs).size(), 2);
+    EXPECT_EQ(logWith(u"AX element lookup failed"_s).size(), 2);
 
     // A browser without an identifier of its own is named "?".
-    desktop->front = FrontApp{chromePid, u"com.example.chromebased"_qs, {}};
+    desktop->front = FrontApp{chromePid, u"com.example.chromebased"_s, {}};
     tree.hitError = AXError::cannotComplete;
     pass();
-    EXPECT_EQ(logWith(u"AX element lookup failed in com.example.chromebased"_qs).size(), 1);
+    EXPECT_EQ(logWith(u"AX element lookup failed in com.example.chromebased"_s).size(), 1);
 
     // Trust lost while running: one line per 30 seconds, nothing else. The
     // answer is read at most once a second, so the loss shows a second later.
@@ -373,9 +375,9 @@ TEST_F(HoverMonitorTest, RepeatedLogLinesAreRateLimited)
     EXPECT_FALSE(monitor->inFlight());
     desktop->t += 31s;
     monitor->schedule();
-    EXPECT_EQ(logWith(u"AX trusted: false (permission"_qs),
+    EXPECT_EQ(logWith(u"AX trusted: false (permission"_s),
               QStringList(2, u"AX trusted: false (permission was revoked or invalidated by a rebuild; remove and "
-                             u"re-add the app in Accessibility)"_qs));
+                             u"re-add the app in Accessibility)"_s));
 }
 
 TEST_F(HoverMonitorTest, WebTreeRequestOncePerChromiumProcess)
@@ -384,15 +386,15 @@ TEST_F(HoverMonitorTest, WebTreeRequestOncePerChromiumProcess)
     pass();
     pass();
     // A restarted browser (a new process id), not on the bus yet.
-    desktop->front = FrontApp{chromePid + 1, chromeID, u"Chromium"_qs};
+    desktop->front = FrontApp{chromePid + 1, chromeID, u"Chromium"_s};
     pass();
     pass();
     // Firefox is read through accessibility only: no request.
-    desktop->front = FrontApp{chromePid + 2, u"org.mozilla.firefox"_qs, u"Firefox"_qs};
+    desktop->front = FrontApp{chromePid + 2, u"org.mozilla.firefox"_s, u"Firefox"_s};
     pass();
-    EXPECT_EQ(logWith(u"AX web tree request"_qs),
-              (QStringList{u"AX web tree request for com.google.Chrome: manual=0 enhanced=0"_qs,
-                           u"AX web tree request for com.google.Chrome: manual=-25204 enhanced=-25204"_qs}));
+    EXPECT_EQ(logWith(u"AX web tree request"_s),
+              (QStringList{u"AX web tree request for com.google.Chrome: manual=0 enhanced=0"_s,
+                           u"AX web tree request for com.google.Chrome: manual=-25204 enhanced=-25204"_s}));
     EXPECT_EQ(CookieBrowsers::lastUsed(), CookieBrowser::firefox);
 }
 
@@ -401,13 +403,13 @@ TEST_F(HoverMonitorTest, ClicksByModifierAndQueueState)
     // Apart from each other and from the photo, so each hit has one reading.
     const QRectF thumbFrame{600, 420, 320, 180};
     const QRectF playerFrame{100, 450, 480, 270};
-    const int link = tree.add(body, Entry{u"AXLink"_qs, watchURL, thumbFrame, u"Cat video"_qs});
-    const int thumb = tree.add(link, Entry{u"AXImage"_qs, u"https://i.ytimg.com/vi/x/hq.jpg"_qs, thumbFrame});
-    const int player = tree.add(body, Entry{u"AXVideo"_qs, {}, playerFrame});
-    const int inner = tree.add(player, Entry{u"AXGroup"_qs});
+    const int link = tree.add(body, Entry{u"AXLink"_s, watchURL, thumbFrame, u"Cat video"_s});
+    const int thumb = tree.add(link, Entry{u"AXImage"_s, u"https://i.ytimg.com/vi/x/hq.jpg"_s, thumbFrame});
+    const int player = tree.add(body, Entry{u"AXVideo"_s, {}, playerFrame});
+    const int inner = tree.add(player, Entry{u"AXGroup"_s});
     std::optional<HoverMonitor::QueueState> state;
     monitor->lookup = [&](const QString &) { return state; };
-    const auto done = HoverMonitor::QueueState{DownloadStatus::completed, 1, {}, u"/tmp/cat.mp4"_qs};
+    const auto done = HoverMonitor::QueueState{DownloadStatus::completed, 1, {}, u"/tmp/cat.mp4"_s};
 
     struct Case {
         const char *what;
@@ -426,7 +428,7 @@ TEST_F(HoverMonitorTest, ClicksByModifierAndQueueState)
         {"finished with option: download again", thumb, done, true, false, DownloadIntent::video, false},
         {"finished without a file", thumb, HoverMonitor::QueueState{DownloadStatus::completed, 1, {}, {}}, false,
          false, DownloadIntent::video, false},
-        {"failed: retry", thumb, HoverMonitor::QueueState{DownloadStatus::failed, 0, u"x"_qs, {}}, false, false,
+        {"failed: retry", thumb, HoverMonitor::QueueState{DownloadStatus::failed, 0, u"x"_s, {}}, false, false,
          DownloadIntent::video, false},
     };
     startTrusted();
@@ -446,7 +448,7 @@ TEST_F(HoverMonitorTest, ClicksByModifierAndQueueState)
         TuftButtonView *b = monitor->panel().button();
         ASSERT_TRUE(eventually([&] { return b->isVisible(); }));
         QTest::mouseClick(b, Qt::LeftButton, mods, b->rect().center());
-        EXPECT_EQ(revealed, c.reveal ? QStringList{u"/tmp/cat.mp4"_qs} : QStringList());
+        EXPECT_EQ(revealed, c.reveal ? QStringList{u"/tmp/cat.mp4"_s} : QStringList());
         ASSERT_EQ(clicked.size(), c.download ? 1 : 0);
         if (c.download) {
             HoverTarget want = *monitor->current();
@@ -478,7 +480,7 @@ TEST_F(HoverMonitorTest, TheTickFollowsTheQueue)
     } cases[] = {
         {HoverMonitor::QueueState{DownloadStatus::queued, 0, {}, {}}, {HoverButtonPhase::running, 0, {}}},
         {HoverMonitor::QueueState{DownloadStatus::running, 0.5, {}, {}}, {HoverButtonPhase::running, 0.5, {}}},
-        {HoverMonitor::QueueState{DownloadStatus::failed, 0.2, u"壞了"_qs, {}}, {HoverButtonPhase::failed, 0.2, u"壞了"_qs}},
+        {HoverMonitor::QueueState{DownloadStatus::failed, 0.2, u"壞了"_s, {}}, {HoverButtonPhase::failed, 0.2, u"壞了"_s}},
         {HoverMonitor::QueueState{DownloadStatus::cancelled, 0.3, {}, {}}, {HoverButtonPhase::idle, 0.3, {}}},
         {std::nullopt, {}},
     };
@@ -503,7 +505,7 @@ TEST_F(HoverMonitorTest, CurrentPageAddressFromAnotherThread)
     EXPECT_EQ(answer, pageURL);
     EXPECT_EQ(CookieBrowsers::lastUsed(), CookieBrowser::chrome);
 
-    desktop->front = FrontApp{777, std::nullopt, u"Gedit"_qs};
+    desktop->front = FrontApp{777, std::nullopt, u"Gedit"_s};
     std::thread([&] { answer = monitor->currentPageURL(); }).join();
     EXPECT_EQ(answer, std::nullopt);
 }
@@ -576,9 +578,9 @@ TEST_F(HoverMonitorTest, TrustIsAskedAtMostOnceASecond)
 TEST_F(HoverMonitorTest, ANewTargetShowsItsOwnStateAtOnce)
 {
     const QRectF otherFrame{600, 420, 320, 200};
-    const QString otherURL = u"https://news.example.org/other.jpg"_qs;
+    const QString otherURL = u"https://news.example.org/other.jpg"_s;
     const int other = addImage(otherFrame, otherURL);
-    const QString refused = u"這個網址不能下載。"_qs;
+    const QString refused = u"這個網址不能下載。"_s;
     monitor->lookup = [&](const QString &url) -> std::optional<HoverMonitor::QueueState> {
         if (url == photoURL)
             return HoverMonitor::QueueState{DownloadStatus::failed, 0, refused, {}};

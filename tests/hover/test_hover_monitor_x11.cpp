@@ -24,6 +24,8 @@
 
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Xvfb on a display of its own, so that moving the pointer disturbs no other test.
@@ -31,13 +33,13 @@ class PrivateDisplay {
 public:
     PrivateDisplay()
     {
-        xvfb.start(u"Xvfb"_qs, {u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs, u"1280x800x24"_qs, u"-nolisten"_qs,
-                                u"tcp"_qs});
+        xvfb.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s, u"-nolisten"_s,
+                                u"tcp"_s});
         if (!xvfb.waitForReadyRead(10000))
             return;
         const QString number = QString::fromLatin1(xvfb.readLine()).trimmed();
-        if (QRegularExpression(u"^\\d+$"_qs).match(number).hasMatch()) {
-            qputenv("DISPLAY", (u":"_qs + number).toUtf8());
+        if (QRegularExpression(u"^\\d+$"_s).match(number).hasMatch()) {
+            qputenv("DISPLAY", (u":"_s + number).toUtf8());
             ok = true;
         }
     }
@@ -114,19 +116,19 @@ TEST(X11WindowClasses, BrowsersByTheirLinuxNames)
         std::optional<BrowserFamily> family;
         CookieBrowser cookies;
     } cases[] = {
-        {u"google-chrome"_qs, u"Google-chrome"_qs, u"com.google.Chrome"_qs, BrowserFamily::chromium,
+        {u"google-chrome"_s, u"Google-chrome"_s, u"com.google.Chrome"_s, BrowserFamily::chromium,
          CookieBrowser::chrome},
-        {u"chromium"_qs, u"Chromium"_qs, u"org.chromium.Chromium"_qs, BrowserFamily::chromium, CookieBrowser::none},
-        {u"Navigator"_qs, u"firefox"_qs, u"org.mozilla.firefox"_qs, BrowserFamily::axOnly, CookieBrowser::firefox},
-        {u"Navigator"_qs, u"firefox-esr"_qs, u"org.mozilla.firefox"_qs, BrowserFamily::axOnly, CookieBrowser::firefox},
-        {u"brave-browser"_qs, u"Brave-browser"_qs, u"com.brave.Browser"_qs, BrowserFamily::chromium,
+        {u"chromium"_s, u"Chromium"_s, u"org.chromium.Chromium"_s, BrowserFamily::chromium, CookieBrowser::none},
+        {u"Navigator"_s, u"firefox"_s, u"org.mozilla.firefox"_s, BrowserFamily::axOnly, CookieBrowser::firefox},
+        {u"Navigator"_s, u"firefox-esr"_s, u"org.mozilla.firefox"_s, BrowserFamily::axOnly, CookieBrowser::firefox},
+        {u"brave-browser"_s, u"Brave-browser"_s, u"com.brave.Browser"_s, BrowserFamily::chromium,
          CookieBrowser::brave},
-        {u"microsoft-edge"_qs, u"Microsoft-edge"_qs, u"com.microsoft.edgemac"_qs, BrowserFamily::chromium,
+        {u"microsoft-edge"_s, u"Microsoft-edge"_s, u"com.microsoft.edgemac"_s, BrowserFamily::chromium,
          CookieBrowser::edge},
-        {u"vivaldi-stable"_qs, u"Vivaldi-stable"_qs, u"com.vivaldi.Vivaldi"_qs, BrowserFamily::chromium,
+        {u"vivaldi-stable"_s, u"Vivaldi-stable"_s, u"com.vivaldi.Vivaldi"_s, BrowserFamily::chromium,
          CookieBrowser::vivaldi},
-        {u"opera"_qs, u"Opera"_qs, u"com.operasoftware.Opera"_qs, BrowserFamily::chromium, CookieBrowser::opera},
-        {u"gedit"_qs, u"Gedit"_qs, std::nullopt, std::nullopt, CookieBrowser::none},
+        {u"opera"_s, u"Opera"_s, u"com.operasoftware.Opera"_s, BrowserFamily::chromium, CookieBrowser::opera},
+        {u"gedit"_s, u"Gedit"_s, std::nullopt, std::nullopt, CookieBrowser::none},
         {{}, {}, std::nullopt, std::nullopt, CookieBrowser::none},
     };
     for (const auto &c : cases) {
@@ -147,8 +149,8 @@ TEST_F(X11Pieces, FrontmostApplicationFromEWMH)
     const auto front = reader.frontmost();
     ASSERT_TRUE(front);
     EXPECT_EQ(front->pid, 1234);
-    EXPECT_EQ(front->bundleID, u"org.mozilla.firefox"_qs);
-    EXPECT_EQ(front->name, u"firefox-esr"_qs);
+    EXPECT_EQ(front->bundleID, u"org.mozilla.firefox"_s);
+    EXPECT_EQ(front->name, u"firefox-esr"_s);
 
     activeWindow(QByteArray("gedit\0Gedit\0", 12), 99);
     EXPECT_EQ(reader.frontmost()->bundleID, std::nullopt);
@@ -182,7 +184,7 @@ TEST_F(X11Pieces, OwnWindowInFrontGivesTheLastOtherApplication)
     reader.noteActiveWindow();
     ASSERT_TRUE(outside());
     EXPECT_EQ(outside()->pid, 4321);
-    EXPECT_EQ(outside()->bundleID, u"org.chromium.Chromium"_qs);
+    EXPECT_EQ(outside()->bundleID, u"org.chromium.Chromium"_s);
 
     // Nothing active is nothing in front, and leaves the memory alone.
     setActive(XCB_WINDOW_NONE);

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 class ResolverServerTest : public ::testing::Test
 {
 protected:
@@ -25,7 +27,7 @@ protected:
 
     static void page(const QString &host, const QString &path, const QString &fixture, int status = 200)
     {
-        server->routeFixture(host, path, u"parsers/"_qs + fixture, status);
+        server->routeFixture(host, path, u"parsers/"_s + fixture, status);
     }
     static void text(const QString &host, const QString &path, const QByteArray &body, int status = 200)
     {
@@ -51,7 +53,7 @@ protected:
         } catch (const ExtractFailure &f) {
             return f.message();
         }
-        return u"(no failure)"_qs;
+        return u"(no failure)"_s;
     }
 
     static inline std::unique_ptr<FixtureServer> server;

@@ -4,6 +4,8 @@
 
 #include "settings/Copy.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class DispatchTest : public ResolverServerTest
@@ -12,9 +14,9 @@ class DispatchTest : public ResolverServerTest
 
 TEST_F(DispatchTest, BlockedLinksMakeNoRequest)
 {
-    const QString self = u"http://127.0.0.1:"_qs + QString::number(server->httpPort()) + u"/watch"_qs;
-    for (const QString &link : {self, u"https://192.168.1.20/a.jpg"_qs, u"https://nas.local/video"_qs,
-                                u"ftp://example.com/a.mp4"_qs, u"  \n "_qs}) {
+    const QString self = u"http://127.0.0.1:"_s + QString::number(server->httpPort()) + u"/watch"_s;
+    for (const QString &link : {self, u"https://192.168.1.20/a.jpg"_s, u"https://nas.local/video"_s,
+                                u"ftp://example.com/a.mp4"_s, u"  \n "_s}) {
         for (DownloadIntent intent : {DownloadIntent::video, DownloadIntent::image, DownloadIntent::post})
             EXPECT_EQ(failure(link, intent), Copy::blockedURL) << link.toStdString();
     }
@@ -23,9 +25,9 @@ TEST_F(DispatchTest, BlockedLinksMakeNoRequest)
 
 TEST_F(DispatchTest, YouTubeGoesToYtDlp)
 {
-    const QString watch = u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs;
+    const QString watch = u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_s;
     for (DownloadIntent intent : {DownloadIntent::video, DownloadIntent::post}) {
-        const auto jobs = resolve(u"  "_qs + watch + u"\n"_qs, intent);
+        const auto jobs = resolve(u"  "_s + watch + u"\n"_s, intent);
         EXPECT_EQ(jobs, QList{Resolver::video(watch, Site::youtube)});
         ASSERT_EQ(jobs.size(), 1);
         EXPECT_TRUE(jobs[0].preferYtDlp);
@@ -34,7 +36,7 @@ TEST_F(DispatchTest, YouTubeGoesToYtDlp)
     EXPECT_TRUE(server->requests().isEmpty());
 
     // An image intent on a video page asks for the cover instead.
-    text(u"www.youtube.com"_qs, u"/oembed"_qs, R"({"title":"T"})");
+    text(u"www.youtube.com"_s, u"/oembed"_s, R"({"title":"T"})");
     const auto cover = resolve(watch, DownloadIntent::image);
     ASSERT_EQ(cover.size(), 1);
     EXPECT_EQ(cover[0].kind, MediaKind::image);
@@ -42,9 +44,9 @@ TEST_F(DispatchTest, YouTubeGoesToYtDlp)
 
 TEST_F(DispatchTest, FacebookByPageKindAndIntent)
 {
-    const QString video = u"https://www.facebook.com/watch/?v=1234567890"_qs;
-    const QString photo = u"https://www.facebook.com/photo/?fbid=1234567890"_qs;
-    text(u"www.facebook.com"_qs, u"/photo/"_qs,
+    const QString video = u"https://www.facebook.com/watch/?v=1234567890"_s;
+    const QString photo = u"https://www.facebook.com/photo/?fbid=1234567890"_s;
+    text(u"www.facebook.com"_s, u"/photo/"_s,
          "<meta property=\"og:image\" content=\"https://scontent.xx.fbcdn.net/v/p_n.jpg\">");
     const struct
     {

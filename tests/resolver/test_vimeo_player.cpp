@@ -10,22 +10,24 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QString root = u"https://vimeo.com/"_qs;
+const QString root = u"https://vimeo.com/"_s;
 
-QByteArray playerPage(const QStringList &streams, const QString &title = u"Night Ride"_qs)
+QByteArray playerPage(const QStringList &streams, const QString &title = u"Night Ride"_s)
 {
     QString cdns;
     for (qsizetype i = 0; i < streams.size(); ++i)
-        cdns += (i ? u","_qs : QString()) + u"\"cdn%1\":{\"url\":\""_qs.arg(i) + streams[i] + u"\"}"_qs;
-    return (u"<html><script>window.playerConfig = {\"video\":{\"title\":\""_qs + title
-            + u"\"},\"request\":{\"files\":{\"hls\":{\"default_cdn\":\"cdn0\",\"cdns\":{"_qs + cdns
-            + u"}}}}}; window.other = {};</script></html>"_qs)
+        cdns += (i ? u","_s : QString()) + u"\"cdn%1\":{\"url\":\""_s.arg(i) + streams[i] + u"\"}"_s;
+    return (u"<html><script>window.playerConfig = {\"video\":{\"title\":\""_s + title
+            + u"\"},\"request\":{\"files\":{\"hls\":{\"default_cdn\":\"cdn0\",\"cdns\":{"_s + cdns
+            + u"}}}}}; window.other = {};</script></html>"_s)
         .toUtf8();
 }
 
-bool fromCurl(const FixtureServer::Request &r) { return !r.header(u"Accept-Encoding"_qs); }
+bool fromCurl(const FixtureServer::Request &r) { return !r.header(u"Accept-Encoding"_s); }
 
 class VimeoTest : public ResolverServerTest
 {
@@ -36,137 +38,137 @@ protected:
         FixtureServer::Response r;
         r.status = status;
         r.body = body;
-        server->route(host, path, r, {}, {u"Accept-Encoding"_qs});
+        server->route(host, path, r, {}, {u"Accept-Encoding"_s});
     }
-    static QList<FixtureServer::Request> playerRequests() { return server->requestsTo(u"player.vimeo.com"_qs); }
+    static QList<FixtureServer::Request> playerRequests() { return server->requestsTo(u"player.vimeo.com"_s); }
 };
 
 TEST_F(VimeoTest, PrivateLinkReadsThePlayerWithItsHash)
 {
-    const QString link = u"https://vimeo.com/123456789/abcdef0123"_qs;
-    const QString player = u"https://player.vimeo.com/video/123456789?h=abcdef0123"_qs;
-    const QStringList streams{u"https://a.vimeocdn.com/1/master.m3u8"_qs, u"https://b.vimeocdn.com/1/master.m3u8"_qs,
-                              u"https://c.vimeocdn.com/1/master.m3u8"_qs, u"https://d.vimeocdn.com/1/master.m3u8"_qs};
-    text(u"player.vimeo.com"_qs, u"/video/123456789?h=abcdef0123"_qs, playerPage(streams));
+    const QString link = u"https://vimeo.com/123456789/abcdef0123"_s;
+    const QString player = u"https://player.vimeo.com/video/123456789?h=abcdef0123"_s;
+    const QStringList streams{u"https://a.vimeocdn.com/1/master.m3u8"_s, u"https://b.vimeocdn.com/1/master.m3u8"_s,
+                              u"https://c.vimeocdn.com/1/master.m3u8"_s, u"https://d.vimeocdn.com/1/master.m3u8"_s};
+    text(u"player.vimeo.com"_s, u"/video/123456789?h=abcdef0123"_s, playerPage(streams));
 
     const auto jobs = resolve(link, DownloadIntent::video);
-    EXPECT_EQ(jobs, (QList{ResolvedDownload{.title = u"Night Ride"_qs,
+    EXPECT_EQ(jobs, (QList{ResolvedDownload{.title = u"Night Ride"_s,
                                            .site = Site::vimeo,
                                            .kind = MediaKind::video,
-                                           .headers = {{u"Referer"_qs, root}},
+                                           .headers = {{u"Referer"_s, root}},
                                            .ytDlpURL = streams[0],
-                                           .filenameHint = u"Night Ride"_qs,
+                                           .filenameHint = u"Night Ride"_s,
                                            .preferYtDlp = true,
                                            .ytDlpFallbacks = {streams[1], streams[2], player, link, player}}}));
     const auto seen = playerRequests();
     ASSERT_EQ(seen.size(), 1);
-    EXPECT_EQ(seen[0].header(u"User-Agent"_qs), QString::fromLatin1(VimeoPlayer::safariUserAgent));
-    EXPECT_EQ(seen[0].header(u"Referer"_qs), root);
-    EXPECT_EQ(seen[0].header(u"Sec-Fetch-Dest"_qs), u"iframe"_qs);
-    EXPECT_EQ(seen[0].header(u"Cookie"_qs), std::nullopt);
-    EXPECT_TRUE(server->requestsTo(u"vimeo.com"_qs).isEmpty());
+    EXPECT_EQ(seen[0].header(u"User-Agent"_s), QString::fromLatin1(VimeoPlayer::safariUserAgent));
+    EXPECT_EQ(seen[0].header(u"Referer"_s), root);
+    EXPECT_EQ(seen[0].header(u"Sec-Fetch-Dest"_s), u"iframe"_s);
+    EXPECT_EQ(seen[0].header(u"Cookie"_s), std::nullopt);
+    EXPECT_TRUE(server->requestsTo(u"vimeo.com"_s).isEmpty());
 }
 
 TEST_F(VimeoTest, CurlFetchesWhenTheSessionGetsNoPlayer)
 {
-    const QString link = u"https://vimeo.com/555666777?h=00ff00ff00"_qs;
-    const QString stream = u"https://a.vimeocdn.com/2/master.m3u8"_qs;
-    text(u"player.vimeo.com"_qs, u"/video/555666777"_qs, "blocked", 403);
-    routeForCurl(u"player.vimeo.com"_qs, u"/video/555666777"_qs, playerPage({stream}, u"By curl"_qs));
+    const QString link = u"https://vimeo.com/555666777?h=00ff00ff00"_s;
+    const QString stream = u"https://a.vimeocdn.com/2/master.m3u8"_s;
+    text(u"player.vimeo.com"_s, u"/video/555666777"_s, "blocked", 403);
+    routeForCurl(u"player.vimeo.com"_s, u"/video/555666777"_s, playerPage({stream}, u"By curl"_s));
 
     const auto jobs = resolve(link, DownloadIntent::post);
     ASSERT_EQ(jobs.size(), 1);
     EXPECT_EQ(jobs[0].ytDlpURL, stream);
-    EXPECT_EQ(jobs[0].title, u"By curl"_qs);
+    EXPECT_EQ(jobs[0].title, u"By curl"_s);
     const auto seen = playerRequests();
     ASSERT_EQ(seen.size(), 2);
     EXPECT_FALSE(fromCurl(seen[0]));
     EXPECT_TRUE(fromCurl(seen[1]));
-    EXPECT_EQ(seen[1].target, u"/video/555666777?h=00ff00ff00"_qs);
-    EXPECT_EQ(seen[1].header(u"User-Agent"_qs), QString::fromLatin1(VimeoPlayer::safariUserAgent));
-    EXPECT_EQ(seen[1].header(u"Referer"_qs), root);
-    EXPECT_EQ(seen[1].header(u"Sec-Fetch-Site"_qs), u"same-site"_qs);
+    EXPECT_EQ(seen[1].target, u"/video/555666777?h=00ff00ff00"_s);
+    EXPECT_EQ(seen[1].header(u"User-Agent"_s), QString::fromLatin1(VimeoPlayer::safariUserAgent));
+    EXPECT_EQ(seen[1].header(u"Referer"_s), root);
+    EXPECT_EQ(seen[1].header(u"Sec-Fetch-Site"_s), u"same-site"_s);
 }
 
 TEST_F(VimeoTest, PlayerWithoutConfigFallsBackToThePlainJob)
 {
     // 200 without "playerConfig": curl is asked, brings nothing better, and the first page is parsed.
-    const QString link = u"https://vimeo.com/222333444/0a23456789"_qs;
-    text(u"player.vimeo.com"_qs, u"/video/222333444"_qs, "<html>no config</html>");
+    const QString link = u"https://vimeo.com/222333444/0a23456789"_s;
+    text(u"player.vimeo.com"_s, u"/video/222333444"_s, "<html>no config</html>");
     EXPECT_EQ(resolve(link, DownloadIntent::video), QList{Resolver::video(link, Site::vimeo)});
     EXPECT_EQ(playerRequests().size(), 2);
-    EXPECT_TRUE(server->requestsTo(u"vimeo.com"_qs).isEmpty());
+    EXPECT_TRUE(server->requestsTo(u"vimeo.com"_s).isEmpty());
 }
 
 TEST_F(VimeoTest, MissingHashIsLookedUpOnTheVideoPage)
 {
-    const QString link = u"https://vimeo.com/987654321"_qs;
-    const QString stream = u"https://a.vimeocdn.com/3/master.m3u8"_qs;
-    text(u"player.vimeo.com"_qs, u"/video/987654321"_qs, "private", 403);
-    text(u"player.vimeo.com"_qs, u"/video/987654321?h=a1b2c3d4e5"_qs, playerPage({stream}));
-    text(u"vimeo.com"_qs, u"/987654321"_qs, "<html>Verify to continue</html>");
-    routeForCurl(u"vimeo.com"_qs, u"/987654321"_qs,
+    const QString link = u"https://vimeo.com/987654321"_s;
+    const QString stream = u"https://a.vimeocdn.com/3/master.m3u8"_s;
+    text(u"player.vimeo.com"_s, u"/video/987654321"_s, "private", 403);
+    text(u"player.vimeo.com"_s, u"/video/987654321?h=a1b2c3d4e5"_s, playerPage({stream}));
+    text(u"vimeo.com"_s, u"/987654321"_s, "<html>Verify to continue</html>");
+    routeForCurl(u"vimeo.com"_s, u"/987654321"_s,
                  "<a href=\"https://player.vimeo.com/video/987654321?badge=0&amp;h=a1b2c3d4e5\">");
 
     const auto jobs = resolve(link, DownloadIntent::video);
     ASSERT_EQ(jobs.size(), 1);
     EXPECT_EQ(jobs[0].ytDlpURL, stream);
     EXPECT_EQ(jobs[0].ytDlpFallbacks,
-              QStringList({u"https://player.vimeo.com/video/987654321?h=a1b2c3d4e5"_qs, link,
-                           u"https://player.vimeo.com/video/987654321"_qs}));
-    const auto pages = server->requestsTo(u"vimeo.com"_qs, u"/987654321"_qs);
+              QStringList({u"https://player.vimeo.com/video/987654321?h=a1b2c3d4e5"_s, link,
+                           u"https://player.vimeo.com/video/987654321"_s}));
+    const auto pages = server->requestsTo(u"vimeo.com"_s, u"/987654321"_s);
     ASSERT_EQ(pages.size(), 2);
     EXPECT_TRUE(fromCurl(pages[1]));
 
     // A readable video page without a hash ends the attempt without curl.
     server->reset();
-    text(u"player.vimeo.com"_qs, u"/video/987654321"_qs, "private", 403);
-    routeForCurl(u"player.vimeo.com"_qs, u"/video/987654321"_qs, "private", 403);
-    text(u"vimeo.com"_qs, u"/987654321"_qs, "<html>\"unlisted_hash\": null</html>");
+    text(u"player.vimeo.com"_s, u"/video/987654321"_s, "private", 403);
+    routeForCurl(u"player.vimeo.com"_s, u"/video/987654321"_s, "private", 403);
+    text(u"vimeo.com"_s, u"/987654321"_s, "<html>\"unlisted_hash\": null</html>");
     EXPECT_EQ(resolve(link, DownloadIntent::video), QList{Resolver::video(link, Site::vimeo)});
-    EXPECT_EQ(server->requestsTo(u"vimeo.com"_qs, u"/987654321"_qs).size(), 1);
+    EXPECT_EQ(server->requestsTo(u"vimeo.com"_s, u"/987654321"_s).size(), 1);
 
     // The hash may also stand as "unlisted_hash".
     server->reset();
-    text(u"player.vimeo.com"_qs, u"/video/987654321"_qs, "private", 403);
-    text(u"player.vimeo.com"_qs, u"/video/987654321?h=feedbeef42"_qs, playerPage({stream}));
-    text(u"vimeo.com"_qs, u"/987654321"_qs, "{\"unlisted_hash\":\"feedbeef42\"}");
+    text(u"player.vimeo.com"_s, u"/video/987654321"_s, "private", 403);
+    text(u"player.vimeo.com"_s, u"/video/987654321?h=feedbeef42"_s, playerPage({stream}));
+    text(u"vimeo.com"_s, u"/987654321"_s, "{\"unlisted_hash\":\"feedbeef42\"}");
     EXPECT_EQ(resolve(link, DownloadIntent::video).value(0).ytDlpURL, stream);
 }
 
 TEST_F(VimeoTest, CurlTrailerGivesTheStatus)
 {
-    routeForCurl(u"player.vimeo.com"_qs, u"/video/404"_qs, "gone\nfor good", 404);
-    EXPECT_EQ(VimeoPlayer::fetchCurl(u"https://player.vimeo.com/video/404"_qs, root),
-              VimeoPlayer::Page(404, u"gone\nfor good"_qs));
-    EXPECT_EQ(VimeoPlayer::fetchSession(u"https://player.vimeo.com/video/404"_qs, root),
-              VimeoPlayer::Page(404, u"no fixture route\n"_qs));
-    EXPECT_EQ(VimeoPlayer::fetchSession(u"not a url"_qs, root), std::nullopt);
+    routeForCurl(u"player.vimeo.com"_s, u"/video/404"_s, "gone\nfor good", 404);
+    EXPECT_EQ(VimeoPlayer::fetchCurl(u"https://player.vimeo.com/video/404"_s, root),
+              VimeoPlayer::Page(404, u"gone\nfor good"_s));
+    EXPECT_EQ(VimeoPlayer::fetchSession(u"https://player.vimeo.com/video/404"_s, root),
+              VimeoPlayer::Page(404, u"no fixture route\n"_s));
+    EXPECT_EQ(VimeoPlayer::fetchSession(u"not a url"_s, root), std::nullopt);
 }
 
 TEST_F(VimeoTest, CurlFollowsOnlyCheckedHttpsHops)
 {
     ConnectionCounter counter;
     const QString port = QString::number(counter.port());
-    const QString hop = u"https://player.vimeo.com/video/hop"_qs;
+    const QString hop = u"https://player.vimeo.com/video/hop"_s;
 
     // A public https hop is followed by hand.
-    server->redirect(u"player.vimeo.com"_qs, u"/video/hop"_qs, u"https://vimeo.com/landed"_qs);
-    routeForCurl(u"vimeo.com"_qs, u"/landed"_qs, "here");
-    EXPECT_EQ(VimeoPlayer::fetchCurl(hop, root), VimeoPlayer::Page(200, u"here"_qs));
+    server->redirect(u"player.vimeo.com"_s, u"/video/hop"_s, u"https://vimeo.com/landed"_s);
+    routeForCurl(u"vimeo.com"_s, u"/landed"_s, "here");
+    EXPECT_EQ(VimeoPlayer::fetchCurl(hop, root), VimeoPlayer::Page(200, u"here"_s));
 
     // A hop to this machine, to plain http or to another scheme is never taken.
-    for (const QString &target : {u"https://127.0.0.1:"_qs + port + u"/x"_qs, u"https://[::ffff:127.0.0.1]:"_qs + port + u"/x"_qs,
-                                  u"http://vimeo.com/plain"_qs, u"ftp://vimeo.com/file"_qs}) {
+    for (const QString &target : {u"https://127.0.0.1:"_s + port + u"/x"_s, u"https://[::ffff:127.0.0.1]:"_s + port + u"/x"_s,
+                                  u"http://vimeo.com/plain"_s, u"ftp://vimeo.com/file"_s}) {
         server->reset();
-        server->redirect(u"player.vimeo.com"_qs, u"/video/hop"_qs, target);
+        server->redirect(u"player.vimeo.com"_s, u"/video/hop"_s, target);
         EXPECT_EQ(VimeoPlayer::fetchCurl(hop, root), std::nullopt) << target.toStdString();
         EXPECT_EQ(server->requests().size(), 1) << target.toStdString();
     }
 
     // A name that resolves to this machine is not connected to at all.
-    server->mapHostsToLoopback({u"inside.vimeo.com:"_qs + port + u":127.0.0.1"_qs});
-    EXPECT_EQ(VimeoPlayer::fetchCurl(u"https://inside.vimeo.com:"_qs + port + u"/"_qs, root), std::nullopt);
+    server->mapHostsToLoopback({u"inside.vimeo.com:"_s + port + u":127.0.0.1"_s});
+    EXPECT_EQ(VimeoPlayer::fetchCurl(u"https://inside.vimeo.com:"_s + port + u"/"_s, root), std::nullopt);
     server->mapHostsToLoopback();
     EXPECT_EQ(counter.connections(), 0);
 }
@@ -174,9 +176,9 @@ TEST_F(VimeoTest, CurlFollowsOnlyCheckedHttpsHops)
 TEST_F(VimeoTest, CurlIgnoresProxiesAndCurlrc)
 {
     ConnectionCounter counter;
-    const QString proxy = u"http://127.0.0.1:"_qs + QString::number(counter.port());
+    const QString proxy = u"http://127.0.0.1:"_s + QString::number(counter.port());
     QTemporaryDir home;
-    QFile curlrc(QDir(home.path()).filePath(u".curlrc"_qs));
+    QFile curlrc(QDir(home.path()).filePath(u".curlrc"_s));
     ASSERT_TRUE(curlrc.open(QIODevice::WriteOnly));
     curlrc.write(("proxy = \"" + proxy + "\"\nlocation\n").toUtf8());
     curlrc.close();
@@ -185,13 +187,13 @@ TEST_F(VimeoTest, CurlIgnoresProxiesAndCurlrc)
     for (const char *name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
         qputenv(name, proxy.toUtf8());
 
-    routeForCurl(u"player.vimeo.com"_qs, u"/video/direct"_qs, "direct");
-    const auto page = VimeoPlayer::fetchCurl(u"https://player.vimeo.com/video/direct"_qs, root);
+    routeForCurl(u"player.vimeo.com"_s, u"/video/direct"_s, "direct");
+    const auto page = VimeoPlayer::fetchCurl(u"https://player.vimeo.com/video/direct"_s, root);
 
     qputenv("HOME", savedHome);
     for (const char *name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
         qunsetenv(name);
-    EXPECT_EQ(page, VimeoPlayer::Page(200, u"direct"_qs));
+    EXPECT_EQ(page, VimeoPlayer::Page(200, u"direct"_s));
     EXPECT_EQ(counter.connections(), 0);
 }
 

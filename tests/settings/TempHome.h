@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 // Points HOME and the XDG data and config folders into a fresh temporary
 // folder for one test, so nothing touches the developer's own files.
 class TempHome : public ::testing::Test
@@ -28,11 +30,11 @@ protected:
     // HOME = root, XDG_DATA_HOME = root/data, XDG_CONFIG_HOME = root/config.
     static void pointAt(const QString &root)
     {
-        QDir(root).mkpath(u"data"_qs);
-        QDir(root).mkpath(u"config"_qs);
+        QDir(root).mkpath(u"data"_s);
+        QDir(root).mkpath(u"config"_s);
         qputenv("HOME", QFile::encodeName(root));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(root + u"/data"_qs));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + u"/config"_qs));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(root + u"/data"_s));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + u"/config"_s));
     }
 
     QString path(const QString &relative) const { return dir.filePath(relative); }

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QByteArray readAll(const QString &file)
@@ -34,12 +36,12 @@ using AppLogTest = TempHome;
 TEST_F(AppLogTest, OneLinePerCallWithUtcStamp)
 {
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
-    AppLog::write(u"Vandrel started. 飛梭"_qs);
-    AppLog::write(u"two\nlines"_qs);
+    AppLog::write(u"Vandrel started. 飛梭"_s);
+    AppLog::write(u"two\nlines"_s);
 
     const QString text = QString::fromUtf8(readAll(AppPaths::logFile()));
     static const QRegularExpression shape(u"^(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ) Vandrel started\\. 飛梭\\n"
-                                          u"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ two\\nlines\\n$"_qs);
+                                          u"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ two\\nlines\\n$"_s);
     const auto m = shape.match(text);
     ASSERT_TRUE(m.hasMatch()) << text.toStdString();
     const QDateTime stamp = QDateTime::fromString(m.captured(1), Qt::ISODate);
@@ -52,13 +54,13 @@ TEST_F(AppLogTest, RestartsOnlyPastTheLimit)
     const QString log = AppPaths::logFile();
 
     writeBytes(log, 300000);
-    AppLog::write(u"kept"_qs);
+    AppLog::write(u"kept"_s);
     const QByteArray appended = readAll(log);
     EXPECT_TRUE(appended.startsWith(QByteArray(300000, 'x')));
     EXPECT_TRUE(appended.endsWith(" kept\n"));
 
     writeBytes(log, 300001);
-    AppLog::write(u"fresh"_qs);
+    AppLog::write(u"fresh"_s);
     const QByteArray restarted = readAll(log);
     EXPECT_EQ(restarted.size(), qsizetype(strlen("2025-03-04T05:06:07Z fresh\n")));
     EXPECT_TRUE(restarted.endsWith(" fresh\n"));
@@ -66,10 +68,10 @@ TEST_F(AppLogTest, RestartsOnlyPastTheLimit)
 
 TEST_F(AppLogTest, RecreatesADeletedSupportFolder)
 {
-    AppLog::write(u"first"_qs);
+    AppLog::write(u"first"_s);
     ASSERT_TRUE(QDir(AppPaths::support()).removeRecursively());
 
-    AppLog::write(u"again"_qs);
+    AppLog::write(u"again"_s);
     const QByteArray text = readAll(AppPaths::logFile());
     EXPECT_EQ(text.count('\n'), 1);
     EXPECT_TRUE(text.endsWith(" again\n"));
@@ -86,7 +88,7 @@ TEST_F(AppLogTest, ConcurrentWritersNeverTearALine)
     for (int w = 0; w < writers; ++w) {
         threads.emplace_back([w, &padding] {
             for (int i = 0; i < perWriter; ++i)
-                AppLog::write(u"w%1 #%2 %3"_qs.arg(w).arg(i).arg(padding));
+                AppLog::write(u"w%1 #%2 %3"_s.arg(w).arg(i).arg(padding));
         });
     }
     for (auto &t : threads)
@@ -94,7 +96,7 @@ TEST_F(AppLogTest, ConcurrentWritersNeverTearALine)
 
     const QStringList lines = QString::fromUtf8(readAll(AppPaths::logFile())).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), writers * perWriter);
-    static const QRegularExpression shape(u"^\\S+Z w(\\d) #(\\d+) é{100}$"_qs);
+    static const QRegularExpression shape(u"^\\S+Z w(\\d) #(\\d+) é{100}$"_s);
     QList<int> next(writers, 0);
     for (const QString &line : lines) {
         const auto m = shape.match(line);
@@ -118,7 +120,7 @@ TEST_F(AppLogTest, ConcurrentWritersAtTheLimitLoseNoLine)
                 ++ready;
                 while (ready < writers) {
                 }
-                AppLog::write(u"w%1"_qs.arg(w));
+                AppLog::write(u"w%1"_s.arg(w));
             });
         }
         for (auto &t : threads)
@@ -152,10 +154,10 @@ TEST_F(AppLogTest, AddressesAreLoggedWithoutUserOrPassword)
 TEST_F(AppLogTest, FileIsTheUsersOwn)
 {
     constexpr QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner;
-    AppLog::write(u"first"_qs);
+    AppLog::write(u"first"_s);
     EXPECT_EQ(QFile::permissions(AppPaths::logFile()) & QFile::Permissions(0x7077), own);
 
     ASSERT_TRUE(QFile::setPermissions(AppPaths::logFile(), own | QFile::ReadGroup | QFile::ReadOther));
-    AppLog::write(u"second"_qs);
+    AppLog::write(u"second"_s);
     EXPECT_EQ(QFile::permissions(AppPaths::logFile()) & QFile::Permissions(0x7077), own);
 }

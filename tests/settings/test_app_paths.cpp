@@ -5,17 +5,19 @@
 #include <QFile>
 #include <QFileInfo>
 
+using namespace Qt::StringLiterals;
+
 using AppPathsTest = TempHome;
 
 TEST_F(AppPathsTest, LayoutUnderTheUsersFolders)
 {
-    const QString support = path(u"data/Vandrel"_qs);
+    const QString support = path(u"data/Vandrel"_s);
     EXPECT_EQ(AppPaths::support(), support);
-    EXPECT_EQ(AppPaths::bin(), support + u"/bin"_qs);
-    EXPECT_EQ(AppPaths::ytDlp(), support + u"/bin/yt-dlp-dir/yt-dlp_linux"_qs);
-    EXPECT_EQ(AppPaths::ffmpeg(), support + u"/bin/ffmpeg"_qs);
-    EXPECT_EQ(AppPaths::logFile(), support + u"/log.txt"_qs);
-    EXPECT_EQ(AppPaths::defaultDownloads(), path(u"Downloads/飛梭"_qs));
+    EXPECT_EQ(AppPaths::bin(), support + u"/bin"_s);
+    EXPECT_EQ(AppPaths::ytDlp(), support + u"/bin/yt-dlp-dir/yt-dlp_linux"_s);
+    EXPECT_EQ(AppPaths::ffmpeg(), support + u"/bin/ffmpeg"_s);
+    EXPECT_EQ(AppPaths::logFile(), support + u"/log.txt"_s);
+    EXPECT_EQ(AppPaths::defaultDownloads(), path(u"Downloads/飛梭"_s));
 }
 
 TEST_F(AppPathsTest, FollowsChangesWithoutCaching)
@@ -23,33 +25,33 @@ TEST_F(AppPathsTest, FollowsChangesWithoutCaching)
     const QString before = AppPaths::support();
     const QString beforeDownloads = AppPaths::defaultDownloads();
 
-    QDir(dir.path()).mkpath(u"other"_qs);
-    pointAt(path(u"other"_qs));
+    QDir(dir.path()).mkpath(u"other"_s);
+    pointAt(path(u"other"_s));
     EXPECT_NE(AppPaths::support(), before);
-    EXPECT_EQ(AppPaths::support(), path(u"other/data/Vandrel"_qs));
+    EXPECT_EQ(AppPaths::support(), path(u"other/data/Vandrel"_s));
     EXPECT_NE(AppPaths::defaultDownloads(), beforeDownloads);
 
     // The Downloads folder named by the user's XDG user-dirs file wins.
-    QFile dirs(path(u"other/config/user-dirs.dirs"_qs));
+    QFile dirs(path(u"other/config/user-dirs.dirs"_s));
     ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
     dirs.write("XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n");
     dirs.close();
-    EXPECT_EQ(AppPaths::defaultDownloads(), path(u"other/Fetched/飛梭"_qs));
+    EXPECT_EQ(AppPaths::defaultDownloads(), path(u"other/Fetched/飛梭"_s));
 }
 
 TEST_F(AppPathsTest, EnsureDirectoryMakesParentsAndNeverFails)
 {
-    const QString deep = path(u"a/b/c"_qs);
+    const QString deep = path(u"a/b/c"_s);
     AppPaths::ensureDirectory(deep);
     EXPECT_TRUE(QFileInfo(deep).isDir());
     AppPaths::ensureDirectory(deep); // existing: no error
 
     // A file in the way: nothing is made and nothing is thrown.
-    QFile blocker(path(u"file"_qs));
+    QFile blocker(path(u"file"_s));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    AppPaths::ensureDirectory(path(u"file/sub"_qs));
-    EXPECT_FALSE(QFileInfo::exists(path(u"file/sub"_qs)));
+    AppPaths::ensureDirectory(path(u"file/sub"_s));
+    EXPECT_FALSE(QFileInfo::exists(path(u"file/sub"_s)));
 }
 
 // Only its user enters the support folder, whichever folder inside it is made
@@ -72,6 +74,6 @@ TEST_F(AppPathsTest, SupportFolderIsTheUsersOwn)
     EXPECT_EQ(modeOf(AppPaths::support()), own);
 
     // Other folders keep the usual mode.
-    AppPaths::ensureDirectory(path(u"Downloads/飛梭"_qs));
-    EXPECT_TRUE(modeOf(path(u"Downloads/飛梭"_qs)) & QFile::ReadOther);
+    AppPaths::ensureDirectory(path(u"Downloads/飛梭"_s));
+    EXPECT_TRUE(modeOf(path(u"Downloads/飛梭"_s)) & QFile::ReadOther);
 }

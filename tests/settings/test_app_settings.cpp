@@ -9,6 +9,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Reads and writes the store file as another QSettings in this process, which
@@ -16,7 +18,7 @@ namespace {
 class SettingsTest : public TempHome
 {
 protected:
-    QString storeFile() const { return path(u"store.conf"_qs); }
+    QString storeFile() const { return path(u"store.conf"_s); }
 
     void store(const QString &key, const QVariant &value)
     {
@@ -31,7 +33,7 @@ protected:
     }
 
     // A save writes all six keys, so a key that was never stored shows it.
-    bool saved() const { return stored(u"vandrel.cookies"_qs).isValid(); }
+    bool saved() const { return stored(u"vandrel.cookies"_s).isValid(); }
 
     std::unique_ptr<AppSettings> open() { return std::make_unique<AppSettings>(storeFile()); }
 };
@@ -42,14 +44,14 @@ TEST_F(SettingsTest, FirstRunDefaultsWriteNothing)
 {
     {
         auto s = open();
-        EXPECT_EQ(s->downloadDirectory(), path(u"Downloads/飛梭"_qs));
+        EXPECT_EQ(s->downloadDirectory(), path(u"Downloads/飛梭"_s));
         EXPECT_EQ(s->maxConcurrent(), 3);
         EXPECT_EQ(s->cookieBrowser(), CookieBrowser::none);
         EXPECT_TRUE(s->hoverEnabled());
         EXPECT_TRUE(s->launchAtLogin());
         EXPECT_EQ(s->automation(), AutomationChoice::unknown);
         EXPECT_EQ(s->statusNote(), QString());
-        s->setStatusNote(u"note"_qs); // transient: never saved
+        s->setStatusNote(u"note"_s); // transient: never saved
     }
     EXPECT_FALSE(QFileInfo::exists(storeFile()));
     EXPECT_FALSE(QFileInfo::exists(AppPaths::defaultDownloads()));
@@ -58,7 +60,7 @@ TEST_F(SettingsTest, FirstRunDefaultsWriteNothing)
 TEST_F(SettingsTest, EveryFieldSurvivesARestart)
 {
     // Through the file every value comes back as text; it must still load as its type.
-    const QString folder = path(u"my, \"odd\" @folder/下載"_qs);
+    const QString folder = path(u"my, \"odd\" @folder/下載"_s);
     {
         auto s = open();
         s->setDownloadDirectory(folder);
@@ -75,8 +77,8 @@ TEST_F(SettingsTest, EveryFieldSurvivesARestart)
     EXPECT_FALSE(s->hoverEnabled());
     EXPECT_FALSE(s->launchAtLogin());
     EXPECT_EQ(s->automation(), AutomationChoice::declined);
-    EXPECT_EQ(stored(u"vandrel.cookies"_qs).toString(), u"safari"_qs);
-    EXPECT_EQ(stored(u"vandrel.automation"_qs).toString(), u"declined"_qs);
+    EXPECT_EQ(stored(u"vandrel.cookies"_s).toString(), u"safari"_s);
+    EXPECT_EQ(stored(u"vandrel.automation"_s).toString(), u"declined"_s);
 }
 
 TEST_F(SettingsTest, StoredValuesOfTheWrongKindFallBack)
@@ -88,7 +90,7 @@ TEST_F(SettingsTest, StoredValuesOfTheWrongKindFallBack)
         const char *field;
         QVariant loads;
     } cases[] = {
-        {"vandrel.downloadDirectory=/data/in", "downloadDirectory", u"/data/in"_qs},
+        {"vandrel.downloadDirectory=/data/in", "downloadDirectory", u"/data/in"_s},
         {"vandrel.downloadDirectory=", "downloadDirectory", QVariant()},
         {"vandrel.downloadDirectory=a, b", "downloadDirectory", QVariant()},
         {"vandrel.maxConcurrent=9", "maxConcurrent", 9},
@@ -98,8 +100,8 @@ TEST_F(SettingsTest, StoredValuesOfTheWrongKindFallBack)
         {"vandrel.maxConcurrent=4.5", "maxConcurrent", 3},
         {"vandrel.maxConcurrent=99999999999", "maxConcurrent", 3},
         {"vandrel.maxConcurrent=true", "maxConcurrent", 3},
-        {"vandrel.cookies=chrome", "cookieBrowserRaw", u"chrome"_qs},
-        {"vandrel.cookies=Chrome", "cookieBrowserRaw", u"none"_qs},
+        {"vandrel.cookies=chrome", "cookieBrowserRaw", u"chrome"_s},
+        {"vandrel.cookies=Chrome", "cookieBrowserRaw", u"none"_s},
         {"vandrel.hoverEnabled=false", "hoverEnabled", false},
         {"vandrel.hoverEnabled=FALSE", "hoverEnabled", false},
         {"vandrel.hoverEnabled=0", "hoverEnabled", false},
@@ -108,13 +110,13 @@ TEST_F(SettingsTest, StoredValuesOfTheWrongKindFallBack)
         {"vandrel.hoverEnabled=a, b", "hoverEnabled", true},
         {"vandrel.launchAtLogin=false", "launchAtLogin", false},
         {"vandrel.launchAtLogin=2", "launchAtLogin", true},
-        {"vandrel.automation=declined", "automationRaw", u"declined"_qs},
-        {"vandrel.automation=1", "automationRaw", u"unknown"_qs},
+        {"vandrel.automation=declined", "automationRaw", u"declined"_s},
+        {"vandrel.automation=1", "automationRaw", u"unknown"_s},
     };
     int n = 0;
     for (const auto &c : cases) {
         // A file of its own per case: QSettings caches files it has read.
-        const QString file = path(u"case%1.conf"_qs.arg(n++));
+        const QString file = path(u"case%1.conf"_s.arg(n++));
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray("[General]\n") + c.lines + "\n");
@@ -149,7 +151,7 @@ TEST_F(SettingsTest, MaxConcurrentClampsAndSaves)
     for (const auto &c : cases) {
         QFile::remove(storeFile());
         if (c.stored)
-            store(u"vandrel.maxConcurrent"_qs, *c.stored);
+            store(u"vandrel.maxConcurrent"_s, *c.stored);
         {
             auto s = open();
             QSignalSpy spy(s.get(), &AppSettings::maxConcurrentChanged);
@@ -159,7 +161,7 @@ TEST_F(SettingsTest, MaxConcurrentClampsAndSaves)
         }
         EXPECT_EQ(saved(), c.saves) << c.assigned;
         if (c.saves) {
-            EXPECT_EQ(stored(u"vandrel.maxConcurrent"_qs).toInt(), c.result);
+            EXPECT_EQ(stored(u"vandrel.maxConcurrent"_s).toInt(), c.result);
         }
     }
 }
@@ -173,16 +175,16 @@ TEST_F(SettingsTest, OtherFieldsSaveOnlyOnChange)
         s->setAutomation(AutomationChoice::unknown);
         s->setHoverEnabled(true);
         s->setLaunchAtLogin(true);
-        s->setCookieBrowserRaw(u"bogus"_qs);
+        s->setCookieBrowserRaw(u"bogus"_s);
     }
     EXPECT_FALSE(saved());
     {
         auto s = open();
-        s->setAutomationRaw(u"allowed"_qs);
+        s->setAutomationRaw(u"allowed"_s);
         EXPECT_EQ(s->automation(), AutomationChoice::allowed);
     }
     EXPECT_TRUE(saved());
-    EXPECT_EQ(stored(u"vandrel.automation"_qs).toString(), u"allowed"_qs);
+    EXPECT_EQ(stored(u"vandrel.automation"_s).toString(), u"allowed"_s);
 }
 
 TEST_F(SettingsTest, SwitchSignalsFollowEveryAssignmentAfterSaving)
@@ -191,11 +193,11 @@ TEST_F(SettingsTest, SwitchSignalsFollowEveryAssignmentAfterSaving)
     QList<bool> hover, launch;
     // Whatever a watcher reads on hearing of a switch is already stored.
     QObject::connect(s.get(), &AppSettings::hoverEnabledChanged, s.get(), [&] {
-        EXPECT_EQ(stored(u"vandrel.hoverEnabled"_qs), QVariant(s->hoverEnabled()));
+        EXPECT_EQ(stored(u"vandrel.hoverEnabled"_s), QVariant(s->hoverEnabled()));
         hover.append(s->hoverEnabled());
     });
     QObject::connect(s.get(), &AppSettings::launchAtLoginChanged, s.get(), [&] {
-        EXPECT_EQ(stored(u"vandrel.launchAtLogin"_qs), QVariant(s->launchAtLogin()));
+        EXPECT_EQ(stored(u"vandrel.launchAtLogin"_s), QVariant(s->launchAtLogin()));
         launch.append(s->launchAtLogin());
     });
     s->setHoverEnabled(false);
@@ -225,18 +227,18 @@ TEST_F(SettingsTest, EffectiveCookieBrowserLendsTheLastSeenBrowser)
 TEST_F(SettingsTest, QmlSeesTheChoicesByRawValue)
 {
     auto s = open();
-    EXPECT_EQ(s->property("cookieBrowserRaw").toString(), u"none"_qs);
-    s->setProperty("cookieBrowserRaw", u"chrome"_qs);
+    EXPECT_EQ(s->property("cookieBrowserRaw").toString(), u"none"_s);
+    s->setProperty("cookieBrowserRaw", u"chrome"_s);
     EXPECT_EQ(s->cookieBrowser(), CookieBrowser::chrome);
     const QVariantList choices = s->property("cookieBrowserChoices").toList();
     ASSERT_EQ(choices.size(), 4);
-    EXPECT_EQ(choices[0].toMap()[u"title"_qs].toString(), u"不使用"_qs);
-    EXPECT_EQ(choices[2].toMap()[u"raw"_qs].toString(), u"chromium"_qs);
-    EXPECT_EQ(choices[3].toMap()[u"raw"_qs].toString(), u"firefox"_qs);
+    EXPECT_EQ(choices[0].toMap()[u"title"_s].toString(), u"不使用"_s);
+    EXPECT_EQ(choices[2].toMap()[u"raw"_s].toString(), u"chromium"_s);
+    EXPECT_EQ(choices[3].toMap()[u"raw"_s].toString(), u"firefox"_s);
     // A Safari choice stored earlier loads and stays listed, after the offered ones.
-    s->setProperty("cookieBrowserRaw", u"safari"_qs);
+    s->setProperty("cookieBrowserRaw", u"safari"_s);
     const QVariantList withStored = s->property("cookieBrowserChoices").toList();
     ASSERT_EQ(withStored.size(), 5);
-    EXPECT_EQ(withStored[4].toMap()[u"title"_qs].toString(), u"Safari"_qs);
+    EXPECT_EQ(withStored[4].toMap()[u"title"_s].toString(), u"Safari"_s);
     EXPECT_EQ(open()->cookieBrowser(), CookieBrowser::safari);
 }

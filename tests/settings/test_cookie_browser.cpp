@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 TEST(CookieBrowser, ForBundleByCaseInsensitivePrefix)
 {
     const struct
@@ -11,22 +13,22 @@ TEST(CookieBrowser, ForBundleByCaseInsensitivePrefix)
         CookieBrowser gives;
     } cases[] = {
         {std::nullopt, CookieBrowser::none},
-        {u""_qs, CookieBrowser::none},
-        {u"com.example.browser"_qs, CookieBrowser::none},
-        {u"com.Google.Chrome"_qs, CookieBrowser::chrome},
-        {u"com.google.chrome.canary"_qs, CookieBrowser::chrome},
-        {u"com.apple.SafariTechnologyPreview"_qs, CookieBrowser::safari},
-        {u"com.microsoft.edgemac.Dev"_qs, CookieBrowser::edge},
-        {u"com.brave.Browser"_qs, CookieBrowser::brave},
-        {u"org.mozilla.firefox"_qs, CookieBrowser::firefox},
-        {u"org.mozilla.anything"_qs, CookieBrowser::firefox},
-        {u"org.mozilla"_qs, CookieBrowser::none},
-        {u"com.vivaldi.Vivaldi"_qs, CookieBrowser::vivaldi},
-        {u"com.operasoftware.Opera"_qs, CookieBrowser::opera},
-        {u"org.chromium.Chromium"_qs, CookieBrowser::none},
+        {u""_s, CookieBrowser::none},
+        {u"com.example.browser"_s, CookieBrowser::none},
+        {u"com.Google.Chrome"_s, CookieBrowser::chrome},
+        {u"com.google.chrome.canary"_s, CookieBrowser::chrome},
+        {u"com.apple.SafariTechnologyPreview"_s, CookieBrowser::safari},
+        {u"com.microsoft.edgemac.Dev"_s, CookieBrowser::edge},
+        {u"com.brave.Browser"_s, CookieBrowser::brave},
+        {u"org.mozilla.firefox"_s, CookieBrowser::firefox},
+        {u"org.mozilla.anything"_s, CookieBrowser::firefox},
+        {u"org.mozilla"_s, CookieBrowser::none},
+        {u"com.vivaldi.Vivaldi"_s, CookieBrowser::vivaldi},
+        {u"com.operasoftware.Opera"_s, CookieBrowser::opera},
+        {u"org.chromium.Chromium"_s, CookieBrowser::none},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(CookieBrowsers::forBundle(c.id), c.gives) << c.id.value_or(u"(absent)"_qs).toStdString();
+        EXPECT_EQ(CookieBrowsers::forBundle(c.id), c.gives) << c.id.value_or(u"(absent)"_s).toStdString();
 }
 
 TEST(CookieBrowser, CasesTitlesAndYtDlpNames)
@@ -39,18 +41,18 @@ TEST(CookieBrowser, CasesTitlesAndYtDlpNames)
             EXPECT_EQ(CookieBrowsers::ytDlpName(b), rawValue(b));
         }
     }
-    EXPECT_EQ(rawValue(all.first()), u"none"_qs);
-    EXPECT_EQ(rawValue(all.last()), u"chromium"_qs);
-    EXPECT_EQ(cookieBrowserFromRaw(u"safari"_qs), CookieBrowser::safari) << "an older stored choice still loads";
-    EXPECT_EQ(cookieBrowserFromRaw(u"Safari"_qs), std::nullopt);
-    EXPECT_EQ(cookieBrowserFromRaw(u"CookieBrowser::safari"_qs), std::nullopt);
-    EXPECT_EQ(cookieBrowserFromRaw(u"2"_qs), std::nullopt);
+    EXPECT_EQ(rawValue(all.first()), u"none"_s);
+    EXPECT_EQ(rawValue(all.last()), u"chromium"_s);
+    EXPECT_EQ(cookieBrowserFromRaw(u"safari"_s), CookieBrowser::safari) << "an older stored choice still loads";
+    EXPECT_EQ(cookieBrowserFromRaw(u"Safari"_s), std::nullopt);
+    EXPECT_EQ(cookieBrowserFromRaw(u"CookieBrowser::safari"_s), std::nullopt);
+    EXPECT_EQ(cookieBrowserFromRaw(u"2"_s), std::nullopt);
     EXPECT_EQ(all,
               (QList<CookieBrowser>{CookieBrowser::none, CookieBrowser::chrome, CookieBrowser::safari,
                                     CookieBrowser::edge, CookieBrowser::brave, CookieBrowser::firefox,
                                     CookieBrowser::vivaldi, CookieBrowser::opera, CookieBrowser::chromium}));
-    const QStringList raws{u"none"_qs,  u"chrome"_qs,  u"safari"_qs, u"edge"_qs,    u"brave"_qs,
-                           u"firefox"_qs, u"vivaldi"_qs, u"opera"_qs,  u"chromium"_qs};
+    const QStringList raws{u"none"_s,  u"chrome"_s,  u"safari"_s, u"edge"_s,    u"brave"_s,
+                           u"firefox"_s, u"vivaldi"_s, u"opera"_s,  u"chromium"_s};
     for (qsizetype i = 0; i < raws.size(); ++i)
         EXPECT_EQ(rawValue(all[i]), raws[i]);
     EXPECT_EQ(CookieBrowsers::ytDlpName(CookieBrowser::none), std::nullopt);
@@ -58,12 +60,12 @@ TEST(CookieBrowser, CasesTitlesAndYtDlpNames)
     EXPECT_EQ(CookieBrowsers::selectable(),
               (QList<CookieBrowser>{CookieBrowser::none, CookieBrowser::chrome, CookieBrowser::chromium,
                                     CookieBrowser::firefox}));
-    EXPECT_EQ(CookieBrowsers::title(CookieBrowser::none), u"不使用"_qs);
-    EXPECT_EQ(CookieBrowsers::title(CookieBrowser::safari), u"Safari"_qs);
-    EXPECT_EQ(CookieBrowsers::title(CookieBrowser::edge), u"Edge"_qs);
-    EXPECT_EQ(CookieBrowsers::title(CookieBrowser::chromium), u"Chromium"_qs);
-    EXPECT_EQ(CookieBrowsers::title(CookieBrowser::firefox), u"Firefox"_qs);
-    EXPECT_EQ(CookieBrowsers::ytDlpName(CookieBrowser::chromium), u"chromium"_qs);
+    EXPECT_EQ(CookieBrowsers::title(CookieBrowser::none), u"不使用"_s);
+    EXPECT_EQ(CookieBrowsers::title(CookieBrowser::safari), u"Safari"_s);
+    EXPECT_EQ(CookieBrowsers::title(CookieBrowser::edge), u"Edge"_s);
+    EXPECT_EQ(CookieBrowsers::title(CookieBrowser::chromium), u"Chromium"_s);
+    EXPECT_EQ(CookieBrowsers::title(CookieBrowser::firefox), u"Firefox"_s);
+    EXPECT_EQ(CookieBrowsers::ytDlpName(CookieBrowser::chromium), u"chromium"_s);
 }
 
 TEST(CookieBrowser, LastUsedStartsAsNone)
@@ -78,10 +80,10 @@ TEST(AutomationChoice, RawValues)
 {
     for (AutomationChoice c : {AutomationChoice::unknown, AutomationChoice::allowed, AutomationChoice::declined})
         EXPECT_EQ(automationChoiceFromRaw(rawValue(c)), c);
-    EXPECT_EQ(rawValue(AutomationChoice::declined), u"declined"_qs);
-    EXPECT_EQ(automationChoiceFromRaw(u"Allowed"_qs), std::nullopt);
-    EXPECT_EQ(automationChoiceFromRaw(u""_qs), std::nullopt);
-    EXPECT_EQ(automationChoiceFromRaw(u"AutomationChoice::allowed"_qs), std::nullopt);
-    EXPECT_EQ(rawValue(AutomationChoice::unknown), u"unknown"_qs);
-    EXPECT_EQ(rawValue(AutomationChoice::allowed), u"allowed"_qs);
+    EXPECT_EQ(rawValue(AutomationChoice::declined), u"declined"_s);
+    EXPECT_EQ(automationChoiceFromRaw(u"Allowed"_s), std::nullopt);
+    EXPECT_EQ(automationChoiceFromRaw(u""_s), std::nullopt);
+    EXPECT_EQ(automationChoiceFromRaw(u"AutomationChoice::allowed"_s), std::nullopt);
+    EXPECT_EQ(rawValue(AutomationChoice::unknown), u"unknown"_s);
+    EXPECT_EQ(rawValue(AutomationChoice::allowed), u"allowed"_s);
 }

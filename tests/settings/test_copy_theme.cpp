@@ -3,15 +3,17 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 TEST(Copy, SharedAndLookAlikeTexts)
 {
     EXPECT_EQ(Copy::statusRunning, Copy::tipRunning);
-    EXPECT_EQ(Copy::notifyDone + u"："_qs, Copy::finishedBodyPrefix);
+    EXPECT_EQ(Copy::notifyDone + u"："_s, Copy::finishedBodyPrefix);
     for (const QString &text : {Copy::appName, Copy::quit, Copy::permissionBody, Copy::permissionSteps,
                                 Copy::permissionGrantedBody})
-        EXPECT_TRUE(text.contains(u"飛梭"_qs)) << text.toStdString();
-    EXPECT_EQ(Copy::pickImages.right(1), u"…"_qs);
-    EXPECT_EQ(Copy::showNotificationName, u"app.vandrel.showQueue"_qs);
+        EXPECT_TRUE(text.contains(u"飛梭"_s)) << text.toStdString();
+    EXPECT_EQ(Copy::pickImages.right(1), u"…"_s);
+    EXPECT_EQ(Copy::showNotificationName, u"app.vandrel.showQueue"_s);
 }
 
 TEST(Copy, PermissionStepsAreFourLines)
@@ -19,8 +21,8 @@ TEST(Copy, PermissionStepsAreFourLines)
     const QStringList lines = Copy::permissionSteps.split(u'\n');
     ASSERT_EQ(lines.size(), 4);
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(lines[i].startsWith(u"%1. "_qs.arg(i + 1))) << lines[i].toStdString();
-    EXPECT_EQ(lines[3], u"4. 回到這裡即可，視窗會自己關閉。"_qs);
+        EXPECT_TRUE(lines[i].startsWith(u"%1. "_s.arg(i + 1))) << lines[i].toStdString();
+    EXPECT_EQ(lines[3], u"4. 回到這裡即可，視窗會自己關閉。"_s);
 }
 
 // What a Linux user reads names this desktop's things: the file manager, Alt,
@@ -33,25 +35,25 @@ TEST(Copy, TextsNameThisDesktopsThings)
         Copy::recheckAccess,   Copy::permissionGrantedTitle, Copy::permissionGrantedBody, Copy::hoverNeedsAccess,
         Copy::toolsMissing,    Copy::nothingFound,          Copy::emptyQueue,            Copy::cookies,
     };
-    const QString foreign[] = {u"macOS"_qs, u"Mac"_qs, u"Finder"_qs, u"Option"_qs, u"Safari"_qs,
-                               u"系統設定"_qs, u"隱私權與安全性"_qs, u"App"_qs, u"應用程式"_qs, u"Apple"_qs};
+    const QString foreign[] = {u"macOS"_s, u"Mac"_s, u"Finder"_s, u"Option"_s, u"Safari"_s,
+                               u"系統設定"_s, u"隱私權與安全性"_s, u"App"_s, u"應用程式"_s, u"Apple"_s};
     for (const QString &text : shown)
         for (const QString &word : foreign)
             EXPECT_FALSE(text.contains(word)) << text.toStdString() << " names " << word.toStdString();
-    EXPECT_EQ(Copy::tipDone, u"點一下在檔案管理員顯示；按住 Alt 再點則重新下載"_qs);
-    EXPECT_TRUE(Copy::cookiesHelp.contains(u"鑰匙圈"_qs));
+    EXPECT_EQ(Copy::tipDone, u"點一下在檔案管理員顯示；按住 Alt 再點則重新下載"_s);
+    EXPECT_TRUE(Copy::cookiesHelp.contains(u"鑰匙圈"_s));
     // Browsers already running keep their accessibility choice until restarted: said before and after.
-    EXPECT_TRUE(Copy::permissionSteps.contains(u"重新開啟"_qs));
-    EXPECT_TRUE(Copy::permissionGrantedBody.contains(u"重新開啟"_qs));
+    EXPECT_TRUE(Copy::permissionSteps.contains(u"重新開啟"_s));
+    EXPECT_TRUE(Copy::permissionGrantedBody.contains(u"重新開啟"_s));
 }
 
 TEST(Theme, DiscColours)
 {
-    EXPECT_EQ(Theme::hexText(Theme::nsIdle), u"#22C55E"_qs);
-    EXPECT_EQ(Theme::hexText(Theme::nsHover), u"#16A34A"_qs);
-    EXPECT_EQ(Theme::hexText(Theme::nsDone), u"#15803D"_qs);
-    EXPECT_EQ(Theme::hexText(Theme::nsError), u"#DC2626"_qs);
-    EXPECT_EQ(Theme::hexText(Theme::accent), u"#2E9E4D"_qs);
+    EXPECT_EQ(Theme::hexText(Theme::nsIdle), u"#22C55E"_s);
+    EXPECT_EQ(Theme::hexText(Theme::nsHover), u"#16A34A"_s);
+    EXPECT_EQ(Theme::hexText(Theme::nsDone), u"#15803D"_s);
+    EXPECT_EQ(Theme::hexText(Theme::nsError), u"#DC2626"_s);
+    EXPECT_EQ(Theme::hexText(Theme::accent), u"#2E9E4D"_s);
 }
 
 TEST(Theme, GlyphOutlines)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // What the cookie export writes: a header, HTTP-only cookies behind a prefix.
@@ -21,7 +23,7 @@ const QString exported = QStringLiteral(
     ".instagram.com\tTRUE\t/\tTRUE\t0\tempty\t\n");
 
 // An https request for the root page, before any cookie of the file expires.
-const SiteLogic::CookieRequest atRoot{true, u"/"_qs, 1700000000};
+const SiteLogic::CookieRequest atRoot{true, u"/"_s, 1700000000};
 
 } // namespace
 
@@ -45,20 +47,20 @@ TEST(CookieFile, Table)
 TEST(CookieFile, OutsideInput)
 {
     const std::pair<QString, const char *> cases[] = {
-        {u""_qs, nullptr},
-        {u"\n\n\t\t\t\t\t\t\n#HttpOnly_\n#HttpOnly_#x\ta\tb\tc\td\te\tf\n"_qs, nullptr},
-        {u"garbage without tabs\n\xFF\xFE"_qs, nullptr},
+        {u""_s, nullptr},
+        {u"\n\n\t\t\t\t\t\t\n#HttpOnly_\n#HttpOnly_#x\ta\tb\tc\td\te\tf\n"_s, nullptr},
+        {u"garbage without tabs\n\xFF\xFE"_s, nullptr},
         // Lines ending in CR LF still give clean values.
-        {u"a.com\tFALSE\t/\tFALSE\t0\tk\tv\r\na.com\tFALSE\t/\tFALSE\t0\tk2\tv2\r\n"_qs, "k=v; k2=v2"},
+        {u"a.com\tFALSE\t/\tFALSE\t0\tk\tv\r\na.com\tFALSE\t/\tFALSE\t0\tk2\tv2\r\n"_s, "k=v; k2=v2"},
         // Extra fields are ignored.
-        {u"a.com\tFALSE\t/\tFALSE\t0\tk\tv\textra\n"_qs, "k=v"},
+        {u"a.com\tFALSE\t/\tFALSE\t0\tk\tv\textra\n"_s, "k=v"},
         // A control character would break the header line: that cookie is left out.
-        {u"a.com\tFALSE\t/\tFALSE\t0\tk\tv\rX-Injected: 1\na.com\tFALSE\t/\tFALSE\t0\tok\t1\n"_qs, "ok=1"},
-        {u"...a.com...\tFALSE\t/\tFALSE\t0\tk\tv\n"_qs, "k=v"},
+        {u"a.com\tFALSE\t/\tFALSE\t0\tk\tv\rX-Injected: 1\na.com\tFALSE\t/\tFALSE\t0\tok\t1\n"_s, "ok=1"},
+        {u"...a.com...\tFALSE\t/\tFALSE\t0\tk\tv\n"_s, "k=v"},
     };
     for (const auto &[text, header] : cases) {
         const auto want = header ? std::optional(QString::fromUtf8(header)) : std::nullopt;
-        EXPECT_EQ(SiteLogic::netscapeCookieHeader(text, u"a.com"_qs, atRoot), want) << text.toStdString();
+        EXPECT_EQ(SiteLogic::netscapeCookieHeader(text, u"a.com"_s, atRoot), want) << text.toStdString();
     }
 }
 
@@ -76,17 +78,17 @@ TEST(CookieFile, SecureFlagExpiryAndPath)
         "a.com\tFALSE\t/admin/\tFALSE\t0\tadminFolder\t1\n"
         "a.com\tFALSE\t\tFALSE\t0\tnoPath\t1\n");
     const std::pair<SiteLogic::CookieRequest, const char *> cases[] = {
-        {{true, u"/"_qs, 1700000000}, "secure=1; plain=1; later=1; session=1; noPath=1"},
+        {{true, u"/"_s, 1700000000}, "secure=1; plain=1; later=1; session=1; noPath=1"},
         // Plain http never carries a secure cookie.
-        {{false, u"/"_qs, 1700000000}, "plain=1; later=1; session=1; noPath=1"},
-        {{true, u"/"_qs, 1800000000}, "secure=1; plain=1; session=1; noPath=1"},
+        {{false, u"/"_s, 1700000000}, "plain=1; later=1; session=1; noPath=1"},
+        {{true, u"/"_s, 1800000000}, "secure=1; plain=1; session=1; noPath=1"},
         // A path covers itself and what lies below it, never a mere prefix of a name.
-        {{true, u"/admin"_qs, 1700000000}, "secure=1; plain=1; later=1; session=1; admin=1; noPath=1"},
-        {{true, u"/admin/users"_qs, 1700000000},
+        {{true, u"/admin"_s, 1700000000}, "secure=1; plain=1; later=1; session=1; admin=1; noPath=1"},
+        {{true, u"/admin/users"_s, 1700000000},
          "secure=1; plain=1; later=1; session=1; admin=1; adminFolder=1; noPath=1"},
-        {{true, u"/administrator"_qs, 1700000000}, "secure=1; plain=1; later=1; session=1; noPath=1"},
+        {{true, u"/administrator"_s, 1700000000}, "secure=1; plain=1; later=1; session=1; noPath=1"},
     };
     for (const auto &[request, header] : cases)
-        EXPECT_EQ(SiteLogic::netscapeCookieHeader(text, u"a.com"_qs, request), QString::fromUtf8(header))
+        EXPECT_EQ(SiteLogic::netscapeCookieHeader(text, u"a.com"_s, request), QString::fromUtf8(header))
             << request.path.toStdString() << ' ' << request.https << ' ' << request.now;
 }

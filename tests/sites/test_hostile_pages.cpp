@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 // Pages made of one piece repeated, each piece left open where a scan would
 // look for its end. A reader that goes back over the page for every piece
 // spends minutes on two megabytes (at 200 KB it took seconds), well past the
@@ -61,14 +63,14 @@ TEST(HostilePages, EveryReaderGetsThroughOpenPieces)
                 // A parser's own failure is an answer too.
             }
         };
-        EXPECT_EQ(SiteParsers::metaContent(page, u"og:title"_qs), std::nullopt);
-        guard([&] { SiteParsers::parseMetaHTML(page, u"DB7hJ8kL9mN"_qs); });
-        guard([&] { SiteParsers::igCoverCandidates(page, u"DB7hJ8kL9mN"_qs); });
+        EXPECT_EQ(SiteParsers::metaContent(page, u"og:title"_s), std::nullopt);
+        guard([&] { SiteParsers::parseMetaHTML(page, u"DB7hJ8kL9mN"_s); });
+        guard([&] { SiteParsers::igCoverCandidates(page, u"DB7hJ8kL9mN"_s); });
         guard([&] { SiteParsers::parseTvcf(page); });
         guard([&] { SiteParsers::tvcfCoverCandidates(page); });
         guard([&] { SiteParsers::xpcMeta(page); });
         guard([&] { SiteParsers::xpcCoverCandidates(page); });
-        const QList<PageImage> images = SiteLogic::collectPageImages(page, u"https://www.example.com/a.html"_qs);
+        const QList<PageImage> images = SiteLogic::collectPageImages(page, u"https://www.example.com/a.html"_s);
         EXPECT_LE(images.size(), 2) << "one picture repeated";
     }
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QByteArray bytes(const char *data, qsizetype size) { return QByteArray(data, size); }
@@ -77,16 +79,16 @@ TEST(ImageSniff, ExtensionForImage)
         const char *want;
     };
     const Case cases[] = {
-        {u"IMAGE/JPEG; charset=binary"_qs, std::nullopt, png, "jpg"},
-        {u" image/tiff "_qs, std::nullopt, {}, "tif"},
-        {u";image/webp"_qs, std::nullopt, {}, "webp"},
+        {u"IMAGE/JPEG; charset=binary"_s, std::nullopt, png, "jpg"},
+        {u" image/tiff "_s, std::nullopt, {}, "tif"},
+        {u";image/webp"_s, std::nullopt, {}, "webp"},
         {std::nullopt, std::nullopt, png, "png"},
-        {u"application/octet-stream"_qs, u"https://example.com/x.gif"_qs, png, "png"},
-        {u"text/html"_qs, u"https://example.com/x?format=jpeg"_qs, "<html>", "jpg"},
-        {u"binary/octet-stream"_qs, u"https://example.com/x.avif"_qs, {}, "avif"},
+        {u"application/octet-stream"_s, u"https://example.com/x.gif"_s, png, "png"},
+        {u"text/html"_s, u"https://example.com/x?format=jpeg"_s, "<html>", "jpg"},
+        {u"binary/octet-stream"_s, u"https://example.com/x.avif"_s, {}, "avif"},
         {std::nullopt, std::nullopt, {}, "jpg"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(SiteLogic::extensionForImage(c.contentType, c.url, c.header), QString::fromLatin1(c.want))
-            << c.contentType.value_or(u"-"_qs).toStdString();
+            << c.contentType.value_or(u"-"_s).toStdString();
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using SiteParsers::readJSON;
 
 namespace {
@@ -24,25 +26,25 @@ QJsonValue kept(const QJsonValue &whole)
         return whole.isArray() ? QJsonValue(QJsonArray()) : whole;
     const QJsonObject top = whole.toObject();
     QJsonObject out;
-    if (top.contains(u"a"_qs))
-        out[u"a"_qs] = top[u"a"_qs];
-    if (top.contains(u"deep"_qs)) {
-        const QJsonValue deep = top[u"deep"_qs];
+    if (top.contains(u"a"_s))
+        out[u"a"_s] = top[u"a"_s];
+    if (top.contains(u"deep"_s)) {
+        const QJsonValue deep = top[u"deep"_s];
         if (!deep.isObject()) {
-            out[u"deep"_qs] = deep;
+            out[u"deep"_s] = deep;
         } else {
             QJsonObject d;
             const QJsonObject o = deep.toObject();
-            if (o.contains(u"b"_qs))
-                d[u"b"_qs] = o[u"b"_qs];
-            if (o.contains(u"c"_qs)) {
-                const QJsonValue c = o[u"c"_qs];
-                if (c.isObject() && c.toObject().contains(u"d"_qs))
-                    d[u"c"_qs] = QJsonObject{{u"d"_qs, c.toObject()[u"d"_qs]}};
+            if (o.contains(u"b"_s))
+                d[u"b"_s] = o[u"b"_s];
+            if (o.contains(u"c"_s)) {
+                const QJsonValue c = o[u"c"_s];
+                if (c.isObject() && c.toObject().contains(u"d"_s))
+                    d[u"c"_s] = QJsonObject{{u"d"_s, c.toObject()[u"d"_s]}};
                 else
-                    d[u"c"_qs] = c.isObject() ? QJsonValue(QJsonObject()) : c;
+                    d[u"c"_s] = c.isObject() ? QJsonValue(QJsonObject()) : c;
             }
-            out[u"deep"_qs] = d;
+            out[u"deep"_s] = d;
         }
     }
     return out;

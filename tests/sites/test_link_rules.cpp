@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 std::string name(std::optional<LinkKind> kind)
@@ -100,12 +102,12 @@ TEST(LinkRules, IntentForPaste)
 
 TEST(LinkRules, VideoPage)
 {
-    EXPECT_TRUE(SiteLogic::isVideoPageURL(u"https://m.youtube.com/attribution_link?a=x&v=dQw4w9WgXcQ"_qs));
-    EXPECT_FALSE(SiteLogic::isVideoPageURL(u"https://www.youtube.com/results?search_query=v=dQw4w9WgXcQ"_qs));
-    EXPECT_TRUE(SiteLogic::isVideoPageURL(u" https://xinpianchang.com/a12345?x "_qs));
-    EXPECT_FALSE(SiteLogic::isVideoPageURL(u"https://x.com/user/status/123/video/1"_qs));
-    EXPECT_FALSE(SiteLogic::isVideoPageURL(u"https://www.threads.net/@a/post/B"_qs));
-    EXPECT_FALSE(SiteLogic::isOtherVideoSiteURL(u"not a link"_qs));
+    EXPECT_TRUE(SiteLogic::isVideoPageURL(u"https://m.youtube.com/attribution_link?a=x&v=dQw4w9WgXcQ"_s));
+    EXPECT_FALSE(SiteLogic::isVideoPageURL(u"https://www.youtube.com/results?search_query=v=dQw4w9WgXcQ"_s));
+    EXPECT_TRUE(SiteLogic::isVideoPageURL(u" https://xinpianchang.com/a12345?x "_s));
+    EXPECT_FALSE(SiteLogic::isVideoPageURL(u"https://x.com/user/status/123/video/1"_s));
+    EXPECT_FALSE(SiteLogic::isVideoPageURL(u"https://www.threads.net/@a/post/B"_s));
+    EXPECT_FALSE(SiteLogic::isOtherVideoSiteURL(u"not a link"_s));
 }
 
 TEST(LinkRules, LooksLikeImageURL)

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct IdCase {
@@ -78,8 +80,8 @@ TEST(MediaIds, Table)
 TEST(MediaIds, ThreadsPost)
 {
     using Pair = std::pair<QString, QString>;
-    EXPECT_EQ(SiteLogic::threadsPost(u"https://www.threads.net/@some.one/post/C1d-E_f?x=1"_qs),
-              Pair(u"@some.one"_qs, u"C1d-E_f"_qs));
-    EXPECT_EQ(SiteLogic::threadsPost(u"https://www.threads.com/@user"_qs), std::nullopt);
-    EXPECT_EQ(SiteLogic::threadsPost(u""_qs), std::nullopt);
+    EXPECT_EQ(SiteLogic::threadsPost(u"https://www.threads.net/@some.one/post/C1d-E_f?x=1"_s),
+              Pair(u"@some.one"_s, u"C1d-E_f"_s));
+    EXPECT_EQ(SiteLogic::threadsPost(u"https://www.threads.com/@user"_s), std::nullopt);
+    EXPECT_EQ(SiteLogic::threadsPost(u""_s), std::nullopt);
 }

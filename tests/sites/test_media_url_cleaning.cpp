@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 TEST(MediaURLCleaning, CleanMediaURL)
 {
     const std::pair<const char *, const char *> cases[] = {
@@ -57,11 +59,11 @@ TEST(MediaURLCleaning, CleanMediaURL)
 TEST(MediaURLCleaning, SiteCleanersOnOddInput)
 {
     // The site cleaners give back what they cannot parse.
-    EXPECT_EQ(SiteLogic::cleanYouTube(u""_qs), u""_qs);
-    EXPECT_EQ(SiteLogic::cleanX(u""_qs), u""_qs);
-    EXPECT_EQ(SiteLogic::cleanFacebook(u""_qs), u""_qs);
-    EXPECT_EQ(SiteLogic::cleanThreads(u"https://www.threads.net/someone/post/x"_qs), std::nullopt);
-    EXPECT_EQ(SiteLogic::cleanThreads(u"/@a/post/b"_qs), std::nullopt);
-    EXPECT_EQ(SiteLogic::cleanPinterest(u"https://www.pinterest.com/pin/12345/"_qs), std::nullopt);
-    EXPECT_EQ(SiteLogic::cleanPinterest(u"not a link"_qs), std::nullopt);
+    EXPECT_EQ(SiteLogic::cleanYouTube(u""_s), u""_s);
+    EXPECT_EQ(SiteLogic::cleanX(u""_s), u""_s);
+    EXPECT_EQ(SiteLogic::cleanFacebook(u""_s), u""_s);
+    EXPECT_EQ(SiteLogic::cleanThreads(u"https://www.threads.net/someone/post/x"_s), std::nullopt);
+    EXPECT_EQ(SiteLogic::cleanThreads(u"/@a/post/b"_s), std::nullopt);
+    EXPECT_EQ(SiteLogic::cleanPinterest(u"https://www.pinterest.com/pin/12345/"_s), std::nullopt);
+    EXPECT_EQ(SiteLogic::cleanPinterest(u"not a link"_s), std::nullopt);
 }

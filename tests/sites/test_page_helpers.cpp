@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using SiteParsers::cleanTitle;
 using SiteParsers::metaContent;
 using SiteParsers::titleText;
@@ -13,10 +15,10 @@ TEST(CleanTitle, CollapsesTrimsAndDropsInvisibles)
 {
     const std::pair<std::optional<QString>, std::optional<QString>> cases[] = {
         {std::nullopt, std::nullopt},
-        {u"  Sun\u200Bset\nover  the\tbay \u00A0"_qs, u"Sunset over the bay"_qs},
-        {u"\uFEFF \u200D\r\n \u2028"_qs, std::nullopt},
-        {u""_qs, std::nullopt},
-        {u"a\u2029b"_qs, u"ab"_qs},
+        {u"  Sun\u200Bset\nover  the\tbay \u00A0"_s, u"Sunset over the bay"_s},
+        {u"\uFEFF \u200D\r\n \u2028"_s, std::nullopt},
+        {u""_s, std::nullopt},
+        {u"a\u2029b"_s, u"ab"_s},
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(cleanTitle(in), out) << (in ? in->toStdString() : "none");
@@ -28,11 +30,11 @@ TEST(CleanTitle, CutsAtEightyUserPerceivedCharacters)
     // Each flag is two code points; the cut must not split one.
     QString flags;
     for (int i = 0; i < 85; ++i)
-        flags += u"🇹🇼"_qs;
+        flags += u"🇹🇼"_s;
     const auto cut = cleanTitle(flags);
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->size(), 80 * 4);
-    EXPECT_TRUE(cut->endsWith(u"🇹🇼"_qs));
+    EXPECT_TRUE(cut->endsWith(u"🇹🇼"_s));
 }
 
 TEST(TitleText, DecodesEntitiesOnceInOrder)
@@ -54,7 +56,7 @@ TEST(TitleText, DecodesEntitiesOnceInOrder)
     for (const auto &[in, out] : cases)
         EXPECT_EQ(titleText(QString::fromUtf16(in)), QString::fromUtf16(out)) << QString::fromUtf16(in).toStdString();
     EXPECT_EQ(titleText(std::nullopt), std::nullopt);
-    EXPECT_EQ(titleText(u" &#x200B; "_qs), std::nullopt);
+    EXPECT_EQ(titleText(u" &#x200B; "_s), std::nullopt);
 }
 
 TEST(MetaContent, FindsFirstTagWithContent)
@@ -68,32 +70,32 @@ TEST(MetaContent, FindsFirstTagWithContent)
 <meta property="og:titleX" content="wrong">
 <meta name="twitter:title" content="It's">
 <meta property="og:video" content="">
-</head></html>)"_qs;
+</head></html>)"_s;
     const std::pair<const char *, std::optional<QString>> cases[] = {
-        {"description", u"A & B"_qs},
-        {"og:image", u"https://cdn.example.com/a.jpg?x=1&y=2"_qs},
-        {"OG:IMAGE", u"https://cdn.example.com/a.jpg?x=1&y=2"_qs},
-        {"og:title", u"He said \"no"_qs},
-        {"twitter:title", u"It"_qs},           // a quote of either kind ends the value
-        {"og:video", u""_qs},
+        {"description", u"A & B"_s},
+        {"og:image", u"https://cdn.example.com/a.jpg?x=1&y=2"_s},
+        {"OG:IMAGE", u"https://cdn.example.com/a.jpg?x=1&y=2"_s},
+        {"og:title", u"He said \"no"_s},
+        {"twitter:title", u"It"_s},           // a quote of either kind ends the value
+        {"og:video", u""_s},
         {"og:missing", std::nullopt},
         {"og:(", std::nullopt},                // metacharacters are taken literally
     };
     for (const auto &[prop, out] : cases)
         EXPECT_EQ(metaContent(page, QString::fromUtf8(prop)), out) << prop;
-    EXPECT_EQ(metaContent(u"<meta property=\"og:t.tle\" content=\"x\">"_qs, u"og:title"_qs), std::nullopt);
+    EXPECT_EQ(metaContent(u"<meta property=\"og:t.tle\" content=\"x\">"_s, u"og:title"_s), std::nullopt);
 }
 
 TEST(MetaContent, ReadsAsThePatterns)
 {
     // The tag pattern, then the property and content patterns inside each tag.
     const auto byPatterns = [](const QString &html, const QString &property) -> std::optional<QString> {
-        const QString quote = u"[\"']"_qs;
-        for (const QStringList &tag : RE::all(u"<meta\\s+[^>]*>"_qs, html, RE::caseInsensitive)) {
-            if (!RE::matches(u"(?:property|name)="_qs + quote + QRegularExpression::escape(property) + quote, tag[0],
+        const QString quote = u"[\"']"_s;
+        for (const QStringList &tag : RE::all(u"<meta\\s+[^>]*>"_s, html, RE::caseInsensitive)) {
+            if (!RE::matches(u"(?:property|name)="_s + quote + QRegularExpression::escape(property) + quote, tag[0],
                              RE::caseInsensitive))
                 continue;
-            if (const auto m = RE::first(u"content="_qs + quote + u"([^\"']*)"_qs + quote, tag[0], RE::caseInsensitive))
+            if (const auto m = RE::first(u"content="_s + quote + u"([^\"']*)"_s + quote, tag[0], RE::caseInsensitive))
                 return m->at(1);
         }
         return std::nullopt;
@@ -113,7 +115,7 @@ TEST(MetaContent, ReadsAsThePatterns)
     };
     for (const char *text : pages) {
         const QString html = QString::fromUtf8(text);
-        for (const QString &property : {u"og:image"_qs, u"OG:image"_qs, u""_qs}) {
+        for (const QString &property : {u"og:image"_s, u"OG:image"_s, u""_s}) {
             const auto expected = byPatterns(html, property);
             const auto got = metaContent(html, property);
             // metaContent decodes the basic entities; none of these values hold one.

@@ -9,16 +9,18 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using SiteLogic::collectPageImages;
 using SiteLogic::SrcsetEntry;
 
 namespace {
 
-const QString page = u"https://www.example.com/blog/post.html"_qs;
+const QString page = u"https://www.example.com/blog/post.html"_s;
 
 QString url(const char *path)
 {
-    return u"https://www.example.com"_qs + QLatin1String(path);
+    return u"https://www.example.com"_s + QLatin1String(path);
 }
 
 const PageImage *findByURL(const QList<PageImage> &images, const QString &address)
@@ -49,13 +51,13 @@ TEST(PageImages, ResolveAddresses)
         std::optional<QString> expected;
     } cases[] = {
         // Absolute text is taken as it stands, even a private one: the image step tests it.
-        {"http://192.168.1.1/a.jpg", "https://www.example.com/", u"http://192.168.1.1/a.jpg"_qs},
-        {"  https://cdn.example.com/a.jpg\n", "https://www.example.com/", u"https://cdn.example.com/a.jpg"_qs},
-        {"/img/a.jpg", "https://www.example.com/blog/post.html", u"https://www.example.com/img/a.jpg"_qs},
-        {"img/a.jpg", "https://www.example.com/blog/post.html", u"https://www.example.com/blog/img/a.jpg"_qs},
-        {"../a.jpg?w=2", "https://www.example.com/blog/x/post", u"https://www.example.com/blog/a.jpg?w=2"_qs},
-        {"//cdn.example.com/a.jpg", "http://www.example.com/", u"http://cdn.example.com/a.jpg"_qs},
-        {"HTTPS://CDN.Example.com/a.jpg", "https://www.example.com/", u"https://cdn.example.com/a.jpg"_qs},
+        {"http://192.168.1.1/a.jpg", "https://www.example.com/", u"http://192.168.1.1/a.jpg"_s},
+        {"  https://cdn.example.com/a.jpg\n", "https://www.example.com/", u"https://cdn.example.com/a.jpg"_s},
+        {"/img/a.jpg", "https://www.example.com/blog/post.html", u"https://www.example.com/img/a.jpg"_s},
+        {"img/a.jpg", "https://www.example.com/blog/post.html", u"https://www.example.com/blog/img/a.jpg"_s},
+        {"../a.jpg?w=2", "https://www.example.com/blog/x/post", u"https://www.example.com/blog/a.jpg?w=2"_s},
+        {"//cdn.example.com/a.jpg", "http://www.example.com/", u"http://cdn.example.com/a.jpg"_s},
+        {"HTTPS://CDN.Example.com/a.jpg", "https://www.example.com/", u"https://cdn.example.com/a.jpg"_s},
         {"//127.0.0.1/a.jpg", "https://www.example.com/", std::nullopt},
         {"/a.jpg", "http://localhost:8080/", std::nullopt},
         {"/a.jpg", "not a page", std::nullopt},
@@ -94,21 +96,21 @@ TEST(PageImages, ImageTagVariants)
     // then the larger variants of the first address.
     const auto images = collectPageImages(
         uR"(<p><img src="/p/photo_320x240.jpg" srcset="/p/photo_320x240.jpg 320w, /p/photo_640x480.jpg 640w,
-            /p/photo_1280x960.jpg 1280w" alt="A photo"></p>)"_qs,
+            /p/photo_1280x960.jpg 1280w" alt="A photo"></p>)"_s,
         page);
     ASSERT_EQ(images.size(), 1);
     EXPECT_EQ(images[0], (PageImage{url("/p/photo_320x240.jpg"),
                                     {url("/p/photo_320x240.jpg"), url("/p/photo_640x480.jpg"),
                                      url("/p/photo_1280x960.jpg"), url("/p/photo.jpg")},
-                                    1280, u"A photo"_qs}));
+                                    1280, u"A photo"_s}));
 
     // Lazy-loading attributes in their fixed order, src last; a relative
     // address resolves against the page.
     const auto lazy = collectPageImages(
-        uR"(<IMG SRC="data:image/gif;base64,R0lG" data-original="//cdn.example.com/b.jpg" DATA-SRC="/img/a.jpg">)"_qs,
+        uR"(<IMG SRC="data:image/gif;base64,R0lG" data-original="//cdn.example.com/b.jpg" DATA-SRC="/img/a.jpg">)"_s,
         page);
     ASSERT_EQ(lazy.size(), 1);
-    EXPECT_EQ(lazy[0].candidates, (QStringList{url("/img/a.jpg"), u"https://cdn.example.com/b.jpg"_qs}));
+    EXPECT_EQ(lazy[0].candidates, (QStringList{url("/img/a.jpg"), u"https://cdn.example.com/b.jpg"_s}));
     EXPECT_EQ(lazy[0].width, 0);
 }
 
@@ -117,19 +119,19 @@ TEST(PageImages, CandidateLimitAndIdentity)
     // Seven usable addresses: the record stores six and is known by the sixth.
     const auto images = collectPageImages(
         uR"(<img srcset="https://i.pinimg.com/236x/ab/cd/ef/0123abcd.jpg 236w,
-            https://i.pinimg.com/474x/ab/cd/ef/0123abcd.jpg 474w, https://i.pinimg.com/736x/ab/cd/ef/0123abcd.jpg 736w">)"_qs,
+            https://i.pinimg.com/474x/ab/cd/ef/0123abcd.jpg 474w, https://i.pinimg.com/736x/ab/cd/ef/0123abcd.jpg 736w">)"_s,
         page);
     ASSERT_EQ(images.size(), 1);
-    const QString root = u"https://i.pinimg.com/"_qs;
-    const QString name = u"/ab/cd/ef/0123abcd."_qs;
+    const QString root = u"https://i.pinimg.com/"_s;
+    const QString name = u"/ab/cd/ef/0123abcd."_s;
     EXPECT_EQ(images[0].candidates,
-              (QStringList{root + u"236x"_qs + name + u"jpg"_qs, root + u"474x"_qs + name + u"jpg"_qs,
-                           root + u"736x"_qs + name + u"jpg"_qs, root + u"originals"_qs + name + u"jpg"_qs,
-                           root + u"originals"_qs + name + u"png"_qs, root + u"originals"_qs + name + u"gif"_qs}));
-    EXPECT_EQ(images[0].id(), root + u"originals"_qs + name + u"gif"_qs);
+              (QStringList{root + u"236x"_s + name + u"jpg"_s, root + u"474x"_s + name + u"jpg"_s,
+                           root + u"736x"_s + name + u"jpg"_s, root + u"originals"_s + name + u"jpg"_s,
+                           root + u"originals"_s + name + u"png"_s, root + u"originals"_s + name + u"gif"_s}));
+    EXPECT_EQ(images[0].id(), root + u"originals"_s + name + u"gif"_s);
     EXPECT_EQ(images[0].width, 736);
 
-    EXPECT_EQ((PageImage{u"https://a/x.jpg"_qs, {}, 0, {}}).id(), u"https://a/x.jpg"_qs);
+    EXPECT_EQ((PageImage{u"https://a/x.jpg"_s, {}, 0, {}}).id(), u"https://a/x.jpg"_s);
 }
 
 TEST(PageImages, WidthFilter)
@@ -139,7 +141,7 @@ TEST(PageImages, WidthFilter)
         <img src="/unit.jpg" width="50px">
         <img src="/big.jpg" width=" 400">
         <img src="/wide.jpg" width="+400">
-        <img src="/private.jpg" srcset="http://10.0.0.2/a.jpg 800w, https://cdn.example.com/a.jpg 400w">)"_qs;
+        <img src="/private.jpg" srcset="http://10.0.0.2/a.jpg 800w, https://cdn.example.com/a.jpg 400w">)"_s;
     const auto images = collectPageImages(html, page);
     // A width with a unit or blanks states none; a private first address adds nothing.
     const QStringList urls = urlsOf(images);
@@ -157,33 +159,33 @@ TEST(PageImages, SamePictureMetTwice)
 {
     // An image tag of unknown width, then a wider picture source of the same picture.
     const auto images = collectPageImages(uR"(<img src="https://cdn.example.com/a.jpg" alt="first">
-        <picture><source srcset="https://cdn.example.com/a_800x600.jpg 800w"></picture>)"_qs,
+        <picture><source srcset="https://cdn.example.com/a_800x600.jpg 800w"></picture>)"_s,
                                           page);
     ASSERT_EQ(images.size(), 1);
-    EXPECT_EQ(images[0], (PageImage{u"https://cdn.example.com/a_800x600.jpg"_qs,
-                                    {u"https://cdn.example.com/a_800x600.jpg"_qs, u"https://cdn.example.com/a.jpg"_qs},
-                                    800, u"first"_qs}));
+    EXPECT_EQ(images[0], (PageImage{u"https://cdn.example.com/a_800x600.jpg"_s,
+                                    {u"https://cdn.example.com/a_800x600.jpg"_s, u"https://cdn.example.com/a.jpg"_s},
+                                    800, u"first"_s}));
 
     // The wider sighting brings all its addresses, past the limit of a new record.
     QString srcset;
     for (int i = 1; i <= 6; ++i)
-        srcset += u"https://cdn.example.com/b%1.jpg %2w, "_qs.arg(i).arg(i * 100);
-    const auto merged = collectPageImages(u"<img src=\"https://cdn.example.com/a.jpg\" alt=\"first\">"_qs
-                                              + u"<img srcset=\""_qs + srcset + u"https://cdn.example.com/a.jpg 900w\">"_qs,
+        srcset += u"https://cdn.example.com/b%1.jpg %2w, "_s.arg(i).arg(i * 100);
+    const auto merged = collectPageImages(u"<img src=\"https://cdn.example.com/a.jpg\" alt=\"first\">"_s
+                                              + u"<img srcset=\""_s + srcset + u"https://cdn.example.com/a.jpg 900w\">"_s,
                                           page);
     ASSERT_EQ(merged.size(), 1);
     EXPECT_EQ(merged[0].candidates.size(), 7);
-    EXPECT_EQ(merged[0].url, u"https://cdn.example.com/b1.jpg"_qs);
+    EXPECT_EQ(merged[0].url, u"https://cdn.example.com/b1.jpg"_s);
     EXPECT_EQ(merged[0].width, 900);
-    EXPECT_EQ(merged[0].alt, u"first"_qs);
+    EXPECT_EQ(merged[0].alt, u"first"_s);
 
     // A narrower or equal sighting changes nothing.
     const auto kept = collectPageImages(uR"(<img src="https://cdn.example.com/a.jpg" width="500" alt="first">
-        <img srcset="https://cdn.example.com/c.jpg 300w, https://cdn.example.com/a.jpg 500w" alt="second">)"_qs,
+        <img srcset="https://cdn.example.com/c.jpg 300w, https://cdn.example.com/a.jpg 500w" alt="second">)"_s,
                                         page);
     ASSERT_EQ(kept.size(), 1);
-    EXPECT_EQ(kept[0], (PageImage{u"https://cdn.example.com/a.jpg"_qs, {u"https://cdn.example.com/a.jpg"_qs}, 500,
-                                  u"first"_qs}));
+    EXPECT_EQ(kept[0], (PageImage{u"https://cdn.example.com/a.jpg"_s, {u"https://cdn.example.com/a.jpg"_s}, 500,
+                                  u"first"_s}));
 }
 
 TEST(PageImages, SharingImageStylesAndLinks)
@@ -191,26 +193,26 @@ TEST(PageImages, SharingImageStylesAndLinks)
     const QString html = uR"(<head><meta property="og:image" content="/share/cover.jpg">
         <style>.a{background:url( 'https://cdn.example.com/bg.png' )} .b{background:url(/rel/bg.png)}</style></head>
         <body><a href="/full/pic.JPG">full</a> <a class="x" href="/dl?format=webp&id=2">dl</a>
-        <a href="/next.html">next</a> <a href="http://10.1.1.1/x.jpg">lan</a></body>)"_qs;
+        <a href="/next.html">next</a> <a href="http://10.1.1.1/x.jpg">lan</a></body>)"_s;
     const auto images = collectPageImages(html, page);
     const QStringList urls = urlsOf(images);
     EXPECT_EQ(QSet<QString>(urls.begin(), urls.end()),
-              (QSet<QString>{url("/share/cover.jpg"), u"https://cdn.example.com/bg.png"_qs, url("/full/pic.JPG"),
+              (QSet<QString>{url("/share/cover.jpg"), u"https://cdn.example.com/bg.png"_s, url("/full/pic.JPG"),
                              url("/dl?format=webp&id=2")}));
-    EXPECT_EQ(findByURL(images, url("/share/cover.jpg"))->alt, u"og:image"_qs);
-    EXPECT_EQ(findByURL(images, url("/full/pic.JPG"))->alt, u""_qs);
+    EXPECT_EQ(findByURL(images, url("/share/cover.jpg"))->alt, u"og:image"_s);
+    EXPECT_EQ(findByURL(images, url("/full/pic.JPG"))->alt, u""_s);
 
     // An image tag that stored the same picture first keeps its own text.
     const auto tagged = collectPageImages(
-        uR"(<meta property="og:image" content="/share/cover.jpg"><img src="/share/cover.jpg" alt="Cover">)"_qs, page);
+        uR"(<meta property="og:image" content="/share/cover.jpg"><img src="/share/cover.jpg" alt="Cover">)"_s, page);
     ASSERT_EQ(tagged.size(), 1);
-    EXPECT_EQ(tagged[0].alt, u"Cover"_qs);
+    EXPECT_EQ(tagged[0].alt, u"Cover"_s);
 }
 
 TEST(PageImages, AltTextIsCut)
 {
     const QString longAlt = QString(130, u'字');
-    const auto images = collectPageImages(u"<img src=\"/a.jpg\" alt=\""_qs + longAlt + u"\">"_qs, page);
+    const auto images = collectPageImages(u"<img src=\"/a.jpg\" alt=\""_s + longAlt + u"\">"_s, page);
     ASSERT_EQ(images.size(), 1);
     EXPECT_EQ(images[0].alt, QString(120, u'字'));
 }
@@ -220,29 +222,29 @@ TEST(PageImages, ArticleFixture)
     QFile file(QStringLiteral(VANDREL_FIXTURES_DIR "/pages/article.html"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(file.readAll());
-    const QString site = u"https://www.travelnotes.example"_qs;
-    const QString cdn = u"https://cdn.travelnotes.example/photos/"_qs;
-    const auto images = collectPageImages(html, site + u"/2024/03/jiufen.html"_qs);
+    const QString site = u"https://www.travelnotes.example"_s;
+    const QString cdn = u"https://cdn.travelnotes.example/photos/"_s;
+    const auto images = collectPageImages(html, site + u"/2024/03/jiufen.html"_s);
 
     ASSERT_EQ(images.size(), 11);
     // Widest first; the rest state no width and may come in any order.
-    EXPECT_EQ(images[0].url, site + u"/uploads/2024/03/sea-view-wide.jpg"_qs);
+    EXPECT_EQ(images[0].url, site + u"/uploads/2024/03/sea-view-wide.jpg"_s);
     EXPECT_EQ(images[0].width, 1800);
-    EXPECT_EQ(images[1], (PageImage{cdn + u"jiufen-street_640x427.jpg"_qs,
-                                    {cdn + u"jiufen-street_640x427.jpg"_qs, cdn + u"jiufen-street_1024x683.jpg"_qs,
-                                     cdn + u"jiufen-street_1600x1067.jpg"_qs, cdn + u"jiufen-street.jpg"_qs},
-                                    1600, u"傍晚的九份老街，紅燈籠一盞盞亮起"_qs}));
-    EXPECT_EQ(images[2].url, site + u"/uploads/2024/03/teahouse.jpg"_qs);
+    EXPECT_EQ(images[1], (PageImage{cdn + u"jiufen-street_640x427.jpg"_s,
+                                    {cdn + u"jiufen-street_640x427.jpg"_s, cdn + u"jiufen-street_1024x683.jpg"_s,
+                                     cdn + u"jiufen-street_1600x1067.jpg"_s, cdn + u"jiufen-street.jpg"_s},
+                                    1600, u"傍晚的九份老街，紅燈籠一盞盞亮起"_s}));
+    EXPECT_EQ(images[2].url, site + u"/uploads/2024/03/teahouse.jpg"_s);
     EXPECT_EQ(images[2].width, 800);
 
     const QStringList rest = urlsOf(images).mid(3);
     EXPECT_EQ(QSet<QString>(rest.begin(), rest.end()),
-              (QSet<QString>{cdn + u"taro-balls.jpg"_qs, site + u"/uploads/2024/03/sea-view.jpg"_qs,
-                             site + u"/assets/icons/rss.png"_qs, cdn + u"sea-view.webp"_qs,
-                             cdn + u"jiufen-cover_1200x630.jpg"_qs, cdn + u"hero-banner.jpg"_qs,
-                             cdn + u"full/lantern-night.jpg"_qs, site + u"/gallery/download?id=77&format=PNG"_qs}));
-    EXPECT_EQ(findByURL(images, cdn + u"sea-view.webp"_qs)->id(), cdn + u"sea-view@2x.webp"_qs);
-    EXPECT_EQ(findByURL(images, cdn + u"jiufen-cover_1200x630.jpg"_qs)->alt, u"og:image"_qs);
+              (QSet<QString>{cdn + u"taro-balls.jpg"_s, site + u"/uploads/2024/03/sea-view.jpg"_s,
+                             site + u"/assets/icons/rss.png"_s, cdn + u"sea-view.webp"_s,
+                             cdn + u"jiufen-cover_1200x630.jpg"_s, cdn + u"hero-banner.jpg"_s,
+                             cdn + u"full/lantern-night.jpg"_s, site + u"/gallery/download?id=77&format=PNG"_s}));
+    EXPECT_EQ(findByURL(images, cdn + u"sea-view.webp"_s)->id(), cdn + u"sea-view@2x.webp"_s);
+    EXPECT_EQ(findByURL(images, cdn + u"jiufen-cover_1200x630.jpg"_s)->alt, u"og:image"_s);
 }
 
 TEST(PageImages, LargestVariant)
@@ -250,9 +252,9 @@ TEST(PageImages, LargestVariant)
     const QString html = uR"(
         <img src="https://cdn.example.com/photos/2024/1234567890_small.jpg" width="40"
              srcset="https://cdn.example.com/photos/2024/1234567890_large.jpg 1600w">
-        <img src="https://cdn.example.com/other_300x200.jpg">)"_qs;
-    const QString large = u"https://cdn.example.com/photos/2024/1234567890_large.jpg"_qs;
-    const QString small = u"https://cdn.example.com/photos/2024/1234567890_small.jpg"_qs;
+        <img src="https://cdn.example.com/other_300x200.jpg">)"_s;
+    const QString large = u"https://cdn.example.com/photos/2024/1234567890_large.jpg"_s;
+    const QString small = u"https://cdn.example.com/photos/2024/1234567890_small.jpg"_s;
 
     const struct
     {
@@ -260,18 +262,18 @@ TEST(PageImages, LargestVariant)
         QStringList expected;
     } cases[] = {
         // One of a collected image's candidates: its candidates, then the address's own variants.
-        {u"https://cdn.example.com/other_300x200.jpg"_qs,
-         {u"https://cdn.example.com/other_300x200.jpg"_qs, u"https://cdn.example.com/other.jpg"_qs}},
+        {u"https://cdn.example.com/other_300x200.jpg"_s,
+         {u"https://cdn.example.com/other_300x200.jpg"_s, u"https://cdn.example.com/other.jpg"_s}},
         {small, {large, small}},
         // Shares a ten-digit token with the first image.
-        {u"https://img.example.net/t/1234567890_thumb_120x90.jpg"_qs,
-         {large, small, u"https://img.example.net/t/1234567890_thumb.jpg"_qs,
-          u"https://img.example.net/t/1234567890_thumb_120x90.jpg"_qs}},
+        {u"https://img.example.net/t/1234567890_thumb_120x90.jpg"_s,
+         {large, small, u"https://img.example.net/t/1234567890_thumb.jpg"_s,
+          u"https://img.example.net/t/1234567890_thumb_120x90.jpg"_s}},
         // No shared token of eight or more characters.
-        {u"https://img.example.net/t/1234567_120x90.jpg"_qs,
-         {u"https://img.example.net/t/1234567.jpg"_qs, u"https://img.example.net/t/1234567_120x90.jpg"_qs}},
-        {u"https://img.example.net/t/9876543210.jpg"_qs, {u"https://img.example.net/t/9876543210.jpg"_qs}},
-        {u"https://img.example.net/plain.jpg"_qs, {u"https://img.example.net/plain.jpg"_qs}},
+        {u"https://img.example.net/t/1234567_120x90.jpg"_s,
+         {u"https://img.example.net/t/1234567.jpg"_s, u"https://img.example.net/t/1234567_120x90.jpg"_s}},
+        {u"https://img.example.net/t/9876543210.jpg"_s, {u"https://img.example.net/t/9876543210.jpg"_s}},
+        {u"https://img.example.net/plain.jpg"_s, {u"https://img.example.net/plain.jpg"_s}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(SiteLogic::largestVariant(html, c.address, page), c.expected) << c.address.toStdString();
@@ -279,13 +281,13 @@ TEST(PageImages, LargestVariant)
 
 TEST(PageImages, TagScanFindsWhatAGlobalSearchFinds)
 {
-    const QString img = u"<img\\b[^>]*>"_qs;
-    const QString source = u"<source\\b[^>]*>"_qs;
-    const QString link = u"<a\\b[^>]*href=[\"']([^\"']+)[\"']"_qs;
+    const QString img = u"<img\\b[^>]*>"_s;
+    const QString source = u"<source\\b[^>]*>"_s;
+    const QString link = u"<a\\b[^>]*href=[\"']([^\"']+)[\"']"_s;
     TagScan scan;
-    scan.addTag(u"img"_qs);
-    scan.addTag(u"source"_qs);
-    scan.addQuotedValue(u"a"_qs, u"href"_qs);
+    scan.addTag(u"img"_s);
+    scan.addTag(u"source"_s);
+    scan.addQuotedValue(u"a"_s, u"href"_s);
     const char *pages[] = {
         "<IMG SRC=a.jpg><imgx><img>",
         // A tag inside another's attribute text, and one left open at the end.
@@ -321,12 +323,12 @@ TEST(PageImages, TagAttributesReadAsTheAttributePattern)
         // A letter outside the basic plane, which folds as a pair of code units.
         "<img \xf0\x90\x90\x80 src=\"deseret.jpg\">",
     };
-    const QString names[] = {u"src"_qs, u"srcset"_qs, u"data-src"_qs, u"alt"_qs, u"width"_qs};
+    const QString names[] = {u"src"_s, u"srcset"_s, u"data-src"_s, u"alt"_s, u"width"_s};
     for (const char *tag : tags) {
         const QString text = QString::fromUtf8(tag);
         const TagAttributes attributes(text);
         for (const QString &name : names) {
-            const auto m = RE::first(u"(?:^|\\s)"_qs + name + u"\\s*=\\s*[\"']([^\"']*)[\"']"_qs, text,
+            const auto m = RE::first(u"(?:^|\\s)"_s + name + u"\\s*=\\s*[\"']([^\"']*)[\"']"_s, text,
                                      RE::caseInsensitive);
             EXPECT_EQ(attributes.value(name), m ? std::optional<QString>(m->at(1)) : std::nullopt)
                 << tag << " / " << name.toStdString();
@@ -348,7 +350,7 @@ TEST(PageImages, SrcsetScanReadsAsTheSrcsetPattern)
     for (const char *text : srcsets) {
         const QString srcset = QString::fromUtf8(text);
         QList<SrcsetMatch> expected;
-        for (const QStringList &m : RE::all(u"\\s*(\\S+)(?:\\s+([\\d.]+)([wx]))?"_qs, srcset))
+        for (const QStringList &m : RE::all(u"\\s*(\\S+)(?:\\s+([\\d.]+)([wx]))?"_s, srcset))
             expected.append(SrcsetMatch{m[1], m[2], m[3].isEmpty() ? QChar() : m[3].at(0)});
         EXPECT_EQ(srcsetMatches(srcset), expected) << text;
     }
@@ -356,7 +358,7 @@ TEST(PageImages, SrcsetScanReadsAsTheSrcsetPattern)
 
 TEST(PageImages, StyleScanReadsAsTheStylePattern)
 {
-    const QString pattern = u"url\\(\\s*[\"']?(https?:[^)\"']+)[\"']?\\s*\\)"_qs;
+    const QString pattern = u"url\\(\\s*[\"']?(https?:[^)\"']+)[\"']?\\s*\\)"_s;
     const char *pages[] = {
         "a{background:url(https://c.example/a.jpg)} b{background: url( 'http://c.example/b.png' ) }",
         "url(\"https://c.example/q.jpg\"  )url(https:x\")url(https:)url(ftp://x)url(httpx:y)",

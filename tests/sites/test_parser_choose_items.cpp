@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using SiteLogic::bestMatch;
 using SiteLogic::chooseItems;
 using SiteLogic::tokens;
@@ -26,15 +28,15 @@ TEST(Tokens, DigitRunsAndLongAlphanumericRuns)
 {
     const std::pair<const char *, QSet<QString>> cases[] = {
         {"https://example.com/p/1234567/", {}},
-        {"https://example.com/p/12345678/", {u"12345678"_qs}},
-        {"https://example.com/p/1234567890123456789012345/", {u"1234567890123456789012345"_qs}},
-        {"https://example.com/p/abc1234567890123456789012345/", {u"abc1234567890123456789012345"_qs}},
+        {"https://example.com/p/12345678/", {u"12345678"_s}},
+        {"https://example.com/p/1234567890123456789012345/", {u"1234567890123456789012345"_s}},
+        {"https://example.com/p/abc1234567890123456789012345/", {u"abc1234567890123456789012345"_s}},
         {"https://example.com/abcdefghijklmnopqrs/", {}},
-        {"https://example.com/abcdefghijklmnopqrst/", {u"abcdefghijklmnopqrst"_qs}},
+        {"https://example.com/abcdefghijklmnopqrst/", {u"abcdefghijklmnopqrst"_s}},
         {"https://example.com/v.mp4?id=123456789#12345678", {}},
-        {"https://example.com/a%2012345678", {u"12345678"_qs}},
-        {"https://example.com/x_123456789012345678901234_y", {u"123456789012345678901234"_qs}},
-        {"12345678 and 87654321", {u"12345678"_qs, u"87654321"_qs}},
+        {"https://example.com/a%2012345678", {u"12345678"_s}},
+        {"https://example.com/x_123456789012345678901234_y", {u"123456789012345678901234"_s}},
+        {"12345678 and 87654321", {u"12345678"_s, u"87654321"_s}},
     };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(tokens(QString::fromUtf8(text)), expected) << text;
@@ -42,29 +44,29 @@ TEST(Tokens, DigitRunsAndLongAlphanumericRuns)
 
 TEST(BestMatch, LongestSharedTokenEarlierOnTies)
 {
-    const MediaItem a = image({u"https://cdn.example.com/12345678_a.jpg"_qs});
-    const MediaItem b = image({u"https://cdn.example.com/x/12345678_b.jpg"_qs});
-    const MediaItem c = image({u"https://cdn.example.com/1234567890123_c.jpg"_qs});
+    const MediaItem a = image({u"https://cdn.example.com/12345678_a.jpg"_s});
+    const MediaItem b = image({u"https://cdn.example.com/x/12345678_b.jpg"_s});
+    const MediaItem c = image({u"https://cdn.example.com/1234567890123_c.jpg"_s});
     const MediaItem empty = image({});
 
-    EXPECT_EQ(bestMatch({a, b}, u"https://example.com/12345678.jpg"_qs), a);
-    EXPECT_EQ(bestMatch({a, b, c}, u"https://example.com/12345678/1234567890123"_qs), c);
-    EXPECT_EQ(bestMatch({empty, b}, u"https://example.com/12345678"_qs), b);
-    EXPECT_EQ(bestMatch({a}, u"https://example.com/99999999"_qs), std::nullopt);
+    EXPECT_EQ(bestMatch({a, b}, u"https://example.com/12345678.jpg"_s), a);
+    EXPECT_EQ(bestMatch({a, b, c}, u"https://example.com/12345678/1234567890123"_s), c);
+    EXPECT_EQ(bestMatch({empty, b}, u"https://example.com/12345678"_s), b);
+    EXPECT_EQ(bestMatch({a}, u"https://example.com/99999999"_s), std::nullopt);
     // A hint without tokens matches nothing, even an identical address.
-    const MediaItem plain = image({u"https://example.com/a.jpg"_qs});
-    EXPECT_EQ(bestMatch({plain}, u"https://example.com/a.jpg"_qs), std::nullopt);
+    const MediaItem plain = image({u"https://example.com/a.jpg"_s});
+    EXPECT_EQ(bestMatch({plain}, u"https://example.com/a.jpg"_s), std::nullopt);
 }
 
 TEST(ChooseItems, ByIntentAndHint)
 {
-    const MediaItem v1 = video({u"https://v.example.com/11111111.mp4"_qs});
-    const MediaItem i1 = image({u"https://i.example.com/22222222.jpg"_qs});
-    const MediaItem v2 = video({u"https://v.example.com/33333333.mp4"_qs});
+    const MediaItem v1 = video({u"https://v.example.com/11111111.mp4"_s});
+    const MediaItem i1 = image({u"https://i.example.com/22222222.jpg"_s});
+    const MediaItem v2 = video({u"https://v.example.com/33333333.mp4"_s});
     const MediaItem none = video({});
     const QList<MediaItem> items{v1, none, i1, v2};
-    const QString hitImage = u"https://i.example.com/22222222_small.jpg"_qs;
-    const QString miss = u"https://i.example.com/44444444.jpg"_qs;
+    const QString hitImage = u"https://i.example.com/22222222_small.jpg"_s;
+    const QString miss = u"https://i.example.com/44444444.jpg"_s;
 
     struct Case {
         std::optional<QString> hint;

@@ -4,17 +4,19 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using SiteParsers::igCoverCandidates;
 using SiteParsers::parseMetaHTML;
 using SiteParsers::parseMetaJSONTexts;
 
 namespace {
 
-const QString cdn = u"https://scontent-tpe1-1.cdninstagram.com/"_qs;
+const QString cdn = u"https://scontent-tpe1-1.cdninstagram.com/"_s;
 
 QString image(const char *name, int w, int h)
 {
-    return cdn + u"v/t51.2885-15/%1_n.jpg?stp=dst-jpg_e35_p%2x%3&_nc_ht=scontent-tpe1-1.cdninstagram.com&oh=00_AYB&oe=6771A2B3"_qs
+    return cdn + u"v/t51.2885-15/%1_n.jpg?stp=dst-jpg_e35_p%2x%3&_nc_ht=scontent-tpe1-1.cdninstagram.com&oh=00_AYB&oe=6771A2B3"_s
                      .arg(QString::fromUtf8(name))
                      .arg(w)
                      .arg(h);
@@ -22,7 +24,7 @@ QString image(const char *name, int w, int h)
 
 QString video(const char *name)
 {
-    return cdn + u"o1/v/t16/f2/m86/%1.mp4?efg=eyJ2ZW5jb2RlX3RhZyI6Inh&_nc_ht=scontent-tpe1-1.cdninstagram.com"_qs.arg(
+    return cdn + u"o1/v/t16/f2/m86/%1.mp4?efg=eyJ2ZW5jb2RlX3RhZyI6Inh&_nc_ht=scontent-tpe1-1.cdninstagram.com"_s.arg(
                QString::fromUtf8(name));
 }
 
@@ -35,8 +37,8 @@ MediaItem imageItem(QStringList urls)
 
 TEST(InstagramPage, SingleImageRanksCandidatesByArea)
 {
-    const auto post = parseMetaHTML(parserFixtureText("instagram_image.html"), u"C9xQ2mVrT4k"_qs);
-    EXPECT_EQ(post.title, u"台北的夕陽 #sunset #taipei"_qs);
+    const auto post = parseMetaHTML(parserFixtureText("instagram_image.html"), u"C9xQ2mVrT4k"_s);
+    EXPECT_EQ(post.title, u"台北的夕陽 #sunset #taipei"_s);
     // The larger http:// candidate is ignored; the two equal areas keep their order; at most four.
     const QList<MediaItem> expected{imageItem({image("470000001_1080", 1080, 1350), image("470000001_750a", 750, 938),
                                                image("470000001_750b", 750, 938), image("470000001_640", 640, 800)})};
@@ -45,8 +47,8 @@ TEST(InstagramPage, SingleImageRanksCandidatesByArea)
 
 TEST(InstagramPage, VideoPostPrefersVideoVersions)
 {
-    const auto post = parseMetaHTML(parserFixtureText("instagram_video.html"), u"DA1bC2dE3fG"_qs);
-    EXPECT_EQ(post.title, u"Clip on Instagram"_qs); // no caption: og:title
+    const auto post = parseMetaHTML(parserFixtureText("instagram_video.html"), u"DA1bC2dE3fG"_s);
+    EXPECT_EQ(post.title, u"Clip on Instagram"_s); // no caption: og:title
     const QList<MediaItem> expected{
         {MediaKind::video, {video("AQN1080"), video("AQN640"), video("AQN480")}, {}, {}}};
     EXPECT_EQ(post.items, expected);
@@ -55,8 +57,8 @@ TEST(InstagramPage, VideoPostPrefersVideoVersions)
 TEST(InstagramPage, CarouselTakesTheFullestCopyOfThePost)
 {
     // The feed preview holds one slide, the detail block all three.
-    const auto post = parseMetaHTML(parserFixtureText("instagram_carousel.html"), u"DB7hJ8kL9mN"_qs);
-    EXPECT_EQ(post.title, u"三張照片與一段影片"_qs);
+    const auto post = parseMetaHTML(parserFixtureText("instagram_carousel.html"), u"DB7hJ8kL9mN"_s);
+    EXPECT_EQ(post.title, u"三張照片與一段影片"_s);
     const QList<MediaItem> expected{
         {MediaKind::video, {video("AQS1_1080"), video("AQS1_720")}, {}, {}},
         imageItem({image("490000003_s2_c", 1440, 1440), image("490000003_s2_a", 1080, 1080),
@@ -68,8 +70,8 @@ TEST(InstagramPage, CarouselTakesTheFullestCopyOfThePost)
 
 TEST(InstagramPage, ThreadsPostSharesTheLayout)
 {
-    const auto post = parseMetaHTML(parserFixtureText("threads_post.html"), u"DC3pQ4rS5tU"_qs);
-    EXPECT_EQ(post.title, u"Threads 上的貼文"_qs);
+    const auto post = parseMetaHTML(parserFixtureText("threads_post.html"), u"DC3pQ4rS5tU"_s);
+    EXPECT_EQ(post.title, u"Threads 上的貼文"_s);
     const QList<MediaItem> expected{
         imageItem({image("500000004_a", 1440, 1800), image("500000004_a_small", 720, 900)}),
         imageItem({image("500000004_b", 1080, 1080)}),
@@ -86,32 +88,32 @@ TEST(InstagramPage, BrokenJSONFallsBackToMetaTags)
         QList<MediaItem> items;
     };
     const Case cases[] = {
-        {"instagram_malformed.html", "C9xQ2mVrT4k", u"Example Photos on Instagram: \"台北的夕陽\""_qs,
-         {imageItem({cdn + u"v/t51.2885-15/470000001_og_n.jpg?stp=c0.135.1080.1080a_dst-jpg&_nc_ht=x"_qs})}},
+        {"instagram_malformed.html", "C9xQ2mVrT4k", u"Example Photos on Instagram: \"台北的夕陽\""_s,
+         {imageItem({cdn + u"v/t51.2885-15/470000001_og_n.jpg?stp=c0.135.1080.1080a_dst-jpg&_nc_ht=x"_s})}},
         // og:image is not public here, so nothing is found.
-        {"threads_malformed.html", "DC3pQ4rS5tU", u"example.threads (@example.threads) on Threads"_qs, {}},
-        {"instagram_truncated.html", "DB7hJ8kL9mN", u"Carousel on Instagram"_qs,
-         {imageItem({cdn + u"v/t51.2885-15/490000003_og_n.jpg"_qs})}},
-        {"threads_truncated.html", "DC3pQ4rS5tU", u"example.threads (@example.threads) on Threads"_qs,
-         {imageItem({cdn + u"v/t51.2885-15/500000004_og_n.jpg"_qs})}},
+        {"threads_malformed.html", "DC3pQ4rS5tU", u"example.threads (@example.threads) on Threads"_s, {}},
+        {"instagram_truncated.html", "DB7hJ8kL9mN", u"Carousel on Instagram"_s,
+         {imageItem({cdn + u"v/t51.2885-15/490000003_og_n.jpg"_s})}},
+        {"threads_truncated.html", "DC3pQ4rS5tU", u"example.threads (@example.threads) on Threads"_s,
+         {imageItem({cdn + u"v/t51.2885-15/500000004_og_n.jpg"_s})}},
         // A code the page does not hold: only the meta tags.
-        {"instagram_image.html", "Xnotthere00", u"Example Photos on Instagram: \"台北的夕陽\""_qs,
-         {imageItem({cdn + u"v/t51.2885-15/470000001_og_n.jpg?stp=c0.135.1080.1080a_dst-jpg&_nc_ht=x"_qs})}},
+        {"instagram_image.html", "Xnotthere00", u"Example Photos on Instagram: \"台北的夕陽\""_s,
+         {imageItem({cdn + u"v/t51.2885-15/470000001_og_n.jpg?stp=c0.135.1080.1080a_dst-jpg&_nc_ht=x"_s})}},
     };
     for (const auto &c : cases) {
         const auto post = parseMetaHTML(parserFixtureText(c.fixture), QString::fromUtf8(c.code));
         EXPECT_EQ(post.title, c.title) << c.fixture;
         EXPECT_EQ(post.items, c.items) << c.fixture;
     }
-    const QString bare = u"<meta property=\"og:description\" content=\"  only a description \">"_qs;
-    EXPECT_EQ(parseMetaHTML(bare, u"abc"_qs), (SiteParsers::ParsedPost{u"only a description"_qs, {}}));
+    const QString bare = u"<meta property=\"og:description\" content=\"  only a description \">"_s;
+    EXPECT_EQ(parseMetaHTML(bare, u"abc"_s), (SiteParsers::ParsedPost{u"only a description"_s, {}}));
 }
 
 TEST(InstagramJSON, PostDictionaryRules)
 {
-    const QString code = u"ABC123"_qs;
+    const QString code = u"ABC123"_s;
     const auto candidate = [](const char *name, int w, int h) {
-        return u"{\"url\":\"https://cdn.example.com/%1.jpg\",\"width\":%2,\"height\":%3}"_qs.arg(QString::fromUtf8(name))
+        return u"{\"url\":\"https://cdn.example.com/%1.jpg\",\"width\":%2,\"height\":%3}"_s.arg(QString::fromUtf8(name))
             .arg(w)
             .arg(h);
     };
@@ -124,21 +126,21 @@ TEST(InstagramJSON, PostDictionaryRules)
     };
     const Case cases[] = {
         {"empty carousel is a single post",
-         {u"{\"code\":\"ABC123\",\"carousel_media\":[],\"image_versions2\":{\"candidates\":[%1]}}"_qs.arg(a)}, 1, {}},
+         {u"{\"code\":\"ABC123\",\"carousel_media\":[],\"image_versions2\":{\"candidates\":[%1]}}"_s.arg(a)}, 1, {}},
         {"carousel elements that are not objects are dropped",
-         {u"{\"code\":\"ABC123\",\"carousel_media\":[1,\"x\",{\"image_versions2\":{\"candidates\":[%1]}}]}"_qs.arg(a)},
+         {u"{\"code\":\"ABC123\",\"carousel_media\":[1,\"x\",{\"image_versions2\":{\"candidates\":[%1]}}]}"_s.arg(a)},
          1, {}},
         {"a code that only contains the short code is another post",
-         {u"{\"code\":\"ABC1234\",\"image_versions2\":{\"candidates\":[%1]}}"_qs.arg(a)}, 0, {}},
+         {u"{\"code\":\"ABC1234\",\"image_versions2\":{\"candidates\":[%1]}}"_s.arg(a)}, 0, {}},
         {"a block without any post key is not read",
-         {u"{\"code\":\"ABC123\",\"image_versions\":{\"candidates\":[%1]}}"_qs.arg(a)}, 0, {}},
+         {u"{\"code\":\"ABC123\",\"image_versions\":{\"candidates\":[%1]}}"_s.arg(a)}, 0, {}},
         {"a post key with null still collects the post",
-         {u"{\"code\":\"ABC123\",\"video_versions\":null,\"caption\":{\"text\":\"cap\"}}"_qs}, 0, u"cap"_qs},
+         {u"{\"code\":\"ABC123\",\"video_versions\":null,\"caption\":{\"text\":\"cap\"}}"_s}, 0, u"cap"_s},
         {"equal counts keep the earlier post and its caption",
-         {u"{\"code\":\"ABC123\",\"image_versions2\":{\"candidates\":[%1]},\"caption\":{\"text\":\"first\"}}"_qs.arg(a),
-          u"{\"code\":\"ABC123\",\"image_versions2\":{\"candidates\":[%1]},\"caption\":{\"text\":\"second\"}}"_qs.arg(b)},
-         1, u"first"_qs},
-        {"unreadable blocks are skipped", {u"{\"code\":\"ABC123\",\"image_versions2\":"_qs}, 0, {}},
+         {u"{\"code\":\"ABC123\",\"image_versions2\":{\"candidates\":[%1]},\"caption\":{\"text\":\"first\"}}"_s.arg(a),
+          u"{\"code\":\"ABC123\",\"image_versions2\":{\"candidates\":[%1]},\"caption\":{\"text\":\"second\"}}"_s.arg(b)},
+         1, u"first"_s},
+        {"unreadable blocks are skipped", {u"{\"code\":\"ABC123\",\"image_versions2\":"_s}, 0, {}},
     };
     for (const auto &c : cases) {
         std::optional<QString> title;
@@ -149,49 +151,49 @@ TEST(InstagramJSON, PostDictionaryRules)
 
     // A code written as a number matches by its decimal text.
     std::optional<QString> none;
-    EXPECT_EQ(parseMetaJSONTexts({u"{\"code\":12345678,\"image_versions2\":{\"candidates\":[%1]}}"_qs.arg(a)},
-                                 u"12345678"_qs, none)
+    EXPECT_EQ(parseMetaJSONTexts({u"{\"code\":12345678,\"image_versions2\":{\"candidates\":[%1]}}"_s.arg(a)},
+                                 u"12345678"_s, none)
                   .size(),
               1);
 
     // A title handed in is kept; equal counts keep the earlier list.
-    std::optional<QString> title = u"given"_qs;
-    const QStringList two{u"{\"code\":\"ABC123\",\"image_versions2\":{\"candidates\":[%1]},\"caption\":{\"text\":\"x\"}}"_qs.arg(a),
-                          u"{\"code\":\"ABC123\",\"image_versions2\":{\"candidates\":[%1]}}"_qs.arg(b)};
+    std::optional<QString> title = u"given"_s;
+    const QStringList two{u"{\"code\":\"ABC123\",\"image_versions2\":{\"candidates\":[%1]},\"caption\":{\"text\":\"x\"}}"_s.arg(a),
+                          u"{\"code\":\"ABC123\",\"image_versions2\":{\"candidates\":[%1]}}"_s.arg(b)};
     const auto items = parseMetaJSONTexts(two, code, title);
-    EXPECT_EQ(title, u"given"_qs);
-    EXPECT_EQ(items, QList<MediaItem>{imageItem({u"https://cdn.example.com/a.jpg"_qs})});
+    EXPECT_EQ(title, u"given"_s);
+    EXPECT_EQ(items, QList<MediaItem>{imageItem({u"https://cdn.example.com/a.jpg"_s})});
 }
 
 TEST(InstagramPage, OnlyScriptBlocksOfTypeJSONAreRead)
 {
-    const QString post = u"{\"code\":\"ABC123\",\"image_versions2\":{\"candidates\":[{\"url\":\"https://cdn.example.com/a.jpg\"}]}}"_qs;
+    const QString post = u"{\"code\":\"ABC123\",\"image_versions2\":{\"candidates\":[{\"url\":\"https://cdn.example.com/a.jpg\"}]}}"_s;
     const std::pair<QString, bool> cases[] = {
-        {u"<script type=\"application/json\" data-sjs>"_qs, true},
-        {u"<SCRIPT TYPE='Application/JSON'>"_qs, true},
-        {u"<script nonce=\"x\"type=\"application/json\">"_qs, true},
-        {u"<script type=\"application/json'>"_qs, true}, // either quote closes
-        {u"<script data-type=\"application/json\">"_qs, true},
-        {u"<script type=\"application/ld+json\">"_qs, false},
-        {u"<script type=application/json>"_qs, false},
-        {u"<script data-x=\"a>b\" type=\"application/json\">"_qs, false}, // the tag ended at the first >
-        {u"<script>"_qs, false},
+        {u"<script type=\"application/json\" data-sjs>"_s, true},
+        {u"<SCRIPT TYPE='Application/JSON'>"_s, true},
+        {u"<script nonce=\"x\"type=\"application/json\">"_s, true},
+        {u"<script type=\"application/json'>"_s, true}, // either quote closes
+        {u"<script data-type=\"application/json\">"_s, true},
+        {u"<script type=\"application/ld+json\">"_s, false},
+        {u"<script type=application/json>"_s, false},
+        {u"<script data-x=\"a>b\" type=\"application/json\">"_s, false}, // the tag ended at the first >
+        {u"<script>"_s, false},
     };
     for (const auto &[tag, read] : cases) {
-        const QString page = u"<html><body>"_qs + tag + post + u"</script></body></html>"_qs;
-        EXPECT_EQ(parseMetaHTML(page, u"ABC123"_qs).items.size(), read ? 1 : 0) << tag.toStdString();
+        const QString page = u"<html><body>"_s + tag + post + u"</script></body></html>"_s;
+        EXPECT_EQ(parseMetaHTML(page, u"ABC123"_s).items.size(), read ? 1 : 0) << tag.toStdString();
     }
 }
 
 TEST(InstagramCover, CandidatesOfTheFirstBlockThatHasThem)
 {
-    EXPECT_EQ(igCoverCandidates(parserFixtureText("instagram_video.html"), u"DA1bC2dE3fG"_qs),
+    EXPECT_EQ(igCoverCandidates(parserFixtureText("instagram_video.html"), u"DA1bC2dE3fG"_s),
               QStringList{image("480000002_cover", 1080, 1920)});
     // The preview's block matches but has no candidates, so the detail block decides.
-    const QStringList carousel = igCoverCandidates(parserFixtureText("instagram_carousel.html"), u"DB7hJ8kL9mN"_qs);
+    const QStringList carousel = igCoverCandidates(parserFixtureText("instagram_carousel.html"), u"DB7hJ8kL9mN"_s);
     ASSERT_FALSE(carousel.isEmpty());
     EXPECT_EQ(carousel, QStringList{image("490000003_cover", 1080, 1920)});
-    EXPECT_EQ(igCoverCandidates(parserFixtureText("threads_malformed.html"), u"DC3pQ4rS5tU"_qs), QStringList{});
-    EXPECT_EQ(igCoverCandidates(parserFixtureText("instagram_malformed.html"), u"C9xQ2mVrT4k"_qs),
-              QStringList{cdn + u"v/t51.2885-15/470000001_og_n.jpg?stp=c0.135.1080.1080a_dst-jpg&_nc_ht=x"_qs});
+    EXPECT_EQ(igCoverCandidates(parserFixtureText("threads_malformed.html"), u"DC3pQ4rS5tU"_s), QStringList{});
+    EXPECT_EQ(igCoverCandidates(parserFixtureText("instagram_malformed.html"), u"C9xQ2mVrT4k"_s),
+              QStringList{cdn + u"v/t51.2885-15/470000001_og_n.jpg?stp=c0.135.1080.1080a_dst-jpg&_nc_ht=x"_s});
 }

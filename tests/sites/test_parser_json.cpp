@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using SiteParsers::intValue;
 using SiteParsers::readJSON;
 using SiteParsers::string;
@@ -65,8 +67,8 @@ TEST(ReadJSON, LongIntegersKeepEveryDigit)
     }
     const auto nested = readJSON(QByteArray(R"({"x": [{"v":99999999999999999999}], "y": 18446744073709551616})"));
     ASSERT_TRUE(nested);
-    EXPECT_EQ(string(nested->toObject()[u"x"_qs].toArray()[0].toObject()[u"v"_qs]), u"99999999999999999999"_qs);
-    EXPECT_EQ(string(nested->toObject()[u"y"_qs]), u"18446744073709551616"_qs);
+    EXPECT_EQ(string(nested->toObject()[u"x"_s].toArray()[0].toObject()[u"v"_s]), u"99999999999999999999"_s);
+    EXPECT_EQ(string(nested->toObject()[u"y"_s]), u"18446744073709551616"_s);
     EXPECT_EQ(intValue(field(R"({"v": 9223372036854775807})")), 9223372036854775807LL);
 }
 
@@ -78,23 +80,23 @@ TEST(JSONValues, StringAndIntegerReadings)
         qint64 integer;
     };
     const Case cases[] = {
-        {R"({"v": "42"})", u"42"_qs, 42},
-        {R"({"v": "-7"})", u"-7"_qs, -7},
-        {R"({"v": "+7"})", u"+7"_qs, 7},
-        {R"({"v": "4x2"})", u"4x2"_qs, 0},
-        {R"({"v": " 42"})", u" 42"_qs, 0},
-        {R"({"v": "-"})", u"-"_qs, 0},
-        {R"({"v": ""})", u""_qs, 0},
-        {R"({"v": "99999999999999999999"})", u"99999999999999999999"_qs, std::numeric_limits<qint64>::max()},
-        {R"({"v": "-99999999999999999999"})", u"-99999999999999999999"_qs, std::numeric_limits<qint64>::min()},
-        {R"({"v": 99999999999999999999})", u"99999999999999999999"_qs, std::numeric_limits<qint64>::max()},
-        {R"({"v": -99999999999999999999})", u"-99999999999999999999"_qs, std::numeric_limits<qint64>::min()},
-        {R"({"v": 5})", u"5"_qs, 5},
-        {R"({"v": 2.9})", u"2.9"_qs, 2},
-        {R"({"v": -2.9})", u"-2.9"_qs, -2},
-        {R"({"v": 1e300})", u"1e+300"_qs, std::numeric_limits<qint64>::max()},
-        {R"({"v": true})", u"1"_qs, 1},
-        {R"({"v": false})", u"0"_qs, 0},
+        {R"({"v": "42"})", u"42"_s, 42},
+        {R"({"v": "-7"})", u"-7"_s, -7},
+        {R"({"v": "+7"})", u"+7"_s, 7},
+        {R"({"v": "4x2"})", u"4x2"_s, 0},
+        {R"({"v": " 42"})", u" 42"_s, 0},
+        {R"({"v": "-"})", u"-"_s, 0},
+        {R"({"v": ""})", u""_s, 0},
+        {R"({"v": "99999999999999999999"})", u"99999999999999999999"_s, std::numeric_limits<qint64>::max()},
+        {R"({"v": "-99999999999999999999"})", u"-99999999999999999999"_s, std::numeric_limits<qint64>::min()},
+        {R"({"v": 99999999999999999999})", u"99999999999999999999"_s, std::numeric_limits<qint64>::max()},
+        {R"({"v": -99999999999999999999})", u"-99999999999999999999"_s, std::numeric_limits<qint64>::min()},
+        {R"({"v": 5})", u"5"_s, 5},
+        {R"({"v": 2.9})", u"2.9"_s, 2},
+        {R"({"v": -2.9})", u"-2.9"_s, -2},
+        {R"({"v": 1e300})", u"1e+300"_s, std::numeric_limits<qint64>::max()},
+        {R"({"v": true})", u"1"_s, 1},
+        {R"({"v": false})", u"0"_s, 0},
         {R"({"v": null})", std::nullopt, 0},
         {R"({"v": [1]})", std::nullopt, 0},
         {R"({"v": {"a": 1}})", std::nullopt, 0},
@@ -117,7 +119,7 @@ TEST(WalkJSON, VisitsObjectsDownToLevelEighty)
     const auto root = readJSON(json);
     ASSERT_TRUE(root);
     QList<qint64> seen;
-    SiteParsers::walk(*root, 0, [&](const QJsonObject &o) { seen.append(intValue(o[u"level"_qs])); });
+    SiteParsers::walk(*root, 0, [&](const QJsonObject &o) { seen.append(intValue(o[u"level"_s])); });
     ASSERT_EQ(seen.size(), 81);
     EXPECT_EQ(seen.front(), 0);
     EXPECT_EQ(seen.back(), 80);
@@ -126,9 +128,9 @@ TEST(WalkJSON, VisitsObjectsDownToLevelEighty)
     const auto mixed = readJSON(R"([{"n":1},[{"n":2}],"x",{"n":3}])");
     ASSERT_TRUE(mixed);
     QList<qint64> order;
-    SiteParsers::walk(*mixed, 0, [&](const QJsonObject &o) { order.append(intValue(o[u"n"_qs])); });
+    SiteParsers::walk(*mixed, 0, [&](const QJsonObject &o) { order.append(intValue(o[u"n"_s])); });
     EXPECT_EQ(order, (QList<qint64>{1, 2, 3}));
     order.clear();
-    SiteParsers::walk(*mixed, 80, [&](const QJsonObject &o) { order.append(intValue(o[u"n"_qs])); });
+    SiteParsers::walk(*mixed, 80, [&](const QJsonObject &o) { order.append(intValue(o[u"n"_s])); });
     EXPECT_TRUE(order.isEmpty());
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 // The parsers over every fixture of their kind cut short at many points: a cut page or
 // answer gives fewer results or one of the parser's own failure texts.
 
@@ -17,12 +19,12 @@ namespace {
 const QSet<QString> &knownFailures()
 {
     static const QSet<QString> texts{
-        u"X 嵌入 API 回傳格式錯誤"_qs,
-        u"Pinterest API 回傳格式錯誤"_qs,
-        u"TVCF 的 Cloudflare 驗證擋住了，請直接在瀏覽器的影片頁面上按下載鈕。"_qs,
-        u"新片場頁面被網站的瀏覽器驗證擋下。請在影片頁面上按下載鈕。"_qs,
-        u"在新片場頁面找不到影片資料"_qs,
-        u"新片場 API 回傳格式錯誤"_qs,
+        u"X 嵌入 API 回傳格式錯誤"_s,
+        u"Pinterest API 回傳格式錯誤"_s,
+        u"TVCF 的 Cloudflare 驗證擋住了，請直接在瀏覽器的影片頁面上按下載鈕。"_s,
+        u"新片場頁面被網站的瀏覽器驗證擋下。請在影片頁面上按下載鈕。"_s,
+        u"在新片場頁面找不到影片資料"_s,
+        u"新片場 API 回傳格式錯誤"_s,
     };
     return texts;
 }
@@ -35,13 +37,13 @@ void run(const QByteArray &bytes, const QString &kind)
         try {
             call();
         } catch (const ExtractFailure &failure) {
-            if (!knownFailures().contains(failure.message()) && !failure.message().startsWith(u"新片場 API 錯誤："_qs))
+            if (!knownFailures().contains(failure.message()) && !failure.message().startsWith(u"新片場 API 錯誤："_s))
                 ADD_FAILURE() << "unexpected failure " << failure.what();
         }
     };
     const auto is = [&](const char *prefix) { return kind.isEmpty() || kind.startsWith(QLatin1String(prefix)); };
     if (is("instagram") || is("threads")) {
-        for (const QString &code : {u"C9xQ2mVrT4k"_qs, u"DB7hJ8kL9mN"_qs, u"DC3pQ4rS5tU"_qs}) {
+        for (const QString &code : {u"C9xQ2mVrT4k"_s, u"DB7hJ8kL9mN"_s, u"DC3pQ4rS5tU"_s}) {
             guard([&] { SiteParsers::parseMetaHTML(text, code); });
             guard([&] { SiteParsers::igCoverCandidates(text, code); });
         }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 // TextScan must answer exactly as RE does; only the way there differs.
 
 TEST(TextScan, AnchoredSearchesAnswerAsRE)
@@ -39,12 +41,12 @@ TEST(TextScan, AnchoredSearchesAnswerAsRE)
 TEST(TextScan, OneWalkAnswersAsEachSearch)
 {
     const QList<TextScan::Search> searches{
-        {uR"~("mediaType":"?(\d)"?)~"_qs, uR"~("mediaType":)~"_qs},
-        {uR"~("streams":\{([^{}]*)\})~"_qs, uR"~("streams":)~"_qs},
-        {uR"~("url":"(https://img\.example\.com/p/[^"]+)")~"_qs, uR"~("url":)~"_qs},
-        {uR"~("a":)~"_qs, uR"~("a":)~"_qs},          // an anchor inside another key's text
-        {uR"~(x:(\d))~"_qs, uR"~(x:)~"_qs},           // not ending with the tail: searched on its own
-        {uR"~("bad":(()~"_qs, uR"~("bad":)~"_qs},      // a pattern that does not compile
+        {uR"~("mediaType":"?(\d)"?)~"_s, uR"~("mediaType":)~"_s},
+        {uR"~("streams":\{([^{}]*)\})~"_s, uR"~("streams":)~"_s},
+        {uR"~("url":"(https://img\.example\.com/p/[^"]+)")~"_s, uR"~("url":)~"_s},
+        {uR"~("a":)~"_s, uR"~("a":)~"_s},          // an anchor inside another key's text
+        {uR"~(x:(\d))~"_s, uR"~(x:)~"_s},           // not ending with the tail: searched on its own
+        {uR"~("bad":(()~"_s, uR"~("bad":)~"_s},      // a pattern that does not compile
     };
     const char16_t *texts[] = {
         uR"~(x"mediaType":"a", "mediaType":7 "streams":{"a":{}} "streams":{"HD":"h"} x:1)~",
@@ -70,9 +72,9 @@ TEST(TextScan, OneWalkAnswersAsEachSearch)
 
 TEST(TextScan, ElementsAnswerAsTheLazyPattern)
 {
-    const QString open = uR"~(<script[^>]*type=["']application/json["'][^>]*>)~"_qs;
+    const QString open = uR"~(<script[^>]*type=["']application/json["'][^>]*>)~"_s;
     const auto isJSON = [&](QStringView tag) {
-        return RE::matches(u"^"_qs + open + u"$"_qs, tag.toString(), RE::caseInsensitive);
+        return RE::matches(u"^"_s + open + u"$"_s, tag.toString(), RE::caseInsensitive);
     };
     const char16_t *pages[] = {
         uR"~(<script type="application/json">{"a":1}</script><script>x</script><SCRIPT TYPE='Application/JSON'>[2]</Script>)~",
@@ -88,9 +90,9 @@ TEST(TextScan, ElementsAnswerAsTheLazyPattern)
     for (const char16_t *page : pages) {
         const QString text = QString::fromUtf16(page);
         QList<QStringList> expected;
-        for (const QStringList &m : RE::all(open + u"(.*?)</script>"_qs, text, RE::caseInsensitive | RE::dotAll))
+        for (const QStringList &m : RE::all(open + u"(.*?)</script>"_s, text, RE::caseInsensitive | RE::dotAll))
             expected.append({m[0], m[1]});
-        EXPECT_EQ(TextScan(text).elements(u"<script"_qs, Qt::CaseInsensitive, isJSON, u"</script>"_qs), expected)
+        EXPECT_EQ(TextScan(text).elements(u"<script"_s, Qt::CaseInsensitive, isJSON, u"</script>"_s), expected)
             << text.toStdString();
     }
 }

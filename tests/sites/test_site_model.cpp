@@ -4,17 +4,19 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 TEST(SiteModel, RawValuesRoundTrip)
 {
     for (Site s : {Site::youtube, Site::x, Site::instagram, Site::vimeo, Site::xpc, Site::tvcf, Site::pinterest,
                    Site::threads, Site::facebook, Site::generic})
         EXPECT_EQ(siteFromRaw(rawValue(s)), s);
-    EXPECT_EQ(siteFromRaw(u"YouTube"_qs), std::nullopt);
-    EXPECT_EQ(intentFromRaw(u"post"_qs), DownloadIntent::post);
-    EXPECT_EQ(rawValue(DownloadIntent::image), u"image"_qs);
-    EXPECT_EQ(mediaKindFromRaw(u"Video"_qs), std::nullopt);
-    EXPECT_EQ(SiteNames::of(Site::xpc), u"新片場"_qs);
-    EXPECT_EQ(SiteNames::of(Site::generic), u"網頁"_qs);
+    EXPECT_EQ(siteFromRaw(u"YouTube"_s), std::nullopt);
+    EXPECT_EQ(intentFromRaw(u"post"_s), DownloadIntent::post);
+    EXPECT_EQ(rawValue(DownloadIntent::image), u"image"_s);
+    EXPECT_EQ(mediaKindFromRaw(u"Video"_s), std::nullopt);
+    EXPECT_EQ(SiteNames::of(Site::xpc), u"新片場"_s);
+    EXPECT_EQ(SiteNames::of(Site::generic), u"網頁"_s);
 }
 
 TEST(SiteModel, RawValuesAreTheExactCaseNames)
@@ -27,13 +29,13 @@ TEST(SiteModel, RawValuesAreTheExactCaseNames)
     };
     for (const auto &[site, raw] : sites)
         EXPECT_EQ(rawValue(site), QLatin1String(raw));
-    EXPECT_EQ(rawValue(MediaKind::video), u"video"_qs);
-    EXPECT_EQ(rawValue(DownloadIntent::post), u"post"_qs);
+    EXPECT_EQ(rawValue(MediaKind::video), u"video"_s);
+    EXPECT_EQ(rawValue(DownloadIntent::post), u"post"_s);
     // Only the bare name: no scope, blanks or number stand for a case.
-    for (const QString &text : {u"Site::youtube"_qs, u"SiteModel::Site::youtube"_qs, u" youtube"_qs, u"0"_qs, u""_qs})
+    for (const QString &text : {u"Site::youtube"_s, u"SiteModel::Site::youtube"_s, u" youtube"_s, u"0"_s, u""_s})
         EXPECT_EQ(siteFromRaw(text), std::nullopt) << text.toStdString();
-    EXPECT_EQ(mediaKindFromRaw(u"MediaKind::image"_qs), std::nullopt);
-    EXPECT_EQ(intentFromRaw(u"2"_qs), std::nullopt);
+    EXPECT_EQ(mediaKindFromRaw(u"MediaKind::image"_s), std::nullopt);
+    EXPECT_EQ(intentFromRaw(u"2"_s), std::nullopt);
 }
 
 TEST(SiteModel, DetectSite)
@@ -74,9 +76,9 @@ TEST(SiteModel, DetectSite)
 
 TEST(SiteModel, HostOf)
 {
-    EXPECT_EQ(SiteLogic::hostOf(u"https://WWW.Example.COM/a"_qs), u"www.example.com"_qs);
-    EXPECT_EQ(SiteLogic::hostOf(u"mailto:a@b.c"_qs), std::nullopt);
-    EXPECT_EQ(SiteLogic::hostOf(u""_qs), std::nullopt);
+    EXPECT_EQ(SiteLogic::hostOf(u"https://WWW.Example.COM/a"_s), u"www.example.com"_s);
+    EXPECT_EQ(SiteLogic::hostOf(u"mailto:a@b.c"_s), std::nullopt);
+    EXPECT_EQ(SiteLogic::hostOf(u""_s), std::nullopt);
 }
 
 TEST(SiteModel, PublicAddressTest)
@@ -125,40 +127,40 @@ TEST(SiteModel, PublicAddressTest)
         EXPECT_TRUE(SiteLogic::isPublicHTTPURL(QString::fromUtf8(link))) << link;
 
     // A piece above 255 makes the host a name, not an address.
-    EXPECT_FALSE(SiteLogic::isPrivateOrLocalIP(u"10.1.2.256"_qs));
-    EXPECT_TRUE(SiteLogic::isPrivateOrLocalIP(u"+10.1.2.3"_qs));
-    EXPECT_FALSE(SiteLogic::isPrivateOrLocalIP(u"fcbarcelona.com"_qs));
+    EXPECT_FALSE(SiteLogic::isPrivateOrLocalIP(u"10.1.2.256"_s));
+    EXPECT_TRUE(SiteLogic::isPrivateOrLocalIP(u"+10.1.2.3"_s));
+    EXPECT_FALSE(SiteLogic::isPrivateOrLocalIP(u"fcbarcelona.com"_s));
 }
 
 TEST(SiteModel, PublicAddressLengthCountsUserPerceivedCharacters)
 {
-    const QString base = u"https://example.com/"_qs;
+    const QString base = u"https://example.com/"_s;
     const QString exact = base + QString(4000 - base.size(), u'a');
     EXPECT_TRUE(SiteLogic::isPublicHTTPURL(exact));
     EXPECT_FALSE(SiteLogic::isPublicHTTPURL(exact + u'a'));
     // Each "e" + combining acute is one character though two UTF-16 units.
     QString accents;
     for (int i = 0; i < 3000; ++i)
-        accents += u"e\u0301"_qs;
+        accents += u"e\u0301"_s;
     EXPECT_TRUE(SiteLogic::isPublicHTTPURL(base + accents));
 }
 
 TEST(RegularExpressions, Semantics)
 {
-    EXPECT_TRUE(RE::matches(u"\\w+"_qs, u"中文"_qs));
-    EXPECT_TRUE(RE::matches(u"^\\d$"_qs, u"٣"_qs));
-    EXPECT_FALSE(RE::matches(u"([a"_qs, u"[a"_qs));
-    EXPECT_EQ(RE::first(u"([a"_qs, u"[a"_qs), std::nullopt);
-    EXPECT_TRUE(RE::all(u"(("_qs, u"x"_qs).isEmpty());
+    EXPECT_TRUE(RE::matches(u"\\w+"_s, u"中文"_s));
+    EXPECT_TRUE(RE::matches(u"^\\d$"_s, u"٣"_s));
+    EXPECT_FALSE(RE::matches(u"([a"_s, u"[a"_s));
+    EXPECT_EQ(RE::first(u"([a"_s, u"[a"_s), std::nullopt);
+    EXPECT_TRUE(RE::all(u"(("_s, u"x"_s).isEmpty());
 
-    const auto m = RE::first(u"(a)(x)?(b)"_qs, u"zab"_qs);
+    const auto m = RE::first(u"(a)(x)?(b)"_s, u"zab"_s);
     ASSERT_TRUE(m);
-    EXPECT_EQ(*m, (QStringList{u"ab"_qs, u"a"_qs, u""_qs, u"b"_qs}));
+    EXPECT_EQ(*m, (QStringList{u"ab"_s, u"a"_s, u""_s, u"b"_s}));
 
-    EXPECT_FALSE(RE::matches(u"A.B"_qs, u"a\nb"_qs));
-    EXPECT_TRUE(RE::matches(u"A.B"_qs, u"a\nb"_qs, RE::caseInsensitive | RE::dotAll));
+    EXPECT_FALSE(RE::matches(u"A.B"_s, u"a\nb"_s));
+    EXPECT_TRUE(RE::matches(u"A.B"_s, u"a\nb"_s, RE::caseInsensitive | RE::dotAll));
 
-    const auto all = RE::all(u"(\\d)"_qs, u"a1b2c3"_qs);
+    const auto all = RE::all(u"(\\d)"_s, u"a1b2c3"_s);
     ASSERT_EQ(all.size(), 3);
-    EXPECT_EQ(all[2], (QStringList{u"3"_qs, u"3"_qs}));
+    EXPECT_EQ(all[2], (QStringList{u"3"_s, u"3"_s}));
 }

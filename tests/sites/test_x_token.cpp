@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 TEST(XToken, Table)
 {
     const std::pair<const char *, const char *> cases[] = {
@@ -24,6 +26,6 @@ TEST(XToken, Table)
 
 TEST(XToken, SyndicationAddress)
 {
-    EXPECT_EQ(SiteLogic::xSyndicationURL(u"1234567890123456789"_qs),
-              u"https://cdn.syndication.twimg.com/tweet-result?id=1234567890123456789&token=2zqic77uqyke67n&lang=en"_qs);
+    EXPECT_EQ(SiteLogic::xSyndicationURL(u"1234567890123456789"_s),
+              u"https://cdn.syndication.twimg.com/tweet-result?id=1234567890123456789&token=2zqic77uqyke67n&lang=en"_s);
 }

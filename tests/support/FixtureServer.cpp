@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QJsonObject headerObject(const QMap<QString, QString> &headers)
@@ -21,30 +23,30 @@ QJsonObject headerObject(const QMap<QString, QString> &headers)
 
 QJsonObject responseObject(const FixtureServer::Response &r)
 {
-    QJsonObject o{{u"status"_qs, r.status}, {u"headers"_qs, headerObject(r.headers)}};
+    QJsonObject o{{u"status"_s, r.status}, {u"headers"_s, headerObject(r.headers)}};
     if (!r.file.isEmpty())
-        o.insert(u"file"_qs, r.file);
+        o.insert(u"file"_s, r.file);
     else if (r.size) {
-        o.insert(u"size"_qs, double(*r.size));
-        o.insert(u"fill"_qs, QString(QLatin1Char(r.fill)));
+        o.insert(u"size"_s, double(*r.size));
+        o.insert(u"fill"_s, QString(QLatin1Char(r.fill)));
     } else
-        o.insert(u"bodyBase64"_qs, QString::fromLatin1(r.body.toBase64()));
+        o.insert(u"bodyBase64"_s, QString::fromLatin1(r.body.toBase64()));
     if (r.delaySeconds > 0)
-        o.insert(u"delay"_qs, r.delaySeconds);
+        o.insert(u"delay"_s, r.delaySeconds);
     if (r.chunkSize > 0) {
-        o.insert(u"chunkSize"_qs, r.chunkSize);
-        o.insert(u"chunkDelay"_qs, r.chunkDelaySeconds);
+        o.insert(u"chunkSize"_s, r.chunkSize);
+        o.insert(u"chunkDelay"_s, r.chunkDelaySeconds);
     }
     if (r.stallAfter) {
-        o.insert(u"stallAfter"_qs, double(*r.stallAfter));
-        o.insert(u"stallSeconds"_qs, r.stallSeconds);
+        o.insert(u"stallAfter"_s, double(*r.stallAfter));
+        o.insert(u"stallSeconds"_s, r.stallSeconds);
     }
     if (r.resetAfter)
-        o.insert(u"resetAfter"_qs, double(*r.resetAfter));
+        o.insert(u"resetAfter"_s, double(*r.resetAfter));
     if (r.noContentLength)
-        o.insert(u"noContentLength"_qs, true);
+        o.insert(u"noContentLength"_s, true);
     if (r.ranges)
-        o.insert(u"ranges"_qs, *r.ranges);
+        o.insert(u"ranges"_s, *r.ranges);
     return o;
 }
 
@@ -62,11 +64,11 @@ FixtureServer::FixtureServer(const QStringList &extraHosts)
 {
     if (!m_dir.isValid())
         throw std::runtime_error("fixture server: no temporary folder");
-    QStringList args{QStringLiteral(VANDREL_TEST_SUPPORT_DIR "/fixture_server.py"), u"--dir"_qs, m_dir.path()};
+    QStringList args{QStringLiteral(VANDREL_TEST_SUPPORT_DIR "/fixture_server.py"), u"--dir"_s, m_dir.path()};
     for (const QString &host : extraHosts)
-        args << u"--host"_qs << host;
+        args << u"--host"_s << host;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(u"/usr/bin/python3"_qs, args);
+    m_process.start(u"/usr/bin/python3"_s, args);
     if (!m_process.waitForStarted(10000))
         throw std::runtime_error("fixture server: python3 did not start");
     while (!m_process.canReadLine()) {
@@ -74,9 +76,9 @@ FixtureServer::FixtureServer(const QStringList &extraHosts)
             throw std::runtime_error("fixture server: no start line");
     }
     const QJsonObject hello = QJsonDocument::fromJson(m_process.readLine()).object();
-    m_httpPort = quint16(hello.value(u"http"_qs).toInt());
-    m_httpsPort = quint16(hello.value(u"https"_qs).toInt());
-    m_caFile = hello.value(u"ca"_qs).toString();
+    m_httpPort = quint16(hello.value(u"http"_s).toInt());
+    m_httpsPort = quint16(hello.value(u"https"_s).toInt());
+    m_caFile = hello.value(u"ca"_s).toString();
     if (!m_httpPort || !m_httpsPort)
         throw std::runtime_error("fixture server: bad start line");
 }
@@ -101,22 +103,22 @@ QJsonObject FixtureServer::command(const QJsonObject &message)
             throw std::runtime_error("fixture server: no answer");
     }
     const QJsonObject answer = QJsonDocument::fromJson(m_process.readLine()).object();
-    if (!answer.value(u"ok"_qs).toBool())
-        throw std::runtime_error("fixture server: " + answer.value(u"error"_qs).toString().toStdString());
+    if (!answer.value(u"ok"_s).toBool())
+        throw std::runtime_error("fixture server: " + answer.value(u"error"_s).toString().toStdString());
     return answer;
 }
 
 void FixtureServer::route(const QString &host, const QString &path, const Response &response,
                           const QMap<QString, QString> &whenHeaders, const QStringList &whenAbsent)
 {
-    QJsonObject message{{u"cmd"_qs, u"route"_qs},
-                        {u"host"_qs, host},
-                        {u"path"_qs, path},
-                        {u"response"_qs, responseObject(response)}};
+    QJsonObject message{{u"cmd"_s, u"route"_s},
+                        {u"host"_s, host},
+                        {u"path"_s, path},
+                        {u"response"_s, responseObject(response)}};
     if (!whenHeaders.isEmpty())
-        message.insert(u"when"_qs, headerObject(whenHeaders));
+        message.insert(u"when"_s, headerObject(whenHeaders));
     if (!whenAbsent.isEmpty())
-        message.insert(u"whenAbsent"_qs, QJsonArray::fromStringList(whenAbsent));
+        message.insert(u"whenAbsent"_s, QJsonArray::fromStringList(whenAbsent));
     command(message);
 }
 
@@ -143,24 +145,24 @@ void FixtureServer::redirect(const QString &host, const QString &path, const QSt
 {
     Response r;
     r.status = status;
-    r.headers.insert(u"Location"_qs, location);
+    r.headers.insert(u"Location"_s, location);
     route(host, path, r);
 }
 
 void FixtureServer::mount(const QString &host, const QString &prefix, const QString &dir)
 {
-    command({{u"cmd"_qs, u"mount"_qs}, {u"host"_qs, host}, {u"prefix"_qs, prefix}, {u"dir"_qs, dir}});
+    command({{u"cmd"_s, u"mount"_s}, {u"host"_s, host}, {u"prefix"_s, prefix}, {u"dir"_s, dir}});
 }
 
 QList<FixtureServer::Request> FixtureServer::requests()
 {
     QList<Request> out;
-    const QJsonArray list = command({{u"cmd"_qs, u"requests"_qs}}).value(u"requests"_qs).toArray();
+    const QJsonArray list = command({{u"cmd"_s, u"requests"_s}}).value(u"requests"_s).toArray();
     for (const QJsonValue &value : list) {
         const QJsonObject o = value.toObject();
-        Request r{o.value(u"method"_qs).toString(), o.value(u"scheme"_qs).toString(), o.value(u"host"_qs).toString(),
-                  o.value(u"target"_qs).toString(), {}};
-        for (const QJsonValue &pair : o.value(u"headers"_qs).toArray())
+        Request r{o.value(u"method"_s).toString(), o.value(u"scheme"_s).toString(), o.value(u"host"_s).toString(),
+                  o.value(u"target"_s).toString(), {}};
+        for (const QJsonValue &pair : o.value(u"headers"_s).toArray())
             r.headers.append({pair.toArray().at(0).toString(), pair.toArray().at(1).toString()});
         out.append(r);
     }
@@ -178,20 +180,20 @@ QList<FixtureServer::Request> FixtureServer::requestsTo(const QString &host, con
 
 void FixtureServer::clearRequests()
 {
-    command({{u"cmd"_qs, u"clear"_qs}});
+    command({{u"cmd"_s, u"clear"_s}});
 }
 
 void FixtureServer::reset()
 {
-    command({{u"cmd"_qs, u"reset"_qs}});
+    command({{u"cmd"_s, u"reset"_s}});
 }
 
 void FixtureServer::mapHostsToLoopback(const QStringList &extraResolve)
 {
     CurlSession::TestOverrides o;
     o.caFile = m_caFile;
-    o.connectTo = {u":443:127.0.0.1:"_qs + QString::number(m_httpsPort),
-                   u":80:127.0.0.1:"_qs + QString::number(m_httpPort)};
+    o.connectTo = {u":443:127.0.0.1:"_s + QString::number(m_httpsPort),
+                   u":80:127.0.0.1:"_s + QString::number(m_httpPort)};
     o.resolve = extraResolve;
     o.loopbackPorts = {m_httpPort, m_httpsPort};
     o.curlArguments = curlArguments();
@@ -201,17 +203,17 @@ void FixtureServer::mapHostsToLoopback(const QStringList &extraResolve)
 
 QStringList FixtureServer::curlArguments() const
 {
-    return {u"--cacert"_qs,
+    return {u"--cacert"_s,
             m_caFile,
-            u"--connect-to"_qs,
-            u":443:127.0.0.1:"_qs + QString::number(m_httpsPort),
-            u"--connect-to"_qs,
-            u":80:127.0.0.1:"_qs + QString::number(m_httpPort)};
+            u"--connect-to"_s,
+            u":443:127.0.0.1:"_s + QString::number(m_httpsPort),
+            u"--connect-to"_s,
+            u":80:127.0.0.1:"_s + QString::number(m_httpPort)};
 }
 
 QString FixtureServer::proxyURL() const
 {
-    return u"http://127.0.0.1:"_qs + QString::number(m_httpPort);
+    return u"http://127.0.0.1:"_s + QString::number(m_httpPort);
 }
 
 QString FixtureServer::fixturePath(const QString &relative)
