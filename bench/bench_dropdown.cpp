@@ -81,7 +81,9 @@ struct World
         tools = std::make_unique<ToolInstaller>(ToolInstaller::Sources{});
         PipelineParts parts;
         parts.resolve = [](const ResolveCall &) -> QList<ResolvedDownload> { throw Cancelled(); };
-        parts.cookieHeader = [](const QString &, CookieBrowser, const QString &, const CancelFlag &) { return std::optional<QString>(); };
+        parts.cookieHeader = [](const QString &, CookieBrowser, const QString &, const CancelFlag &) {
+            return std::optional<QString>();
+        };
         parts.transfer = [](const TransferContext &) -> QString { throw Cancelled(); };
         manager = std::make_unique<DownloadManager>(settings.get(), tools.get(), parts);
         const QString file = home.filePath(u"clip.mp4"_s);
@@ -167,9 +169,18 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "resident: %.1f MB with the application object, %.1f MB with the queue of %d\n", bare,
                  residentMB(), items);
     const std::string suffix = "/items:" + std::to_string(items);
-    benchmark::RegisterBenchmark(("BM_FirstShow" + suffix).c_str(), BM_FirstShow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BM_Show" + suffix).c_str(), BM_Show)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BM_ScrollScreenful" + suffix).c_str(), BM_ScrollScreenful)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_FirstShow" + suffix).c_str(), BM_FirstShow)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_Show" + suffix).c_str(), BM_Show)
+        ->Iterations(20)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_ScrollScreenful" + suffix).c_str(), BM_ScrollScreenful)
+        ->Iterations(50)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -39,7 +39,7 @@ void hitAndClassify(benchmark::State &state, const QString &id)
         return;
     }
     const AXElement app = ax().application(session->browserPid);
-    ax().elementAt(*point, app);  // the first hit test after start may see only the window
+    ax().elementAt(*point, app); // the first hit test after start may see only the window
     bool found = true;
     for (auto _ : state) {
         const AXElement hit = ax().elementAt(*point, app);
@@ -76,10 +76,18 @@ void BM_HundredHitTests(benchmark::State &state)
     state.counters["browser_cpu_ms"] = benchmark::Counter(browser * 1000, benchmark::Counter::kAvgIterations);
 }
 
-BENCHMARK(BM_HitTestAndClassifyVideoLink)->Iterations(1)->Repetitions(60)->Unit(benchmark::kMillisecond)
-    ->ReportAggregatesOnly(true)->UseRealTime();
-BENCHMARK(BM_HitTestAndClassifyImage)->Iterations(1)->Repetitions(60)->Unit(benchmark::kMillisecond)
-    ->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_HitTestAndClassifyVideoLink)
+    ->Iterations(1)
+    ->Repetitions(60)
+    ->Unit(benchmark::kMillisecond)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(BM_HitTestAndClassifyImage)
+    ->Iterations(1)
+    ->Repetitions(60)
+    ->Unit(benchmark::kMillisecond)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 BENCHMARK(BM_HundredHitTests)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -73,16 +73,14 @@ void runLoop(benchmark::State &state, const QPointF &rest, std::function<void(in
         loop.exec();
         const double elapsed = double(wall.nsecsElapsed()) / 1e9;
         state.counters["own_cpu_pct"] = (BrowserTree::ownCPUSeconds() - own0) / elapsed * 100;
-        state.counters["browser_cpu_pct"] = (BrowserTree::cpuSecondsOfTree(session->browserPid) - browser0) / elapsed * 100;
+        state.counters["browser_cpu_pct"] = (BrowserTree::cpuSecondsOfTree(session->browserPid) - browser0) / elapsed
+            * 100;
         state.counters["seconds"] = elapsed;
     }
     monitor.stop();
 }
 
-QPointF centreOf(const QString &id)
-{
-    return session->frameOf(id).value_or(QRectF()).center();
-}
+QPointF centreOf(const QString &id) { return session->frameOf(id).value_or(QRectF()).center(); }
 
 void BM_HoverLoopPointerResting(benchmark::State &state) { runLoop(state, centreOf(u"thumb"_s), nullptr); }
 

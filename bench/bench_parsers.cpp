@@ -80,10 +80,7 @@ QByteArray paddedAnswer(const char *name, qsizetype size)
 }
 
 // Sizes in kilobytes for the JSON benchmarks.
-void jsonSizes(benchmark::internal::Benchmark *b)
-{
-    b->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
-}
+void jsonSizes(benchmark::internal::Benchmark *b) { b->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond); }
 
 template <typename Call>
 void run(benchmark::State &state, qsizetype bytes, Call call)
@@ -144,7 +141,8 @@ QString xpcPage(qsizetype dataKB)
     const qsizetype at = page.indexOf(marker) + marker.size();
     page.insert(at, "\"recommend\":" + jsonFiller(dataKB * 1000) + ",");
     const qsizetype body = page.indexOf("<body");
-    return QString::fromUtf8(page.left(body) + htmlFiller(std::max<qsizetype>(0, pageSize - page.size())) + page.mid(body));
+    return QString::fromUtf8(page.left(body) + htmlFiller(std::max<qsizetype>(0, pageSize - page.size()))
+                             + page.mid(body));
 }
 
 void BM_XpcMeta(benchmark::State &state)

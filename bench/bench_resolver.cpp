@@ -66,8 +66,9 @@ public:
     Server()
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(u"/usr/bin/python3"_s, {QStringLiteral(VANDREL_FIXTURES_DIR "/../support/fixture_server.py"),
-                                                 u"--dir"_s, m_dir.path()});
+        m_process.start(
+            u"/usr/bin/python3"_s,
+            {QStringLiteral(VANDREL_FIXTURES_DIR "/../support/fixture_server.py"), u"--dir"_s, m_dir.path()});
         const QJsonObject hello = QJsonDocument::fromJson(line()).object();
         httpPort = quint16(hello.value(u"http"_s).toInt());
         httpsPort = quint16(hello.value(u"https"_s).toInt());
@@ -224,10 +225,10 @@ void BM_YtDlpSimulateSamePage(benchmark::State &state)
         ytdlp.setStandardErrorFile(QProcess::nullDevice());
         QElapsedTimer timer;
         timer.start();
-        ytdlp.start(u"/usr/bin/yt-dlp"_s, {u"--simulate"_s, u"--ignore-config"_s, u"--no-cache-dir"_s,
-                                            u"--force-generic-extractor"_s, u"--no-check-certificate"_s,
-                                            u"--proxy"_s, u"http://127.0.0.1:"_s + QString::number(s.httpPort),
-                                            postLink});
+        ytdlp.start(u"/usr/bin/yt-dlp"_s,
+                    {u"--simulate"_s, u"--ignore-config"_s, u"--no-cache-dir"_s, u"--force-generic-extractor"_s,
+                     u"--no-check-certificate"_s, u"--proxy"_s, u"http://127.0.0.1:"_s + QString::number(s.httpPort),
+                     postLink});
         if (!ytdlp.waitForStarted()) {
             state.SkipWithError("yt-dlp is not installed");
             return;

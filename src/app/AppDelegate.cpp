@@ -128,7 +128,8 @@ bool AppDelegate::applicationDidFinishLaunching()
     connect(m_hover.get(), &HoverMonitor::targetClicked, this, [this](const HoverTarget &target) {
         manager()->enqueueHover(target.sourceURL, target.hintImageURL, target.intent, target.title);
     });
-    connect(m_hover.get(), &HoverMonitor::revealRequested, this, [](const QString &path) { FileReveal::showFile(path); });
+    connect(m_hover.get(), &HoverMonitor::revealRequested, this,
+            [](const QString &path) { FileReveal::showFile(path); });
     // The monitor is the delegate's own and goes before it, so the query never outlives it.
     m_hover->lookup = [this](const QString &address) { return manager()->hoverState(address); };
     // No browser is scripted for its address here, so automationNeeded stays unconnected.
@@ -144,8 +145,8 @@ bool AppDelegate::applicationDidFinishLaunching()
     // 12.
     const bool isTrusted = trusted ? trusted() : false;
     m_accessTrusted = isTrusted;
-    AppLog::write(u"Vandrel started. AX trusted: "_s + (isTrusted ? u"true"_s : u"false"_s)
-                  + u"; hover enabled: "_s + (m_settings->hoverEnabled() ? u"true"_s : u"false"_s) + u"; build "_s
+    AppLog::write(u"Vandrel started. AX trusted: "_s + (isTrusted ? u"true"_s : u"false"_s) + u"; hover enabled: "_s
+                  + (m_settings->hoverEnabled() ? u"true"_s : u"false"_s) + u"; build "_s
                   + (QStringLiteral(VANDREL_VERSION).isEmpty() ? u"?"_s : QStringLiteral(VANDREL_VERSION)));
 
     // 13.

@@ -27,11 +27,12 @@ DownloadStatus statusOf(int raw)
 
 } // namespace
 
-DropdownActions::DropdownActions(DownloadManager *manager, AppSettings *settings, ToolInstaller *tools,
-                                 QObject *parent)
-    : QObject(parent), m_manager(manager), m_settings(settings), m_tools(tools)
-{
-}
+DropdownActions::DropdownActions(DownloadManager *manager, AppSettings *settings, ToolInstaller *tools, QObject *parent)
+    : QObject(parent),
+      m_manager(manager),
+      m_settings(settings),
+      m_tools(tools)
+{ }
 
 QVariantMap DropdownActions::copy() const
 {
@@ -56,10 +57,7 @@ QVariantMap DropdownActions::copy() const
     };
 }
 
-bool DropdownActions::submit(const QString &paste)
-{
-    return m_manager->enqueuePaste(paste);
-}
+bool DropdownActions::submit(const QString &paste) { return m_manager->enqueuePaste(paste); }
 
 void DropdownActions::quit() { emit quitRequested(); }
 void DropdownActions::pickImages() { emit pickImagesRequested(); }
@@ -171,10 +169,7 @@ qreal DropdownActions::fillWidth(double progress, qreal width) const
     return QueueRowRules::fillWidth(progress, width);
 }
 
-QString DropdownActions::shortPath(const QString &path) const
-{
-    return ShortPath::shorten(path);
-}
+QString DropdownActions::shortPath(const QString &path) const { return ShortPath::shorten(path); }
 
 QString DropdownActions::thumbSource(const QString &address, int cornerRadius) const
 {

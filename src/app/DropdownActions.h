@@ -22,8 +22,7 @@ class DropdownActions : public QObject
     Q_PROPERTY(bool accessTrusted READ accessTrusted WRITE setAccessTrusted NOTIFY accessTrustedChanged)
 
 public:
-    DropdownActions(DownloadManager *manager, AppSettings *settings, ToolInstaller *tools,
-                    QObject *parent = nullptr);
+    DropdownActions(DownloadManager *manager, AppSettings *settings, ToolInstaller *tools, QObject *parent = nullptr);
 
     QVariantMap copy() const;
     bool accessTrusted() const { return m_accessTrusted; }

@@ -98,7 +98,7 @@ void strokeGlyph(QPainter &p, const QString &name, const QColor &colour)
 
 } // namespace
 
-DropdownGlyphs::DropdownGlyphs() : QQuickImageProvider(QQuickImageProvider::Image) {}
+DropdownGlyphs::DropdownGlyphs() : QQuickImageProvider(QQuickImageProvider::Image) { }
 
 QImage DropdownGlyphs::draw(const QString &name, const QColor &colour, int size)
 {

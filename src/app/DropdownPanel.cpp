@@ -38,17 +38,17 @@ constexpr int fadeInMs = 120;
 } // namespace
 
 DropdownPanel::DropdownPanel(DownloadManager *manager, AppSettings *settings, ToolInstaller *tools, QObject *parent)
-    : QObject(parent), m_manager(manager), m_settings(settings), m_tools(tools)
+    : QObject(parent),
+      m_manager(manager),
+      m_settings(settings),
+      m_tools(tools)
 {
     DropdownRendering::preferSoftware();
     m_actions = new DropdownActions(m_manager, m_settings, m_tools, this);
     connect(m_actions, &DropdownActions::pickImagesRequested, this, &DropdownPanel::pickPageImages);
 }
 
-DropdownPanel::~DropdownPanel()
-{
-    removeDismissMonitors();
-}
+DropdownPanel::~DropdownPanel() { removeDismissMonitors(); }
 
 void DropdownPanel::build()
 {
@@ -137,8 +137,7 @@ void DropdownPanel::place()
         visible = QRectF(screen->availableGeometry());
     const qreal fitting = m_frame ? m_frame->property("contentHeight").toReal() : 0;
     const qreal height = DropdownPlacement::panelHeight(fitting);
-    const QRect card =
-        DropdownPlacement::place(QRectF(anchor), visible, height, Coordinates::primaryTop()).toRect();
+    const QRect card = DropdownPlacement::place(QRectF(anchor), visible, height, Coordinates::primaryTop()).toRect();
     if (m_windowed) {
         // An ordinary window: centred once, then where the user puts it.
         const QSize size = card.size();
@@ -201,10 +200,7 @@ void DropdownPanel::hide()
     removeDismissMonitors();
 }
 
-bool DropdownPanel::isVisible() const
-{
-    return m_view && m_view->isVisible();
-}
+bool DropdownPanel::isVisible() const { return m_view && m_view->isVisible(); }
 
 void DropdownPanel::setAccessTrusted(bool trusted)
 {
@@ -213,10 +209,7 @@ void DropdownPanel::setAccessTrusted(bool trusted)
         m_actions->setAccessTrusted(trusted);
 }
 
-void DropdownPanel::pickPageImages()
-{
-    DropdownPageImages::pick(m_manager, pageAddress);
-}
+void DropdownPanel::pickPageImages() { DropdownPageImages::pick(m_manager, pageAddress); }
 
 void DropdownPanel::installDismissMonitors()
 {
@@ -239,10 +232,7 @@ void DropdownPanel::removeDismissMonitors()
     m_monitoring = false;
 }
 
-bool DropdownPanel::onIcon(const QPoint &global) const
-{
-    return !m_anchor.isEmpty() && m_anchor.contains(global);
-}
+bool DropdownPanel::onIcon(const QPoint &global) const { return !m_anchor.isEmpty() && m_anchor.contains(global); }
 
 void DropdownPanel::hideFromOutside()
 {

@@ -15,6 +15,7 @@ void DropdownRendering::preferSoftware()
     const QWindowList windows = QGuiApplication::allWindows();
     const bool quickShown = std::any_of(windows.begin(), windows.end(),
                                         [](QWindow *w) { return qobject_cast<QQuickWindow *>(w) != nullptr; });
-    if (!quickShown && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+    if (!quickShown && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")
+        && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }

@@ -29,7 +29,9 @@ class ThumbResponse : public QQuickImageResponse, public QRunnable
 {
 public:
     ThumbResponse(DropdownThumbnails::Source source, QSize requested, std::shared_ptr<const std::atomic<bool>> stopping)
-        : m_address(std::move(source.address)), m_radius(source.cornerRadius), m_requested(requested),
+        : m_address(std::move(source.address)),
+          m_radius(source.cornerRadius),
+          m_requested(requested),
           m_stopping(std::move(stopping))
     {
         setAutoDelete(false);
@@ -116,10 +118,7 @@ private:
 // Thumbnails fetched at the same time; the rest wait their turn.
 constexpr int maxFetches = 4;
 
-DropdownThumbnails::DropdownThumbnails()
-{
-    m_pool.setMaxThreadCount(maxFetches);
-}
+DropdownThumbnails::DropdownThumbnails() { m_pool.setMaxThreadCount(maxFetches); }
 
 DropdownThumbnails::~DropdownThumbnails()
 {
@@ -141,7 +140,8 @@ QString DropdownThumbnails::sourceFor(const QString &address, int cornerRadius)
         return {};
     // Base64 keeps the address whole through QML's URL handling.
     return u"image://thumb/%1/"_s.arg(std::max(cornerRadius, 0))
-        + QString::fromLatin1(address.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        + QString::fromLatin1(
+               address.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 DropdownThumbnails::Source DropdownThumbnails::parse(const QString &id)

@@ -21,10 +21,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QColor colourOf(const Theme::Rgba &c)
-{
-    return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a));
-}
+QColor colourOf(const Theme::Rgba &c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a)); }
 
 } // namespace
 
@@ -78,13 +75,14 @@ void PermissionWindow::build()
     title.setWeight(QFont::DemiBold);
     m_view->setInitialProperties({
         {u"controller"_s, QVariant::fromValue<QObject *>(this)},
-        {u"texts"_s, QVariantMap{{u"title"_s, Copy::permissionTitle},
-                                  {u"body"_s, Copy::permissionBody},
-                                  {u"steps"_s, Copy::permissionSteps},
-                                  {u"grantedTitle"_s, Copy::permissionGrantedTitle},
-                                  {u"grantedBody"_s, Copy::permissionGrantedBody},
-                                  {u"openPrivacy"_s, Copy::openPrivacy},
-                                  {u"later"_s, Copy::later}}},
+        {u"texts"_s,
+         QVariantMap{{u"title"_s, Copy::permissionTitle},
+                     {u"body"_s, Copy::permissionBody},
+                     {u"steps"_s, Copy::permissionSteps},
+                     {u"grantedTitle"_s, Copy::permissionGrantedTitle},
+                     {u"grantedBody"_s, Copy::permissionGrantedBody},
+                     {u"openPrivacy"_s, Copy::openPrivacy},
+                     {u"later"_s, Copy::later}}},
         {u"accent"_s, colourOf(Theme::accent)},
         {u"background"_s, palette.color(QPalette::Window)},
         {u"titleFont"_s, title},
@@ -138,10 +136,7 @@ void PermissionWindow::hide()
         m_view->hide();
 }
 
-bool PermissionWindow::isVisible() const
-{
-    return m_view && m_view->isVisible();
-}
+bool PermissionWindow::isVisible() const { return m_view && m_view->isVisible(); }
 
 void PermissionWindow::tick()
 {
@@ -178,7 +173,4 @@ void PermissionWindow::openPrivacy()
         openSettings();
 }
 
-void PermissionWindow::later()
-{
-    hide();
-}
+void PermissionWindow::later() { hide(); }

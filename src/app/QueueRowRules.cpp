@@ -10,10 +10,14 @@ using namespace Qt::StringLiterals;
 QString QueueRowRules::tintName(Tint tint)
 {
     switch (tint) {
-    case Tint::accent: return u"accent"_s;
-    case Tint::green: return u"green"_s;
-    case Tint::red: return u"red"_s;
-    case Tint::secondary: return u"secondary"_s;
+    case Tint::accent:
+        return u"accent"_s;
+    case Tint::green:
+        return u"green"_s;
+    case Tint::red:
+        return u"red"_s;
+    case Tint::secondary:
+        return u"secondary"_s;
     }
     return u"secondary"_s;
 }
@@ -22,10 +26,14 @@ QueueRowRules::Tint QueueRowRules::statusTint(DownloadStatus status)
 {
     switch (status) {
     case DownloadStatus::queued:
-    case DownloadStatus::running: return Tint::accent;
-    case DownloadStatus::completed: return Tint::green;
-    case DownloadStatus::failed: return Tint::red;
-    case DownloadStatus::cancelled: return Tint::secondary;
+    case DownloadStatus::running:
+        return Tint::accent;
+    case DownloadStatus::completed:
+        return Tint::green;
+    case DownloadStatus::failed:
+        return Tint::red;
+    case DownloadStatus::cancelled:
+        return Tint::secondary;
     }
     return Tint::secondary;
 }
@@ -33,9 +41,12 @@ QueueRowRules::Tint QueueRowRules::statusTint(DownloadStatus status)
 QueueRowRules::Tint QueueRowRules::barTint(DownloadStatus status)
 {
     switch (status) {
-    case DownloadStatus::completed: return Tint::green;
-    case DownloadStatus::failed: return Tint::red;
-    default: return Tint::accent;
+    case DownloadStatus::completed:
+        return Tint::green;
+    case DownloadStatus::failed:
+        return Tint::red;
+    default:
+        return Tint::accent;
     }
 }
 
@@ -53,8 +64,7 @@ QString QueueRowRules::detailText(DownloadStatus status, const QString &siteLabe
 
 bool QueueRowRules::showsBar(DownloadStatus status)
 {
-    return status == DownloadStatus::running || status == DownloadStatus::completed
-        || status == DownloadStatus::failed;
+    return status == DownloadStatus::running || status == DownloadStatus::completed || status == DownloadStatus::failed;
 }
 
 bool QueueRowRules::canCancel(DownloadStatus status)
@@ -67,10 +77,7 @@ bool QueueRowRules::canRetry(DownloadStatus status)
     return status == DownloadStatus::failed || status == DownloadStatus::cancelled;
 }
 
-bool QueueRowRules::canReveal(const QString &filePath)
-{
-    return !filePath.isEmpty();
-}
+bool QueueRowRules::canReveal(const QString &filePath) { return !filePath.isEmpty(); }
 
 qreal QueueRowRules::fillWidth(double progress, qreal width)
 {

@@ -9,7 +9,13 @@
 namespace QueueRowRules {
 
 // Colour roles the view resolves from the palette.
-enum class Tint { accent, green, red, secondary };
+enum class Tint
+{
+    accent,
+    green,
+    red,
+    secondary
+};
 QString tintName(Tint tint);
 
 Tint statusTint(DownloadStatus status);
@@ -18,8 +24,7 @@ Tint barTint(DownloadStatus status);
 // Everything after the status word: " · " and the site label, then the speed
 // (only while running and when not empty) and the size text (when not empty),
 // each after another " · ".
-QString detailText(DownloadStatus status, const QString &siteLabel, const QString &speedText,
-                   const QString &sizeText);
+QString detailText(DownloadStatus status, const QString &siteLabel, const QString &speedText, const QString &sizeText);
 
 bool showsBar(DownloadStatus status);
 bool canCancel(DownloadStatus status);

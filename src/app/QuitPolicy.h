@@ -10,7 +10,14 @@ class QSocketNotifier;
 namespace QuitPolicy {
 
 // Why the system asks the application to quit.
-enum class Reason { none, shutDown, restart, logOut, logOutWithoutAsking };
+enum class Reason
+{
+    none,
+    shutDown,
+    restart,
+    logOut,
+    logOutWithoutAsking
+};
 
 bool shouldTerminate(bool quitRequested, Reason reason);
 

@@ -14,7 +14,4 @@ QString ShortPath::shorten(const QString &path, const QString &home)
     return u"~"_s + rest;
 }
 
-QString ShortPath::shorten(const QString &path)
-{
-    return shorten(path, QDir::homePath());
-}
+QString ShortPath::shorten(const QString &path) { return shorten(path, QDir::homePath()); }

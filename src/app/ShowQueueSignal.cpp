@@ -13,21 +13,15 @@ namespace {
 const QString path = u"/app/vandrel"_s;
 
 // "app.vandrel.showQueue" splits into the interface "app.vandrel" and the member "showQueue".
-QString interfaceName()
-{
-    return Copy::showNotificationName.section(u'.', 0, -2);
-}
+QString interfaceName() { return Copy::showNotificationName.section(u'.', 0, -2); }
 
-QString memberName()
-{
-    return Copy::showNotificationName.section(u'.', -1);
-}
+QString memberName() { return Copy::showNotificationName.section(u'.', -1); }
 
 class Relay : public QObject
 {
     Q_OBJECT
 public:
-    Relay(QObject *parent, std::function<void()> handler) : QObject(parent), m_handler(std::move(handler)) {}
+    Relay(QObject *parent, std::function<void()> handler) : QObject(parent), m_handler(std::move(handler)) { }
 
 public slots:
     void arrived(const QDBusMessage &message)

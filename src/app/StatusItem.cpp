@@ -16,8 +16,8 @@ StatusItem::StatusItem(QObject *parent) : QObject(parent)
     m_base = QIcon::fromTheme(iconName, QIcon(resourceIcon));
     if (m_base.pixmap(iconSide, iconSide).isNull()) {
         // No SVG support: the drawn disc, its arrow cut out, in the accent.
-        m_base = MenuGlyph::statusImage(QColor::fromRgbF(float(Theme::accent.r), float(Theme::accent.g),
-                                                         float(Theme::accent.b)));
+        m_base = MenuGlyph::statusImage(
+            QColor::fromRgbF(float(Theme::accent.r), float(Theme::accent.g), float(Theme::accent.b)));
         m_fallback = true;
     }
     m_tray = new QSystemTrayIcon(m_base, this);
@@ -29,15 +29,9 @@ StatusItem::StatusItem(QObject *parent) : QObject(parent)
 
 StatusItem::~StatusItem() = default;
 
-void StatusItem::show()
-{
-    m_tray->show();
-}
+void StatusItem::show() { m_tray->show(); }
 
-void StatusItem::hide()
-{
-    m_tray->hide();
-}
+void StatusItem::hide() { m_tray->hide(); }
 
 QString StatusItem::toolTipFor(bool hoverEnabled)
 {
@@ -72,12 +66,6 @@ void StatusItem::refresh(bool hoverEnabled)
     m_tray->setToolTip(toolTipFor(hoverEnabled));
 }
 
-QRect StatusItem::geometry() const
-{
-    return m_tray->geometry();
-}
+QRect StatusItem::geometry() const { return m_tray->geometry(); }
 
-QString StatusItem::toolTip() const
-{
-    return m_tray->toolTip();
-}
+QString StatusItem::toolTip() const { return m_tray->toolTip(); }

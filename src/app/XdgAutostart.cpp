@@ -4,8 +4,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <stdexcept>
@@ -34,10 +34,7 @@ QString quotedExec(const QString &path)
     return needsQuotes ? u'"' + escaped + u'"' : escaped;
 }
 
-[[noreturn]] void fail(const QString &what)
-{
-    throw std::runtime_error(what.toStdString());
-}
+[[noreturn]] void fail(const QString &what) { throw std::runtime_error(what.toStdString()); }
 
 } // namespace
 

@@ -7,7 +7,11 @@
 // and is not hidden. There is no approval step on Linux.
 namespace XdgAutostart {
 
-enum class Status { notRegistered, enabled };
+enum class Status
+{
+    notRegistered,
+    enabled
+};
 
 QString entryPath();
 Status status();

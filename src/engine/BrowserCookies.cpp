@@ -102,7 +102,12 @@ private:
     bool m_started = false;
 };
 
-enum class Ending { exited, cancelled, timedOut };
+enum class Ending
+{
+    exited,
+    cancelled,
+    timedOut
+};
 
 // Waits for yt-dlp, ending it early for a cancel, a quit or the time limit.
 Ending await(ChildProcess &child, const CancelFlag *cancel, const BrowserCookies::Clock &clock)
@@ -141,8 +146,8 @@ std::optional<std::optional<QString>> exportCookies(const QString &domain, const
     QTemporaryDir folder(QDir(QDir::tempPath()).filePath(u"vr-ck-XXXXXX"_s));
     if (!folder.isValid())
         return std::optional<QString>();
-    const QString cookies =
-        folder.filePath(u"vr-ck-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u".txt"_s);
+    const QString cookies = folder.filePath(u"vr-ck-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+                                            + u".txt"_s);
     // Made here so that its mode is ours; yt-dlp rewrites it in place. It loads
     // an existing cookies file first and refuses one without this first line.
     if (!writePrivate(cookies, "# Netscape HTTP Cookie File\n"))
@@ -152,8 +157,8 @@ std::optional<std::optional<QString>> exportCookies(const QString &domain, const
     if (proxy.isEmpty())
         return std::nullopt;
     const QStringList arguments = {
-        u"--cookies-from-browser"_s, browserName, u"--cookies"_s, cookies, u"--simulate"_s, u"--no-warnings"_s,
-        u"-q"_s, u"--socket-timeout"_s, u"3"_s, u"--proxy"_s, proxy,
+        u"--cookies-from-browser"_s, browserName, u"--cookies"_s, cookies, u"--simulate"_s, u"--no-warnings"_s, u"-q"_s,
+        u"--socket-timeout"_s, u"3"_s, u"--proxy"_s, proxy,
         // Refused by the proxy: yt-dlp only has to start, read the browser and save its cookies.
         u"http://127.0.0.1:9/"_s};
     Ending ending;
@@ -174,8 +179,7 @@ std::optional<std::optional<QString>> exportCookies(const QString &domain, const
     file.close();
     file.remove();
     // The resolver sends the header only to the https root of the domain's pages.
-    return SiteLogic::netscapeCookieHeader(text, domain,
-                                           {true, u"/"_s, QDateTime::currentSecsSinceEpoch()});
+    return SiteLogic::netscapeCookieHeader(text, domain, {true, u"/"_s, QDateTime::currentSecsSinceEpoch()});
 }
 
 } // namespace

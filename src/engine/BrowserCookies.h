@@ -23,8 +23,8 @@ std::optional<QString> header(const QString &domain, CookieBrowser browser, cons
 
 // The same, with the cache's times and the export's time limit read from `clock`.
 using Clock = std::function<std::chrono::steady_clock::time_point()>;
-std::optional<QString> header(const QString &domain, CookieBrowser browser, const QString &ytDlp,
-                              const Clock &clock, const CancelFlag *cancel = nullptr);
+std::optional<QString> header(const QString &domain, CookieBrowser browser, const QString &ytDlp, const Clock &clock,
+                              const CancelFlag *cancel = nullptr);
 
 // For quitting: ends every running export and waits (a few seconds at most)
 // until each has removed its file; later calls export nothing.

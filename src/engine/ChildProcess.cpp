@@ -21,15 +21,9 @@ extern char **environ;
 namespace {
 
 // Straight system calls: glibc 2.36's <sys/pidfd.h> lacks C linkage for C++.
-int pidfdOpen(pid_t pid)
-{
-    return int(::syscall(SYS_pidfd_open, pid, 0));
-}
+int pidfdOpen(pid_t pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
 
-void pidfdSignal(int fd, int signal)
-{
-    ::syscall(SYS_pidfd_send_signal, fd, signal, nullptr, 0);
-}
+void pidfdSignal(int fd, int signal) { ::syscall(SYS_pidfd_send_signal, fd, signal, nullptr, 0); }
 
 // Keeps the encoded strings alive for the argv/envp pointer arrays.
 struct CStrings

@@ -50,6 +50,6 @@ private:
 
     int m_pid = -1;
     int m_pidfd = -1;
-    std::optional<int> m_status; // owner thread only
+    std::optional<int> m_status;        // owner thread only
     std::atomic<bool> m_reaped = false; // read by terminate() without the pidfd
 };

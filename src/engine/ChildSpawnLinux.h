@@ -14,8 +14,8 @@ struct Setup
     const char *program = nullptr; // an explicit path, never looked up
     char *const *argv = nullptr;
     char *const *envp = nullptr;
-    int outputFd = -1; // standard output; -1: the null device
-    int errorFd = -1; // standard error; -1: the null device
+    int outputFd = -1;     // standard output; -1: the null device
+    int errorFd = -1;      // standard error; -1: the null device
     bool ownGroup = false; // a process group of its own
 };
 

@@ -125,8 +125,7 @@ QString fetch(const TransferContext &context, const FileDownload::Request &reque
         if (lastReport && now - *lastReport < progressInterval && written != expected)
             return;
         lastReport = now;
-        const double fraction =
-            expected > 0 ? std::min(double(written) / double(expected), directProgressCap) : 0;
+        const double fraction = expected > 0 ? std::min(double(written) / double(expected), directProgressCap) : 0;
         report->progress(fraction);
         report->stage(QString());
     };
@@ -142,11 +141,11 @@ QString fetch(const TransferContext &context, const FileDownload::Request &reque
     }
 
     const QString ext = job.kind == MediaKind::image
-                            ? SiteLogic::extensionForImage(std::nullopt, request.url, FileSave::header(temporary))
-                            : u"mp4"_s;
+        ? SiteLogic::extensionForImage(std::nullopt, request.url, FileSave::header(temporary))
+        : u"mp4"_s;
     const QString stem = job.filenameHint ? *job.filenameHint
-                         : !job.title.isEmpty() ? job.title
-                                                : SiteNames::of(job.site);
+        : !job.title.isEmpty()            ? job.title
+                                          : SiteNames::of(job.site);
     const QString target = FileSave::uniqueURL(folder, stem, ext);
     if (const auto failure = FileSave::move(temporary, target)) {
         // The body stays nowhere but in the download folder.

@@ -2,16 +2,16 @@
 
 #include "settings/Redact.h"
 
-DownloadItem::DownloadItem(const QString &sourceURL, const std::optional<QString> &hintImageURL,
-                           DownloadIntent intent, const QString &title, Site site, QObject *parent)
-    : QObject(parent)
-    , m_id(QUuid::createUuid())
-    , m_cancelFlag(std::make_shared<CancelFlag>())
-    , m_sourceURL(sourceURL)
-    , m_hintImageURL(hintImageURL)
-    , m_intent(intent)
-    , m_title(Redact::credentials(title))
-    , m_siteLabel(SiteNames::of(site))
+DownloadItem::DownloadItem(const QString &sourceURL, const std::optional<QString> &hintImageURL, DownloadIntent intent,
+                           const QString &title, Site site, QObject *parent)
+    : QObject(parent),
+      m_id(QUuid::createUuid()),
+      m_cancelFlag(std::make_shared<CancelFlag>()),
+      m_sourceURL(sourceURL),
+      m_hintImageURL(hintImageURL),
+      m_intent(intent),
+      m_title(Redact::credentials(title)),
+      m_siteLabel(SiteNames::of(site))
 {
     // A case-sensitive prefix test on the raw hint: "https://" passes, "HTTP://" does not.
     if (hintImageURL && hintImageURL->startsWith(u"http"))

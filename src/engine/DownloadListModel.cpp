@@ -2,7 +2,7 @@
 
 #include "engine/DownloadItem.h"
 
-DownloadListModel::DownloadListModel(QObject *parent) : QAbstractListModel(parent) {}
+DownloadListModel::DownloadListModel(QObject *parent) : QAbstractListModel(parent) { }
 
 void DownloadListModel::insertAtTop(DownloadItem *item)
 {
@@ -28,10 +28,7 @@ QList<DownloadItem *> DownloadListModel::removeIf(const std::function<bool(const
     return removed;
 }
 
-int DownloadListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_items.size());
-}
+int DownloadListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_items.size()); }
 
 QVariant DownloadListModel::data(const QModelIndex &index, int role) const
 {
@@ -39,42 +36,50 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
         return {};
     const DownloadItem *item = m_items[index.row()];
     switch (role) {
-    case ItemRole: return QVariant::fromValue(const_cast<DownloadItem *>(item));
-    case IdRole: return item->idText();
-    case SourceURLRole: return item->sourceURL();
+    case ItemRole:
+        return QVariant::fromValue(const_cast<DownloadItem *>(item));
+    case IdRole:
+        return item->idText();
+    case SourceURLRole:
+        return item->sourceURL();
     case Qt::DisplayRole:
-    case TitleRole: return item->title();
-    case FilenameRole: return item->filename();
-    case SiteLabelRole: return item->siteLabel();
-    case StatusRole: return int(item->status());
-    case StatusLabelRole: return item->statusLabel();
-    case ProgressRole: return item->progress();
-    case SpeedTextRole: return item->speedText();
-    case DetailRole: return item->detail();
-    case ErrorMessageRole: return item->errorMessageText();
-    case FilePathRole: return item->filePathText();
-    case ThumbnailURLRole: return item->thumbnailURLText();
-    default: return {};
+    case TitleRole:
+        return item->title();
+    case FilenameRole:
+        return item->filename();
+    case SiteLabelRole:
+        return item->siteLabel();
+    case StatusRole:
+        return int(item->status());
+    case StatusLabelRole:
+        return item->statusLabel();
+    case ProgressRole:
+        return item->progress();
+    case SpeedTextRole:
+        return item->speedText();
+    case DetailRole:
+        return item->detail();
+    case ErrorMessageRole:
+        return item->errorMessageText();
+    case FilePathRole:
+        return item->filePathText();
+    case ThumbnailURLRole:
+        return item->thumbnailURLText();
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> DownloadListModel::roleNames() const
 {
     return {
-        {ItemRole, "item"},
-        {IdRole, "itemId"},
-        {SourceURLRole, "sourceURL"},
-        {TitleRole, "title"},
-        {FilenameRole, "filename"},
-        {SiteLabelRole, "siteLabel"},
-        {StatusRole, "status"},
-        {StatusLabelRole, "statusLabel"},
-        {ProgressRole, "progress"},
-        {SpeedTextRole, "speedText"},
-        {DetailRole, "detail"},
-        {ErrorMessageRole, "errorMessage"},
-        {FilePathRole, "filePath"},
-        {ThumbnailURLRole, "thumbnailURL"},
+        {ItemRole, "item"},           {IdRole, "itemId"},
+        {SourceURLRole, "sourceURL"}, {TitleRole, "title"},
+        {FilenameRole, "filename"},   {SiteLabelRole, "siteLabel"},
+        {StatusRole, "status"},       {StatusLabelRole, "statusLabel"},
+        {ProgressRole, "progress"},   {SpeedTextRole, "speedText"},
+        {DetailRole, "detail"},       {ErrorMessageRole, "errorMessage"},
+        {FilePathRole, "filePath"},   {ThumbnailURLRole, "thumbnailURL"},
     };
 }
 

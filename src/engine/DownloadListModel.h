@@ -15,7 +15,8 @@ class DownloadListModel : public QAbstractListModel
     Q_OBJECT
 
 public:
-    enum Role {
+    enum Role
+    {
         ItemRole = Qt::UserRole + 1,
         IdRole,
         SourceURLRole,

@@ -18,13 +18,12 @@
 using namespace Qt::StringLiterals;
 
 DownloadManager::DownloadManager(AppSettings *settings, ToolInstaller *tools, PipelineParts parts, QObject *parent)
-    : QObject(parent)
-    , m_settings(settings)
-    , m_tools(tools)
-    , m_parts(std::move(parts))
-    , m_model(new DownloadListModel(this))
-{
-}
+    : QObject(parent),
+      m_settings(settings),
+      m_tools(tools),
+      m_parts(std::move(parts)),
+      m_model(new DownloadListModel(this))
+{ }
 
 // Stops nothing: a run still going finds the manager gone and does nothing.
 DownloadManager::~DownloadManager() = default;
@@ -115,13 +114,13 @@ void DownloadManager::enqueue(const QList<PageImage> &images)
         const QString title = image.alt.isEmpty() ? SiteLogic::filenameStem(image.url) : image.alt;
         auto *item = new DownloadItem(image.url, image.url, DownloadIntent::image, title, site);
         const QString named = image.candidates.isEmpty() ? image.url : image.candidates.last();
-        item->setResolved(ResolvedDownload{.title = title,
-                                           .site = Site::generic,
-                                           .kind = MediaKind::image,
-                                           .fileCandidates = image.candidates,
-                                           .headers = {{u"User-Agent"_s, QString::fromLatin1(SiteLogic::userAgent)},
-                                                       {u"Referer"_s, image.url}},
-                                           .filenameHint = SiteLogic::filenameStem(named)});
+        item->setResolved(ResolvedDownload{
+            .title = title,
+            .site = Site::generic,
+            .kind = MediaKind::image,
+            .fileCandidates = image.candidates,
+            .headers = {{u"User-Agent"_s, QString::fromLatin1(SiteLogic::userAgent)}, {u"Referer"_s, image.url}},
+            .filenameHint = SiteLogic::filenameStem(named)});
         item->setThumbnailURL(image.url);
         insertTop(item);
     }
@@ -157,9 +156,8 @@ void DownloadManager::begin(DownloadItem *item)
     item->setProgress(0);
     item->setErrorMessage(std::nullopt);
     ++m_runsGoing;
-    startOnEnginePool([run = DownloadRun(this, m_parts, m_live, m_tools, item->id(), item->generation())] {
-        run.perform();
-    });
+    startOnEnginePool(
+        [run = DownloadRun(this, m_parts, m_live, m_tools, item->id(), item->generation())] { run.perform(); });
 }
 
 void DownloadManager::runEnded()
@@ -199,8 +197,8 @@ void DownloadManager::retry(DownloadItem *item)
 
 void DownloadManager::clearCompleted()
 {
-    const QList<DownloadItem *> removed =
-        m_model->removeIf([](const DownloadItem &item) { return item.status() == DownloadStatus::completed; });
+    const QList<DownloadItem *> removed = m_model->removeIf(
+        [](const DownloadItem &item) { return item.status() == DownloadStatus::completed; });
     // A view may still be painting a removed row; let it go at the next turn of the loop.
     for (DownloadItem *item : removed)
         item->deleteLater();

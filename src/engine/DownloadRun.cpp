@@ -49,14 +49,13 @@ void fail(DownloadItem &item, const QString &raw)
 
 DownloadRun::DownloadRun(QPointer<DownloadManager> manager, PipelineParts parts, std::shared_ptr<LiveWork> live,
                          ToolInstaller *tools, const QUuid &id, int generation)
-    : m_manager(std::move(manager))
-    , m_parts(std::move(parts))
-    , m_live(std::move(live))
-    , m_tools(tools)
-    , m_id(id)
-    , m_generation(generation)
-{
-}
+    : m_manager(std::move(manager)),
+      m_parts(std::move(parts)),
+      m_live(std::move(live)),
+      m_tools(tools),
+      m_id(id),
+      m_generation(generation)
+{ }
 
 std::optional<DownloadRun::Snap> DownloadRun::snapshot(const QPointer<DownloadManager> &manager, const QUuid &id,
                                                        int generation)
@@ -69,8 +68,12 @@ std::optional<DownloadRun::Snap> DownloadRun::snapshot(const QPointer<DownloadMa
         if (!item || item->generation() != generation)
             return;
         const AppSettings *settings = manager->m_settings;
-        snap = Snap{item->sourceURL(), item->hintImageURL(),   item->intent(),
-                    item->resolved(),  settings->effectiveCookieBrowser(), settings->downloadDirectory(),
+        snap = Snap{item->sourceURL(),
+                    item->hintImageURL(),
+                    item->intent(),
+                    item->resolved(),
+                    settings->effectiveCookieBrowser(),
+                    settings->downloadDirectory(),
                     item->cancelFlag()};
     });
     return snap;
@@ -152,8 +155,8 @@ std::function<void(DownloadItem &)> DownloadRun::outcome(const Snap &s) const
         // by then, which stops the transfer; a fresh one would let an abandoned
         // download run to its end.
         ItemReport report(m_manager, m_id, m_generation);
-        const QString saved = m_parts.transfer(TransferContext{&report, m_live, m_tools, m_id, m_generation, *job,
-                                                               s.directory, s.cookies, s.cancel});
+        const QString saved = m_parts.transfer(
+            TransferContext{&report, m_live, m_tools, m_id, m_generation, *job, s.directory, s.cookies, s.cancel});
         return [saved, kind = job->kind](DownloadItem &item) { succeed(item, saved, kind); };
     } catch (const Cancelled &) {
         return {};

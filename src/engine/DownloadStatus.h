@@ -4,7 +4,14 @@
 #include <QString>
 
 // The five states of a queue item, in their display order.
-enum class DownloadStatus { queued, running, completed, failed, cancelled };
+enum class DownloadStatus
+{
+    queued,
+    running,
+    completed,
+    failed,
+    cancelled
+};
 
 // The display word of a status, as the queue row shows it.
 QString label(DownloadStatus status);

@@ -8,5 +8,7 @@ bool ExecutableCheck::isElf(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = file.read(4);
-    return head == QByteArrayLiteral("\x7f" "ELF");
+    return head
+        == QByteArrayLiteral("\x7f"
+                             "ELF");
 }

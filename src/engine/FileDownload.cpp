@@ -24,8 +24,8 @@ class BodyFile
 {
 public:
     BodyFile()
-        : m_path(QDir(QDir::tempPath()).filePath(u"vr-"_s
-                                                 + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()))
+        : m_path(
+            QDir(QDir::tempPath()).filePath(u"vr-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()))
     {
         m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (m_fd < 0)
@@ -127,7 +127,4 @@ QString FileDownload::start(const Request &request)
     return body.handOver();
 }
 
-void FileDownload::cancel()
-{
-    m_cancelled = true;
-}
+void FileDownload::cancel() { m_cancelled = true; }

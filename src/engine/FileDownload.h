@@ -19,7 +19,7 @@ public:
     {
         QString url;
         HeaderMap headers;
-        int noDataSeconds = 30; // fail after this long without data
+        int noDataSeconds = 30;   // fail after this long without data
         int totalSeconds = 21600; // six hours for the whole download
     };
 

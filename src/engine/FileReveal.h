@@ -9,4 +9,4 @@ namespace FileReveal {
 void showFile(const QString &path);
 // Opens the folder.
 void openFolder(const QString &folder);
-}
+} // namespace FileReveal

@@ -23,10 +23,7 @@ QString fileURL(const QString &path)
     return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
 }
 
-void xdgOpen(const QString &folder)
-{
-    QProcess::startDetached(u"/usr/bin/xdg-open"_s, {fileURL(folder)});
-}
+void xdgOpen(const QString &folder) { QProcess::startDetached(u"/usr/bin/xdg-open"_s, {fileURL(folder)}); }
 
 // Asks the file manager; `fallbackFolder` is opened when the call fails.
 void callFileManager(const QString &method, const QString &path, const QString &fallbackFolder)
@@ -49,7 +46,4 @@ void FileReveal::showFile(const QString &path)
     callFileManager(u"ShowItems"_s, path, QFileInfo(path).absolutePath());
 }
 
-void FileReveal::openFolder(const QString &folder)
-{
-    callFileManager(u"ShowFolders"_s, folder, folder);
-}
+void FileReveal::openFolder(const QString &folder) { callFileManager(u"ShowFolders"_s, folder, folder); }

@@ -59,10 +59,7 @@ QString uniqueURL(const QString &directory, const QString &stem, const QString &
 
 namespace {
 
-QString errorText(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
+QString errorText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
 // The copy half of a move between file systems; the target is new (O_EXCL).
 std::optional<QString> copyInto(const QByteArray &from, const QByteArray &to)

@@ -9,4 +9,4 @@ namespace FriendlyError {
 // line of the raw text (at most 180 characters); for a blank text a generic
 // network advice.
 QString message(const QString &raw);
-}
+} // namespace FriendlyError

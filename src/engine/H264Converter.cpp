@@ -46,8 +46,7 @@ QList<QStringList> encoderOptions(const QString &rate)
     return {
         {u"-c:v"_s, u"h264_videotoolbox"_s, u"-b:v"_s, rate, u"-maxrate"_s, rate, u"-profile:v"_s, u"high"_s,
          u"-allow_sw"_s, u"1"_s},
-        {u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"-crf"_s, u"18"_s, u"-profile:v"_s,
-         u"high"_s},
+        {u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"-crf"_s, u"18"_s, u"-profile:v"_s, u"high"_s},
     };
 }
 
@@ -98,9 +97,8 @@ std::optional<QString> convert(const QString &file, const QString &ffmpeg, int h
         const QStringList arguments = QStringList{u"-hide_banner"_s, u"-loglevel"_s, u"error"_s, u"-y"_s,
                                                   u"-i"_s,           file,           u"-map"_s,  u"0:v:0"_s,
                                                   u"-map"_s,         u"0:a:0?"_s}
-                                      + encoders[i]
-                                      + QStringList{u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s, u"-b:a"_s,
-                                                    u"192k"_s, u"-movflags"_s, u"+faststart"_s, temporary};
+            + encoders[i] + QStringList{u"-pix_fmt"_s, u"yuv420p"_s,   u"-c:a"_s,       u"aac"_s, u"-b:a"_s,
+                                        u"192k"_s,     u"-movflags"_s, u"+faststart"_s, temporary};
         if (encode(ffmpeg, arguments, cancel) && sizeOf(temporary) > smallestEncode) {
             QFile::remove(file);
             QFile::remove(target);

@@ -7,11 +7,10 @@
 #include <algorithm>
 
 ItemReport::ItemReport(QPointer<DownloadManager> manager, const QUuid &id, int generation)
-    : m_manager(std::move(manager))
-    , m_id(id)
-    , m_generation(generation)
-{
-}
+    : m_manager(std::move(manager)),
+      m_id(id),
+      m_generation(generation)
+{ }
 
 void ItemReport::progress(double fraction)
 {

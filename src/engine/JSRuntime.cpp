@@ -21,8 +21,8 @@ namespace JSRuntime {
 std::optional<QString> argument()
 {
     const QString home = QDir::homePath();
-    const QStringList folders = {u"/opt/homebrew/bin"_s, u"/usr/local/bin"_s, u"/usr/bin"_s,
-                                 home + u"/.deno/bin"_s, home + u"/.local/bin"_s};
+    const QStringList folders = {u"/opt/homebrew/bin"_s, u"/usr/local/bin"_s, u"/usr/bin"_s, home + u"/.deno/bin"_s,
+                                 home + u"/.local/bin"_s};
     for (const QString &name : {u"deno"_s, u"node"_s, u"bun"_s}) {
         for (const QString &folder : folders) {
             const QString path = folder + u'/' + name;
@@ -73,7 +73,7 @@ bool supported(const QString &ytDlpPath)
     const QFileInfo info(ytDlpPath);
     // A replaced program (an update) is asked again.
     const QString key = info.canonicalFilePath() + u'|' + QString::number(info.size()) + u'|'
-                        + QString::number(info.lastModified().toMSecsSinceEpoch());
+        + QString::number(info.lastModified().toMSecsSinceEpoch());
     {
         std::lock_guard guard(lock);
         if (const auto it = known.constFind(key); it != known.cend())

@@ -35,15 +35,9 @@ LiveWork::Token LiveWork::putLoader(const QUuid &id, std::function<void()> cance
     return put(m_loaders, id, std::move(cancel));
 }
 
-void LiveWork::removeRunner(const QUuid &id, Token token)
-{
-    remove(m_runners, id, token);
-}
+void LiveWork::removeRunner(const QUuid &id, Token token) { remove(m_runners, id, token); }
 
-void LiveWork::removeLoader(const QUuid &id, Token token)
-{
-    remove(m_loaders, id, token);
-}
+void LiveWork::removeLoader(const QUuid &id, Token token) { remove(m_loaders, id, token); }
 
 void LiveWork::stop(const QUuid &id)
 {
@@ -67,20 +61,18 @@ bool LiveWork::holds(const QUuid &id) const
 }
 
 LiveWork::Registration::Registration(LiveWork *live, Remove remove, const QUuid &id, Token token)
-    : m_live(live)
-    , m_remove(remove)
-    , m_id(id)
-    , m_token(token)
-{
-}
+    : m_live(live),
+      m_remove(remove),
+      m_id(id),
+      m_token(token)
+{ }
 
 LiveWork::Registration::Registration(Registration &&other) noexcept
-    : m_live(std::exchange(other.m_live, nullptr))
-    , m_remove(other.m_remove)
-    , m_id(other.m_id)
-    , m_token(other.m_token)
-{
-}
+    : m_live(std::exchange(other.m_live, nullptr)),
+      m_remove(other.m_remove),
+      m_id(other.m_id),
+      m_token(other.m_token)
+{ }
 
 LiveWork::Registration &LiveWork::Registration::operator=(Registration &&other) noexcept
 {
@@ -94,10 +86,7 @@ LiveWork::Registration &LiveWork::Registration::operator=(Registration &&other) 
     return *this;
 }
 
-LiveWork::Registration::~Registration()
-{
-    release();
-}
+LiveWork::Registration::~Registration() { release(); }
 
 void LiveWork::Registration::release()
 {

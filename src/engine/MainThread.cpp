@@ -48,10 +48,7 @@ Dispatcher *dispatcher(QCoreApplication *app)
 
 // Made on the GUI thread as the application starts: made by a run's thread, it
 // would reach the GUI thread only through Qt's own queue, unseen by race checkers.
-void makeDispatcher()
-{
-    dispatcher(QCoreApplication::instance());
-}
+void makeDispatcher() { dispatcher(QCoreApplication::instance()); }
 Q_COREAPP_STARTUP_FUNCTION(makeDispatcher)
 
 void Dispatcher::drain()

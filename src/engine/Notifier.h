@@ -9,4 +9,4 @@ namespace Notifier {
 void prepare();
 // Title "下載完成", body "下載完成：" followed by the file name.
 void finished(const QString &name);
-}
+} // namespace Notifier

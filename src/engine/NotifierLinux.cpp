@@ -25,14 +25,13 @@ void Notifier::prepare()
 void Notifier::finished(const QString &name)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, u"Notify"_s);
-    call << Copy::appName          // app_name
-         << quint32(0)             // replaces_id: a new notice every time
-         << u"vandrel"_s          // app_icon: the installed hicolor icon
-         << Copy::notifyDone       // summary
-         << Copy::finishedBodyPrefix + name
-         << QStringList()          // actions
-         << QVariantMap{{u"desktop-entry"_s, u"vandrel"_s}} // hints: the installed menu entry
-         << qint32(-1);            // expire_timeout: the server's default
+    call << Copy::appName                                    // app_name
+         << quint32(0)                                       // replaces_id: a new notice every time
+         << u"vandrel"_s                                     // app_icon: the installed hicolor icon
+         << Copy::notifyDone                                 // summary
+         << Copy::finishedBodyPrefix + name << QStringList() // actions
+         << QVariantMap{{u"desktop-entry"_s, u"vandrel"_s}}  // hints: the installed menu entry
+         << qint32(-1);                                      // expire_timeout: the server's default
     // Fire and forget: the reply (the notice id) is not needed.
     QDBusConnection::sessionBus().send(call);
 }

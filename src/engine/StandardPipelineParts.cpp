@@ -21,5 +21,4 @@ PipelineParts PipelineParts::standard()
 
 DownloadManager::DownloadManager(AppSettings *settings, ToolInstaller *tools, QObject *parent)
     : DownloadManager(settings, tools, PipelineParts::standard(), parent)
-{
-}
+{ }

@@ -89,8 +89,8 @@ bool ToolArchive::unzip(const QString &archivePath, const QString &folder)
     // The umask applies and set-id bits are dropped. Entries are written at
     // absolute paths inside the folder (names were checked above), and
     // libarchive itself refuses ".." and writing through a symbolic link.
-    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS
-                                                     | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+    archive_write_disk_set_options(
+        writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
     const QByteArray file = QFile::encodeName(archivePath);
     if (archive_read_open_filename(reader.get(), file.constData(), 1 << 16) != ARCHIVE_OK)
         return false;
@@ -118,7 +118,8 @@ bool ToolArchive::unzip(const QString &archivePath, const QString &folder)
         archive_entry_copy_pathname(
             entry, QFile::encodeName(target.filePath(QFile::decodeName(archive_entry_pathname(entry)))).constData());
         if (hardlink)
-            archive_entry_copy_hardlink(entry, QFile::encodeName(target.filePath(QFile::decodeName(hardlink))).constData());
+            archive_entry_copy_hardlink(entry,
+                                        QFile::encodeName(target.filePath(QFile::decodeName(hardlink))).constData());
         if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
             return false;
         const void *block = nullptr;
@@ -182,9 +183,8 @@ std::optional<QString> ToolArchive::publishedDigest(const QString &sums, const Q
         if (name != fileName)
             continue;
         const QString digest = trimmed.left(sha256HexLength).toLower();
-        const bool hex = std::all_of(digest.begin(), digest.end(), [](QChar c) {
-            return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
-        });
+        const bool hex = std::all_of(digest.begin(), digest.end(),
+                                     [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
         if (hex)
             return digest;
     }

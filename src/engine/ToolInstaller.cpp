@@ -38,10 +38,11 @@ ToolInstaller::Sources ToolInstaller::Sources::configured()
 }
 
 ToolInstaller::ToolInstaller(Sources sources, QObject *parent)
-    : QObject(parent), m_sources(std::move(sources)), m_ytDlpStatus(Copy::notInstalled),
+    : QObject(parent),
+      m_sources(std::move(sources)),
+      m_ytDlpStatus(Copy::notInstalled),
       m_ffmpegStatus(Copy::notInstalled)
-{
-}
+{ }
 
 ToolInstaller::~ToolInstaller()
 {
@@ -194,10 +195,7 @@ QString ToolInstaller::versionLine(const QString &path, const QStringList &argum
     return Copy::usingSystem;
 }
 
-void ToolInstaller::prepareExecutable(const QString &path)
-{
-    ::chmod(QFile::encodeName(path).constData(), 0755);
-}
+void ToolInstaller::prepareExecutable(const QString &path) { ::chmod(QFile::encodeName(path).constData(), 0755); }
 
 void ToolInstaller::refreshLabels()
 {
@@ -210,10 +208,9 @@ void ToolInstaller::refreshLabels()
     };
     const auto ytDlp = pick(ytDlpPath(), AppPaths::ytDlp(), ExternalTools::ytDlpName);
     const auto ffmpeg = pick(ffmpegPath(), AppPaths::ffmpeg(), ExternalTools::ffmpegName);
-    const QString ytDlpLabel =
-        ytDlp ? versionLine(*ytDlp, ExternalTools::ytDlpVersionArguments) : Copy::notInstalled;
-    const QString ffmpegLabel =
-        ffmpeg ? versionLine(*ffmpeg, ExternalTools::ffmpegVersionArguments) : Copy::notInstalled;
+    const QString ytDlpLabel = ytDlp ? versionLine(*ytDlp, ExternalTools::ytDlpVersionArguments) : Copy::notInstalled;
+    const QString ffmpegLabel = ffmpeg ? versionLine(*ffmpeg, ExternalTools::ffmpegVersionArguments)
+                                       : Copy::notInstalled;
     MainThread::run([&] {
         setPaths(ytDlp, ffmpeg);
         setYtDlpStatus(ytDlpLabel);

@@ -143,15 +143,13 @@ QString runYtDlp(const TransferContext &context, const QString &folder)
             request.fallbackTitle = job.filenameHint ? job.filenameHint : std::optional<QString>(job.title);
 
             try {
-                const YtOutcome outcome =
-                    runner->run(request, *context.cancel, [report = context.report](const YtEvent &event) {
-                        apply(event, *report);
-                    });
+                const YtOutcome outcome = runner->run(
+                    request, *context.cancel,
+                    [report = context.report](const YtEvent &event) { apply(event, *report); });
                 registration.release();
-                const std::optional<QString> title =
-                    outcome.title && !YtDlpRequest::isGenericTitle(outcome.title)
-                        ? std::optional<QString>(SiteLogic::sanitizeFilename(*outcome.title))
-                        : std::nullopt;
+                const std::optional<QString> title = outcome.title && !YtDlpRequest::isGenericTitle(outcome.title)
+                    ? std::optional<QString>(SiteLogic::sanitizeFilename(*outcome.title))
+                    : std::nullopt;
                 if (title)
                     context.report->title(*title);
                 if (outcome.thumbnail)

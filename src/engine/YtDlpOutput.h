@@ -19,7 +19,7 @@ class YtDlpOutput
 public:
     using EventFn = std::function<void(const YtEvent &)>;
 
-    explicit YtDlpOutput(EventFn onEvent) : m_onEvent(std::move(onEvent)) {}
+    explicit YtDlpOutput(EventFn onEvent) : m_onEvent(std::move(onEvent)) { }
 
     // Bytes as they came from the pipe.
     void feed(QByteArrayView bytes);

@@ -36,7 +36,7 @@ constexpr int idleMs = 300'000;
 struct Socket
 {
     int fd = -1;
-    explicit Socket(int fd) : fd(fd) {}
+    explicit Socket(int fd) : fd(fd) { }
     ~Socket()
     {
         if (fd >= 0)
@@ -60,10 +60,7 @@ bool sendAll(int fd, const char *data, qsizetype size)
     return true;
 }
 
-bool sendAll(int fd, const QByteArray &bytes)
-{
-    return sendAll(fd, bytes.constData(), bytes.size());
-}
+bool sendAll(int fd, const QByteArray &bytes) { return sendAll(fd, bytes.constData(), bytes.size()); }
 
 void refuse(int fd, const char *status)
 {
@@ -281,9 +278,9 @@ void serve(int clientFd)
 
     if (method == "CONNECT") {
         const auto target = tunnelTarget(request[1]);
-        const auto endpoint =
-            target ? checked(u"https://"_s + QString::fromLatin1(request[1]) + u'/', target->first, target->second)
-                   : std::nullopt;
+        const auto endpoint = target
+            ? checked(u"https://"_s + QString::fromLatin1(request[1]) + u'/', target->first, target->second)
+            : std::nullopt;
         if (!endpoint) {
             refuse(client.fd, "403 Forbidden");
             return;

@@ -36,7 +36,7 @@ QString extensionOf(const QString &component)
 bool isGenericName(const QString &trimmedLower)
 {
     return trimmedLower.isEmpty() || YtDlpRequest::genericTitles().contains(trimmedLower)
-           || trimmedLower.startsWith(u"chunklist"_s);
+        || trimmedLower.startsWith(u"chunklist"_s);
 }
 
 std::optional<QString> headerValue(const HeaderMap &headers, const QString &name)
@@ -52,9 +52,8 @@ std::optional<QString> headerValue(const HeaderMap &headers, const QString &name
 
 const QSet<QString> &YtDlpRequest::genericTitles()
 {
-    static const QSet<QString> titles = {u"playlist"_s, u"master"_s, u"index"_s,
-                                         u"chunklist"_s, u"manifest"_s, u"videoplayback"_s,
-                                         u"video"_s,    u"media"_s,  u"stream"_s};
+    static const QSet<QString> titles = {u"playlist"_s,      u"master"_s, u"index"_s, u"chunklist"_s, u"manifest"_s,
+                                         u"videoplayback"_s, u"video"_s,  u"media"_s, u"stream"_s};
     return titles;
 }
 
@@ -63,15 +62,12 @@ bool YtDlpRequest::isGenericTitle(const std::optional<QString> &title)
     return !title || isGenericName(trimBlanks(*title).toLower());
 }
 
-QString YtDlpRequest::stagingPath() const
-{
-    return QDir(destination).filePath(stagingName);
-}
+QString YtDlpRequest::stagingPath() const { return QDir(destination).filePath(stagingName); }
 
 QString YtDlpRequest::outputTemplate() const
 {
-    static const QStringList mediaExtensions = {u"m3u8"_s, u"mpd"_s, u"mp4"_s, u"m4v"_s,
-                                                u"mov"_s,  u"webm"_s, u"ts"_s, u"f4m"_s};
+    static const QStringList mediaExtensions = {u"m3u8"_s, u"mpd"_s,  u"mp4"_s, u"m4v"_s,
+                                                u"mov"_s,  u"webm"_s, u"ts"_s,  u"f4m"_s};
     const QUrl address(url, QUrl::StrictMode);
     const QStringList components = address.path().split(u'/', Qt::SkipEmptyParts);
     if (!address.isValid() || components.isEmpty()

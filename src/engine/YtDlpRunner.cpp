@@ -141,8 +141,8 @@ YtOutcome YtDlpRunner::runStaged(const YtDlpRequest &request, const CancelFlag &
 
     if (cancel.isCancelled())
         throw Cancelled();
-    auto process = std::make_shared<ChildProcess>(ChildProcess::Options{
-        request.ytDlpPath, arguments, ChildProcess::environmentWith(changes), pipe.write});
+    auto process = std::make_shared<ChildProcess>(
+        ChildProcess::Options{request.ytDlpPath, arguments, ChildProcess::environmentWith(changes), pipe.write});
     pipe.closeWrite();
     {
         std::lock_guard guard(m_lock);

@@ -5,7 +5,6 @@
 #include "engine/YtEvent.h"
 #include "sites/ExtractFailure.h"
 
-
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,9 +17,9 @@ class YtDlpFailure : public ExtractFailure
 {
 public:
     YtDlpFailure(QString message, QString errorLines)
-        : ExtractFailure(std::move(message)), m_errorLines(std::move(errorLines))
-    {
-    }
+        : ExtractFailure(std::move(message)),
+          m_errorLines(std::move(errorLines))
+    { }
     const QString &errorLines() const noexcept { return m_errorLines; }
 
 private:

@@ -7,11 +7,12 @@
 // What a yt-dlp run reports while it works.
 struct YtEvent
 {
-    enum class Kind {
-        progress, // fraction (0 to 0.97 overall) and speed in bytes per second (0 when unknown)
-        title, // text: the title yt-dlp printed
+    enum class Kind
+    {
+        progress,  // fraction (0 to 0.97 overall) and speed in bytes per second (0 when unknown)
+        title,     // text: the title yt-dlp printed
         thumbnail, // text: a thumbnail address beginning with "http"
-        merging, // streams are merged or remuxed, or the H.264 conversion starts
+        merging,   // streams are merged or remuxed, or the H.264 conversion starts
     };
     Kind kind = Kind::progress;
     double fraction = 0;
@@ -29,7 +30,7 @@ struct YtEvent
 // The result of a successful run.
 struct YtOutcome
 {
-    QString file; // the final file in the download folder
-    std::optional<QString> title; // the last title yt-dlp printed, unfiltered
+    QString file;                     // the final file in the download folder
+    std::optional<QString> title;     // the last title yt-dlp printed, unfiltered
     std::optional<QString> thumbnail; // the last accepted thumbnail address
 };

@@ -23,7 +23,7 @@ constexpr qint32 cannotComplete = -25204;
 constexpr qint32 apiDisabled = -25211;
 // There is nothing at that point.
 constexpr qint32 noValue = -25212;
-}
+} // namespace AXError
 
 // The reading of other applications' user-interface elements: everything the
 // classifier and the page-address reader need, so that both run unchanged
@@ -36,7 +36,8 @@ constexpr qint32 noValue = -25212;
 // Every call is synchronous and may block for up to the reply limit of the
 // application (0.25 s a request). Failures never throw: they end as an absent
 // value or an empty list. Implementations are safe to call from any thread.
-class AXHelper {
+class AXHelper
+{
 public:
     virtual ~AXHelper();
 
@@ -64,8 +65,9 @@ public:
     virtual std::optional<QString> blob(const AXElement &element, const QString &attribute) = 0;
 
     // An attribute whose value is one element ("AXParent", "AXFocusedWindow").
-    struct ElementRead {
-        bool failed = false;  // the read itself failed (as opposed to "no element")
+    struct ElementRead
+    {
+        bool failed = false; // the read itself failed (as opposed to "no element")
         AXElement element;
     };
     virtual ElementRead elementAttribute(const AXElement &element, const QString &attribute) = 0;
@@ -89,7 +91,8 @@ public:
     // Batch reads for tree walks: the same reads for several elements, which an
     // implementation may send together. Answers come in the elements' order;
     // lists that were not asked for stay empty.
-    struct Survey {
+    struct Survey
+    {
         QStringList roles;
         QList<std::optional<QRectF>> frames;
         QList<QList<AXElement>> children;
@@ -98,7 +101,8 @@ public:
 
     // An element and its ancestors, innermost first, at most maxLength of
     // them, each with its record and its children.
-    struct ChainLink {
+    struct ChainLink
+    {
         AXElement element;
         AXNode node;
         QList<AXElement> children;

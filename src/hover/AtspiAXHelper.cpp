@@ -5,7 +5,6 @@
 #include <QUrl>
 #include <QtMath>
 
-
 #include <atspi/atspi-constants.h>
 
 using namespace Qt::StringLiterals;
@@ -24,9 +23,10 @@ constexpr int maxWindows = 16;
 constexpr int maxHitSteps = 8;
 constexpr int maxDocumentDepth = 40;
 
-class AtspiElement final : public AXElementHandle {
+class AtspiElement final : public AXElementHandle
+{
 public:
-    explicit AtspiElement(Ref r) : ref(std::move(r)) {}
+    explicit AtspiElement(Ref r) : ref(std::move(r)) { }
     QByteArray key() const override { return ref.bus + '\n' + ref.path; }
     const Ref ref;
 };
@@ -35,17 +35,26 @@ const Ref busDaemon{"org.freedesktop.DBus", "/org/freedesktop/DBus"};
 const Ref registryRoot{"org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"};
 
 // What one element answers to the calls a record needs.
-struct Facts {
+struct Facts
+{
     std::optional<quint32> role;
-    QHash<QString, QString> props;  // Name, Description
+    QHash<QString, QString> props; // Name, Description
     std::optional<QHash<QString, QString>> attrs;
     std::optional<QString> localizedRole;
     std::optional<QRect> extents;
-    std::optional<Ref> parent;  // with the properties
+    std::optional<Ref> parent; // with the properties
     std::optional<QList<Ref>> children;
 };
 
-enum Need { needRole = 1, needProps = 2, needAttrs = 4, needLocalRole = 8, needExtents = 16, needChildren = 32 };
+enum Need
+{
+    needRole = 1,
+    needProps = 2,
+    needAttrs = 4,
+    needLocalRole = 8,
+    needExtents = 16,
+    needChildren = 32
+};
 constexpr int needRecord = needRole | needProps | needAttrs | needLocalRole | needExtents;
 
 Facts fetch(DBusConnection *c, const Ref &ref, int needs)
@@ -103,10 +112,7 @@ AtspiRoles::Names roleNames(const Facts &f)
     return names;
 }
 
-std::optional<QString> titleOf(const Facts &f)
-{
-    return nonEmpty(f.props.value(u"Name"_s));
-}
+std::optional<QString> titleOf(const Facts &f) { return nonEmpty(f.props.value(u"Name"_s)); }
 
 std::optional<QString> descriptionOf(const Facts &f)
 {
@@ -137,7 +143,8 @@ std::optional<QString> pageAttribute(const Facts &f, const QString &name)
 
 std::optional<QString> documentAttribute(DBusConnection *c, const Ref &ref)
 {
-    const Message reply = AtspiBus::exchangeOne(c, AtspiBus::methodCall(ref, "org.a11y.atspi.Document", "GetAttributes"));
+    const Message reply = AtspiBus::exchangeOne(c,
+                                                AtspiBus::methodCall(ref, "org.a11y.atspi.Document", "GetAttributes"));
     const auto attrs = AtspiBus::readDict(reply.get());
     if (!attrs)
         return std::nullopt;
@@ -152,10 +159,7 @@ std::optional<Ref> parentRef(DBusConnection *c, const Ref &ref)
     return AtspiBus::readRef(reply.get());
 }
 
-bool isDocument(quint32 role)
-{
-    return role == ATSPI_ROLE_DOCUMENT_WEB || role == ATSPI_ROLE_DOCUMENT_FRAME;
-}
+bool isDocument(quint32 role) { return role == ATSPI_ROLE_DOCUMENT_WEB || role == ATSPI_ROLE_DOCUMENT_FRAME; }
 
 // The address of the page an element belongs to: Chromium answers on every
 // node, Firefox only on the document node, so walk up when needed.
@@ -165,7 +169,8 @@ std::optional<QString> pageAddress(DBusConnection *c, const Ref &start)
     for (int depth = 0; depth < maxDocumentDepth && !ref.isNull(); ++depth) {
         if (auto uri = documentAttribute(c, ref))
             return uri;
-        const auto role = AtspiBus::readUInt32(AtspiBus::exchangeOne(c, AtspiBus::methodCall(ref, accessibleIface, "GetRole")).get());
+        const auto role = AtspiBus::readUInt32(
+            AtspiBus::exchangeOne(c, AtspiBus::methodCall(ref, accessibleIface, "GetRole")).get());
         if (role && isDocument(*role))
             return std::nullopt;
         const auto parent = parentRef(c, ref);
@@ -520,7 +525,8 @@ AXHelper::Survey AtspiAXHelper::survey(const QList<AXElement> &elements, bool ro
         if (children)
             calls.push_back(AtspiBus::methodCall(ref, accessibleIface, "GetChildren"));
     }
-    std::vector<Message> replies = c ? AtspiBus::exchange(c.get(), std::move(calls)) : std::vector<Message>(calls.size());
+    std::vector<Message> replies = c ? AtspiBus::exchange(c.get(), std::move(calls))
+                                     : std::vector<Message>(calls.size());
     size_t next = 0;
     for (qsizetype i = 0; i < elements.size(); ++i) {
         if (roles) {

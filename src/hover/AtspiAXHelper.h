@@ -30,7 +30,8 @@
 //   AXFocusedWindow      the application's active window; without one the read
 //                        fails (so that callers fall back to the window list)
 // Thread-safe.
-class AtspiAXHelper final : public AXHelper {
+class AtspiAXHelper final : public AXHelper
+{
 public:
     AXElement application(qint32 pid) override;
     AXElement elementAt(const QPointF &point, const AXElement &app) override;
@@ -53,7 +54,7 @@ public:
     static AXElement wrap(const AtspiBus::Ref &ref);
 
 private:
-    std::mutex appsLock;  // guards apps
+    std::mutex appsLock; // guards apps
     QHash<qint32, AtspiBus::Ref> apps;
     std::atomic<qint32> lastError{AXError::success};
 };

@@ -22,18 +22,21 @@ namespace AtspiBus {
 // How long one call waits for its answer.
 constexpr int replyLimitMs = 250;
 
-struct MessageFree {
+struct MessageFree
+{
     void operator()(DBusMessage *m) const { dbus_message_unref(m); }
 };
 using Message = std::unique_ptr<DBusMessage, MessageFree>;
 
-struct ConnectionFree {
+struct ConnectionFree
+{
     void operator()(DBusConnection *c) const { dbus_connection_unref(c); }
 };
 using Connection = std::unique_ptr<DBusConnection, ConnectionFree>;
 
 // An object on the bus: the owner's unique name and the object path.
-struct Ref {
+struct Ref
+{
     QByteArray bus;
     QByteArray path;
     bool isNull() const { return bus.isEmpty() || path.isEmpty() || path == "/org/a11y/atspi/null"; }
@@ -58,12 +61,12 @@ Message exchangeOne(DBusConnection *c, Message call);
 std::optional<QString> readString(DBusMessage *reply);
 std::optional<quint32> readUInt32(DBusMessage *reply);
 std::optional<bool> readBool(DBusMessage *reply);
-std::optional<QRect> readExtents(DBusMessage *reply);                  // (iiii)
-std::optional<Ref> readRef(DBusMessage *reply);                        // (so)
-std::optional<QList<Ref>> readRefs(DBusMessage *reply);                // a(so)
-std::optional<QHash<QString, QString>> readDict(DBusMessage *reply);   // a{ss}
-std::optional<quint64> readStates(DBusMessage *reply);                 // au, two 32-bit words
-std::optional<QHash<QString, QString>> readTextProperties(DBusMessage *reply);  // a{sv}, texts only
+std::optional<QRect> readExtents(DBusMessage *reply);                          // (iiii)
+std::optional<Ref> readRef(DBusMessage *reply);                                // (so)
+std::optional<QList<Ref>> readRefs(DBusMessage *reply);                        // a(so)
+std::optional<QHash<QString, QString>> readDict(DBusMessage *reply);           // a{ss}
+std::optional<quint64> readStates(DBusMessage *reply);                         // au, two 32-bit words
+std::optional<QHash<QString, QString>> readTextProperties(DBusMessage *reply); // a{sv}, texts only
 std::optional<Ref> readRefProperty(DBusMessage *reply, const char *name);      // a{sv}, one (so)
 
 } // namespace AtspiBus

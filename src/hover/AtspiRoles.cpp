@@ -8,7 +8,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Row {
+struct Row
+{
     AtspiRole atspi;
     const char *role;
     const char *sub;

@@ -16,10 +16,10 @@ std::optional<BrowserFamily> Browsers::family(const std::optional<QString> &bund
     if (id.startsWith(u"org.mozilla."_s))
         return BrowserFamily::axOnly;
     static const QStringList chromiumIDs{
-        u"com.google.chrome"_s, u"com.google.chrome.canary"_s, u"com.google.chrome.beta"_s,
-        u"com.microsoft.edgemac"_s, u"com.microsoft.edgemac.beta"_s, u"com.microsoft.edgemac.dev"_s,
-        u"company.thebrowser.browser"_s, u"com.brave.browser"_s, u"org.chromium.chromium"_s,
-        u"com.operasoftware.opera"_s, u"com.vivaldi.vivaldi"_s, u"com.sigmaos.sigmaos"_s,
+        u"com.google.chrome"_s,          u"com.google.chrome.canary"_s,   u"com.google.chrome.beta"_s,
+        u"com.microsoft.edgemac"_s,      u"com.microsoft.edgemac.beta"_s, u"com.microsoft.edgemac.dev"_s,
+        u"company.thebrowser.browser"_s, u"com.brave.browser"_s,          u"org.chromium.chromium"_s,
+        u"com.operasoftware.opera"_s,    u"com.vivaldi.vivaldi"_s,        u"com.sigmaos.sigmaos"_s,
         u"company.thebrowser.dia"_s,
     };
     if (chromiumIDs.contains(id))

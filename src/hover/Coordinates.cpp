@@ -13,7 +13,8 @@ namespace {
 
 // One screen as Qt sees it: its place in device-independent pixels and its
 // device-pixel ratio. Its top-left corner is the same in both spaces.
-struct Screen {
+struct Screen
+{
     QRect geometry;
     qreal ratio = 1;
 };
@@ -21,7 +22,8 @@ using Screens = QList<Screen>;
 
 // The screens as last read on the GUI thread, the primary first. QScreen
 // belongs to the GUI thread, so other threads (the hit-test worker) read this.
-struct ScreenSnapshot {
+struct ScreenSnapshot
+{
     std::mutex lock;
     bool filled = false;
     Screens screens;
@@ -49,10 +51,7 @@ void storeScreens(const Screens &screens)
     s.screens = screens;
 }
 
-void refresh()
-{
-    storeScreens(readScreens());
-}
+void refresh() { storeScreens(readScreens()); }
 
 // Runs on the GUI thread: keeps the snapshot in step with screen changes.
 void trackScreens()
@@ -106,9 +105,8 @@ std::optional<Screen> screenAt(const QPointF &point, bool inDevicePixels)
 {
     const Screens all = screens();
     for (const Screen &s : all) {
-        const QRectF area = inDevicePixels
-                                ? QRectF(QPointF(s.geometry.topLeft()), QSizeF(s.geometry.size()) * s.ratio)
-                                : QRectF(s.geometry);
+        const QRectF area = inDevicePixels ? QRectF(QPointF(s.geometry.topLeft()), QSizeF(s.geometry.size()) * s.ratio)
+                                           : QRectF(s.geometry);
         if (area.contains(point))
             return s;
     }
@@ -176,37 +174,16 @@ QRectF Coordinates::appKitRect(const QRectF &fromQt, qreal top)
     return {fromQt.x(), top - fromQt.y() - fromQt.height(), fromQt.width(), fromQt.height()};
 }
 
-QPointF Coordinates::axPoint(const QPointF &fromAppKit, qreal top)
-{
-    return {fromAppKit.x(), top - fromAppKit.y()};
-}
+QPointF Coordinates::axPoint(const QPointF &fromAppKit, qreal top) { return {fromAppKit.x(), top - fromAppKit.y()}; }
 
-QRectF Coordinates::windowRect(const QRectF &fromAppKit)
-{
-    return appKitRect(fromAppKit, primaryTop());
-}
+QRectF Coordinates::windowRect(const QRectF &fromAppKit) { return appKitRect(fromAppKit, primaryTop()); }
 
-QPointF Coordinates::appKitPointFromQt(const QPointF &fromQt)
-{
-    return axPoint(fromQt, primaryTop());
-}
+QPointF Coordinates::appKitPointFromQt(const QPointF &fromQt) { return axPoint(fromQt, primaryTop()); }
 
-QRectF Coordinates::appKitRect(const QRectF &fromAX)
-{
-    return appKitRect(qtRect(fromAX), primaryTop());
-}
+QRectF Coordinates::appKitRect(const QRectF &fromAX) { return appKitRect(qtRect(fromAX), primaryTop()); }
 
-QPointF Coordinates::axPoint(const QPointF &fromAppKit)
-{
-    return axPointFromQt(axPoint(fromAppKit, primaryTop()));
-}
+QPointF Coordinates::axPoint(const QPointF &fromAppKit) { return axPointFromQt(axPoint(fromAppKit, primaryTop())); }
 
-QPointF Coordinates::appKitPoint(const QPointF &fromAX)
-{
-    return axPoint(qtPoint(fromAX), primaryTop());
-}
+QPointF Coordinates::appKitPoint(const QPointF &fromAX) { return axPoint(qtPoint(fromAX), primaryTop()); }
 
-QRectF Coordinates::axRect(const QRectF &fromAppKit)
-{
-    return axRectFromQt(appKitRect(fromAppKit, primaryTop()));
-}
+QRectF Coordinates::axRect(const QRectF &fromAppKit) { return axRectFromQt(appKitRect(fromAppKit, primaryTop())); }

@@ -15,8 +15,13 @@
 #include <cmath>
 
 HoverButtonPanel::HoverButtonPanel(std::function<QPointF()> pointerSource, QObject *parent)
-    : QObject(parent), pointer(std::move(pointerSource)), m_panel(new HoverPanel), m_content(new QWidget(m_panel)),
-      m_button(nullptr), m_tip(nullptr), fade(new QPropertyAnimation(m_panel, "windowOpacity", this))
+    : QObject(parent),
+      pointer(std::move(pointerSource)),
+      m_panel(new HoverPanel),
+      m_content(new QWidget(m_panel)),
+      m_button(nullptr),
+      m_tip(nullptr),
+      fade(new QPropertyAnimation(m_panel, "windowOpacity", this))
 {
     m_content->setGeometry(0, 0, 60, 60);
     m_content->setAttribute(Qt::WA_TranslucentBackground);
@@ -50,8 +55,8 @@ void HoverButtonPanel::present(const QRectF &axFrame)
     const QRectF f = Coordinates::appKitRect(axFrame);
     const qreal side = Theme::hoverButtonSize;
     const qreal inset = Theme::hoverButtonInset;
-    m_anchor = QRectF(std::max(f.left() + 2, f.right() - inset - side), std::max(f.top() + 2, f.bottom() - inset - side),
-                      side, side);
+    m_anchor = QRectF(std::max(f.left() + 2, f.right() - inset - side),
+                      std::max(f.top() + 2, f.bottom() - inset - side), side, side);
     layout(m_button->model.phase == HoverButtonPhase::failed);
 
     if (!m_panel->isVisible()) {
@@ -74,10 +79,18 @@ void HoverButtonPanel::layout(bool showTip)
     const HoverButtonModel &model = m_button->model;
     QString text;
     switch (model.phase) {
-    case HoverButtonPhase::idle: text = Copy::tipDownload; break;
-    case HoverButtonPhase::running: text = Copy::tipRunning; break;
-    case HoverButtonPhase::done: text = Copy::tipDone; break;
-    case HoverButtonPhase::failed: text = model.message.isEmpty() ? Copy::tipRetry : model.message; break;
+    case HoverButtonPhase::idle:
+        text = Copy::tipDownload;
+        break;
+    case HoverButtonPhase::running:
+        text = Copy::tipRunning;
+        break;
+    case HoverButtonPhase::done:
+        text = Copy::tipDone;
+        break;
+    case HoverButtonPhase::failed:
+        text = model.message.isEmpty() ? Copy::tipRetry : model.message;
+        break;
     }
     m_tip->label->setText(text);
     m_tip->setVisible(showTip);
@@ -98,8 +111,8 @@ void HoverButtonPanel::layout(bool showTip)
     const qreal below = showTip ? std::max<qreal>(0, -tipBottom) : 0;
 
     // In the y-up space: origin at the bottom-left.
-    m_frame = QRectF(m_anchor.left() - shadowPad - left, m_anchor.top() - shadowPad - below, left + side + 2 * shadowPad,
-                     std::max(side, tipHeight) + 2 * shadowPad + below);
+    m_frame = QRectF(m_anchor.left() - shadowPad - left, m_anchor.top() - shadowPad - below,
+                     left + side + 2 * shadowPad, std::max(side, tipHeight) + 2 * shadowPad + below);
     const QRect window = Coordinates::windowRect(m_frame).toAlignedRect();
     X11Compositor::keepShapeAcrossMove(m_panel, window);
     m_panel->setGeometry(window);
@@ -149,7 +162,4 @@ void HoverButtonPanel::hideImmediately()
     m_panel->setWindowOpacity(1);
 }
 
-bool HoverButtonPanel::isMouseInside() const
-{
-    return m_panel->isVisible() && pointer && m_frame.contains(pointer());
-}
+bool HoverButtonPanel::isMouseInside() const { return m_panel->isVisible() && pointer && m_frame.contains(pointer()); }

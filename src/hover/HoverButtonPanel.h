@@ -17,7 +17,8 @@ class TuftButtonView;
 // its tip. Placement is worked out in the y-up screen space (origin on the
 // primary screen's top edge, y growing upwards); only the window's final
 // geometry is converted to Qt's global coordinates. GUI thread.
-class HoverButtonPanel : public QObject {
+class HoverButtonPanel : public QObject
+{
     Q_OBJECT
 public:
     // pointer: the pointer position in the y-up space.

@@ -43,9 +43,10 @@ bool holdsPoint(const std::optional<QRectF> &frame, const QPointF &point)
 // per level. The walks from neighbouring chain elements cover the same
 // subtrees again, so one classification remembers what it has read; what the
 // walks collect is the same as reading child by child.
-class TreeMemo {
+class TreeMemo
+{
 public:
-    explicit TreeMemo(AXHelper &helper) : ax(helper) {}
+    explicit TreeMemo(AXHelper &helper) : ax(helper) { }
 
     void remember(const AXHelper::ChainLink &link)
     {
@@ -61,7 +62,8 @@ public:
         QSet<QByteArray> asked;
         for (const AXElement &e : elements) {
             const auto it = known.constFind(key(e));
-            if (it == known.constEnd() || (roles && !it->role) || (frames && !it->frame) || (children && !it->children)) {
+            if (it == known.constEnd() || (roles && !it->role) || (frames && !it->frame)
+                || (children && !it->children)) {
                 if (!asked.contains(key(e))) {
                     asked.insert(key(e));
                     missing.append(e);
@@ -101,7 +103,7 @@ public:
     void readAhead(const QList<QList<AXElement>> &starts, qsizetype childLimit, int depthLimit, int budget, bool roles)
     {
         QList<AXElement> level;
-        QList<int> before;  // per element: those met before it at shallower depths
+        QList<int> before; // per element: those met before it at shallower depths
         for (const auto &list : starts) {
             level += list.mid(0, childLimit);
             before.resize(level.size(), 0);
@@ -128,7 +130,8 @@ public:
     AXHelper &ax;
 
 private:
-    struct Known {
+    struct Known
+    {
         std::optional<QString> role;
         std::optional<std::optional<QRectF>> frame;
         std::optional<QList<AXElement>> children;
@@ -175,8 +178,8 @@ void collectLinks(TreeMemo &memo, const QList<AXElement> &children, int depth, c
 // The element's own subtree, depth first, until something worth a target
 // shows. With the point known only nodes under it count: the hit element may
 // be the whole web area, whose first image can lie anywhere on the page.
-void scan(TreeMemo &memo, const QList<AXElement> &children, int depth, const std::optional<QPointF> &point,
-          int &budget, QList<AXNode> &out)
+void scan(TreeMemo &memo, const QList<AXElement> &children, int depth, const std::optional<QPointF> &point, int &budget,
+          QList<AXNode> &out)
 {
     constexpr int depthLimit = 2;
     constexpr qsizetype childLimit = 12;

@@ -17,16 +17,17 @@ namespace HoverClassifier::detail {
 
 // What the absorbed nodes show. Each field keeps the first value any node
 // gives it; the two "seen" flags only ever turn on.
-struct Signals {
+struct Signals
+{
     std::optional<QString> imageURL;
     std::optional<QRectF> imageFrame;
     bool sawVideo = false;
     bool explicitVideo = false;
     std::optional<QRectF> videoFrame;
     std::optional<QString> videoURL;
-    std::optional<QString> videoPageURL;   // cleaned
-    std::optional<QString> postURL;        // cleaned
-    std::optional<QString> imageFileURL;   // as found
+    std::optional<QString> videoPageURL; // cleaned
+    std::optional<QString> postURL;      // cleaned
+    std::optional<QString> imageFileURL; // as found
     std::optional<QRectF> linkFrame;
     std::optional<QRectF> videoLinkFrame;
     std::optional<QString> videoLinkTitle;

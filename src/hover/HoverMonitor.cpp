@@ -20,16 +20,22 @@ HoverButtonPhase buttonPhase(DownloadStatus status)
 {
     switch (status) {
     case DownloadStatus::queued:
-    case DownloadStatus::running: return HoverButtonPhase::running;
-    case DownloadStatus::completed: return HoverButtonPhase::done;
-    case DownloadStatus::failed: return HoverButtonPhase::failed;
-    case DownloadStatus::cancelled: return HoverButtonPhase::idle;
+    case DownloadStatus::running:
+        return HoverButtonPhase::running;
+    case DownloadStatus::completed:
+        return HoverButtonPhase::done;
+    case DownloadStatus::failed:
+        return HoverButtonPhase::failed;
+    case DownloadStatus::cancelled:
+        return HoverButtonPhase::idle;
     }
     return HoverButtonPhase::idle;
 }
 
 HoverMonitor::HoverMonitor(std::shared_ptr<HoverPlatform> desktop, AXHelper &helper, QObject *parent)
-    : QObject(parent), platform(std::move(desktop)), ax(helper),
+    : QObject(parent),
+      platform(std::move(desktop)),
+      ax(helper),
       m_panel(std::make_unique<HoverButtonPanel>([p = platform] { return p->pointer(); })),
       pages(std::make_unique<PageURLReader>(helper, [p = platform] { return p->now(); })),
       queue(std::make_unique<SerialQueue>(u"app.vandrel.ax"_s))
@@ -135,18 +141,16 @@ bool HoverMonitor::trustedNow()
     return trustSeen;
 }
 
-void HoverMonitor::schedule()
-{
-    schedule(false);
-}
+void HoverMonitor::schedule() { schedule(false); }
 
 void HoverMonitor::schedule(bool fromTick)
 {
     if (!m_enabled || m_inFlight)
         return;
     if (!trustedNow()) {
-        note(u"untrusted"_s, u"AX trusted: false (permission was revoked or invalidated by a rebuild; remove and "
-                              u"re-add the app in Accessibility)"_s);
+        note(u"untrusted"_s,
+             u"AX trusted: false (permission was revoked or invalidated by a rebuild; remove and "
+             u"re-add the app in Accessibility)"_s);
         return;
     }
     if (m_panel->isMouseInside())
@@ -164,8 +168,8 @@ void HoverMonitor::schedule(bool fromTick)
     // answer is a second old, which is how a page scrolled under the resting
     // pointer is still followed.
     const auto now = platform->now();
-    if (fromTick && lastAsked && lastAsked->pointer == pointer && lastAsked->front == *front &&
-        now - lastAsked->at < restRetest)
+    if (fromTick && lastAsked && lastAsked->pointer == pointer && lastAsked->front == *front
+        && now - lastAsked->at < restRetest)
         return;
     lastAsked = Asked{pointer, *front, now};
     m_inFlight = true;
@@ -186,8 +190,8 @@ void HoverMonitor::askForWebTree(qint32 pid, const QString &bundleID)
     const AXElement app = ax.application(pid);
     const qint32 manual = ax.setBoolAttribute(app, u"AXManualAccessibility"_s, true);
     const qint32 enhanced = ax.setBoolAttribute(app, u"AXEnhancedUserInterface"_s, true);
-    AppLog::write(u"AX web tree request for "_s + bundleID + u": manual="_s + QString::number(manual) +
-                  u" enhanced="_s + QString::number(enhanced));
+    AppLog::write(u"AX web tree request for "_s + bundleID + u": manual="_s + QString::number(manual) + u" enhanced="_s
+                  + QString::number(enhanced));
 }
 
 // On the worker thread. The monitor outlives every hit test (its destructor
@@ -218,9 +222,9 @@ void HoverMonitor::hitTest(const Request &request)
                 show(*target);
             } else {
                 if (lookupError)
-                    note(u"axerr-"_s + bundleID, u"AX element lookup failed in "_s + bundleID + u": error "_s +
-                                                      QString::number(*lookupError) +
-                                                      u" (-25211 = accessibility not allowed)"_s);
+                    note(u"axerr-"_s + bundleID,
+                         u"AX element lookup failed in "_s + bundleID + u": error "_s + QString::number(*lookupError)
+                             + u" (-25211 = accessibility not allowed)"_s);
                 checkLeave();
             }
             m_inFlight = false;
@@ -232,9 +236,10 @@ void HoverMonitor::show(const HoverTarget &target)
 {
     if (!m_enabled)
         return;
-    if (m_current && m_current->sourceURL == target.sourceURL && m_current->intent == target.intent &&
-        qAbs(m_current->frameAX.x() - target.frameAX.x()) < 3 && qAbs(m_current->frameAX.y() - target.frameAX.y()) < 3 &&
-        qAbs(m_current->frameAX.width() - target.frameAX.width()) < 3) {
+    if (m_current && m_current->sourceURL == target.sourceURL && m_current->intent == target.intent
+        && qAbs(m_current->frameAX.x() - target.frameAX.x()) < 3
+        && qAbs(m_current->frameAX.y() - target.frameAX.y()) < 3
+        && qAbs(m_current->frameAX.width() - target.frameAX.width()) < 3) {
         outsideSince.reset();
         return;
     }
@@ -245,9 +250,10 @@ void HoverMonitor::show(const HoverTarget &target)
     const QString key = rawValue(target.intent) + u"|"_s + target.sourceURL;
     if (!loggedHits.contains(key) && loggedHits.size() < maxLoggedHits) {
         loggedHits.insert(key);
-        AppLog::write(u"hover target: "_s + rawValue(target.intent) + u" "_s + target.sourceURL + u" frame="_s +
-                      QString::number(qint64(target.frameAX.width())) + u"x"_s +
-                      QString::number(qint64(target.frameAX.height())) + u" title="_s + target.title.value_or(u"-"_s));
+        AppLog::write(u"hover target: "_s + rawValue(target.intent) + u" "_s + target.sourceURL + u" frame="_s
+                      + QString::number(qint64(target.frameAX.width())) + u"x"_s
+                      + QString::number(qint64(target.frameAX.height())) + u" title="_s
+                      + target.title.value_or(u"-"_s));
     }
     m_panel->present(target.frameAX);
 }

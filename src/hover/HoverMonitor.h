@@ -10,8 +10,8 @@
 
 #include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QPointF>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -41,7 +41,8 @@ HoverButtonPhase buttonPhase(DownloadStatus status);
 // but currentPageURL is called there, and the signals are emitted there.
 // Browsers on Linux are never asked for their address by automation, so the
 // question behind automationNeeded never arises and it is never emitted.
-class HoverMonitor : public QObject {
+class HoverMonitor : public QObject
+{
     Q_OBJECT
 public:
     using QueueState = DownloadManager::LinkState;
@@ -96,7 +97,8 @@ signals:
     void automationNeeded();
 
 private:
-    struct Request {
+    struct Request
+    {
         QPointF pointer;
         qint32 pid = 0;
         QString appName;
@@ -106,7 +108,8 @@ private:
     };
 
     // What the last hit test was asked for, and when.
-    struct Asked {
+    struct Asked
+    {
         QPointF pointer;
         FrontApp front;
         Clock::time_point at;

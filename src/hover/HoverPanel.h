@@ -5,7 +5,8 @@
 // The floating window that carries the button: frameless, above other
 // windows, on every workspace, translucent; it never takes the keyboard focus
 // and showing it never activates this application. GUI thread.
-class HoverPanel : public QWidget {
+class HoverPanel : public QWidget
+{
     Q_OBJECT
 public:
     explicit HoverPanel(QWidget *parent = nullptr);

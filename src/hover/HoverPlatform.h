@@ -8,20 +8,22 @@
 #include <optional>
 
 // The application whose window is in front.
-struct FrontApp {
+struct FrontApp
+{
     qint32 pid = 0;
     // The identifier the browser tables know ("org.chromium.Chromium");
     // absent for applications that are no known browser.
     std::optional<QString> bundleID;
-    QString name;  // shown to people; may be empty
-    quint32 window = 0;  // the window in front, as the desktop names it; 0 when unknown
+    QString name;       // shown to people; may be empty
+    quint32 window = 0; // the window in front, as the desktop names it; 0 when unknown
 
     bool operator==(const FrontApp &) const = default;
 };
 
 // What the hover monitor asks of the desktop, so that its state machine runs
 // against made-up answers in tests.
-class HoverPlatform {
+class HoverPlatform
+{
 public:
     using Clock = std::chrono::steady_clock;
 

@@ -40,7 +40,8 @@ bool isVideoLike(const AXNode &node, bool withChineseWord)
     return text.contains(u"video"_s) || (withChineseWord && text.contains(u"影片"_s));
 }
 
-struct MinimumSize {
+struct MinimumSize
+{
     qreal width;
     qreal height;
 };
@@ -58,8 +59,8 @@ MinimumSize minimumFor(DownloadIntent intent)
     return {160, 120};
 }
 
-HoverTarget target(DownloadIntent intent, const QString &source, const std::optional<QString> &hint, const QRectF &frame,
-                   const std::optional<QString> &title)
+HoverTarget target(DownloadIntent intent, const QString &source, const std::optional<QString> &hint,
+                   const QRectF &frame, const std::optional<QString> &title)
 {
     return HoverTarget{intent, source, hint, frame, title};
 }
@@ -175,7 +176,8 @@ std::optional<HoverTarget> pickTarget(const QList<AXNode> &chain, const QList<AX
             if (pageKind != LinkKind::videoPage)
                 return std::nullopt;
         } else {
-            struct Candidate {
+            struct Candidate
+            {
                 std::optional<QRectF> frame;
                 bool explicitVideo;
             };

@@ -9,7 +9,8 @@
 
 // What the pointer rests on in a browser, as the download button offers it.
 // A plain value: safe to copy between threads.
-struct HoverTarget {
+struct HoverTarget
+{
     DownloadIntent intent = DownloadIntent::video;
     // Where a download starts; always a public http or https address.
     QString sourceURL;

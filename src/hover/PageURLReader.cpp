@@ -21,9 +21,9 @@ bool isHTTPAddress(const std::optional<QString> &text)
 } // namespace
 
 PageURLReader::PageURLReader(AXHelper &helper, std::function<Clock::time_point()> clock)
-    : ax(helper), now(std::move(clock))
-{
-}
+    : ax(helper),
+      now(std::move(clock))
+{ }
 
 std::optional<QString> PageURLReader::cached(qint32 pid) const
 {
@@ -132,7 +132,4 @@ std::optional<QString> PageURLReader::omnibox(const QString &value)
     return std::nullopt;
 }
 
-std::optional<QString> PageURLReader::appleScriptURL(const QString &, BrowserFamily)
-{
-    return std::nullopt;
-}
+std::optional<QString> PageURLReader::appleScriptURL(const QString &, BrowserFamily) { return std::nullopt; }

@@ -25,7 +25,8 @@
 // Thread-safe: refresh and cached are called from the hover worker and from
 // background callers; one lock guards the cache fields and is never held while
 // the tree is read.
-class PageURLReader {
+class PageURLReader
+{
 public:
     using Clock = std::chrono::steady_clock;
 
@@ -61,7 +62,7 @@ private:
     AXHelper &ax;
     std::function<Clock::time_point()> now;
 
-    mutable std::mutex lock;  // guards the four fields below
+    mutable std::mutex lock; // guards the four fields below
     qint32 cachedPID = 0;
     std::optional<QString> cachedURL;
     Clock::time_point cachedAt = Clock::time_point::min();

@@ -12,15 +12,14 @@ namespace {
 
 const QSet<QString> dialogSubs{u"AXApplicationDialog"_s, u"AXDialog"_s, u"AXSheet"_s, u"AXPopover"_s,
                                u"AXSystemDialog"_s};
-const QStringList overlayWords{u"modal"_s,   u"dialog"_s,  u"popup"_s, u"pop-up"_s, u"popover"_s,
-                               u"overlay"_s, u"mask"_s,    u"toast"_s, u"drawer"_s};
-const QStringList promoWords{u"advert"_s,   u"promo"_s,        u"banner"_s,       u"marketing"_s,
-                             u"activity"_s, u"notice"_s,       u"campaign"_s,     u"vip"_s,
-                             u"coupon"_s,   u"subscribe"_s,    u"login"_s,        u"signin"_s,
-                             u"sign-in"_s,  u"cookie"_s,       u"consent"_s,      u"download-app"_s,
-                             u"app-download"_s, u"interstitial"_s};
-const QStringList adURLWords{u"banner"_s,   u"popup"_s, u"modal"_s,    u"promo"_s, u"advert"_s,     u"/ads/"_s,
-                             u"/ad/"_s,     u"activity"_s, u"/vip"_s, u"campaign"_s, u"marketing"_s};
+const QStringList overlayWords{u"modal"_s,   u"dialog"_s, u"popup"_s, u"pop-up"_s, u"popover"_s,
+                               u"overlay"_s, u"mask"_s,   u"toast"_s, u"drawer"_s};
+const QStringList promoWords{u"advert"_s,       u"promo"_s,        u"banner"_s,      u"marketing"_s, u"activity"_s,
+                             u"notice"_s,       u"campaign"_s,     u"vip"_s,         u"coupon"_s,    u"subscribe"_s,
+                             u"login"_s,        u"signin"_s,       u"sign-in"_s,     u"cookie"_s,    u"consent"_s,
+                             u"download-app"_s, u"app-download"_s, u"interstitial"_s};
+const QStringList adURLWords{u"banner"_s, u"popup"_s,    u"modal"_s, u"promo"_s,    u"advert"_s,   u"/ads/"_s,
+                             u"/ad/"_s,   u"activity"_s, u"/vip"_s,  u"campaign"_s, u"marketing"_s};
 const QSet<Site> socialSites{Site::instagram, Site::x, Site::facebook, Site::threads, Site::pinterest};
 const QSet<QString> closeTitles{u"×"_s, u"✕"_s, u"✖"_s, u"x"_s, u"关闭"_s, u"關閉"_s, u"close"_s};
 const QStringList closeWords{u"close"_s, u"关闭"_s, u"關閉"_s, u"dismiss"_s};
@@ -47,10 +46,7 @@ QString trimSpacesAndTabs(const QString &text)
     return text.mid(start, end - start);
 }
 
-QString containerText(const AXNode &node)
-{
-    return (node.dom + u' ' + node.domID + u' ' + node.roleDesc).toLower();
-}
+QString containerText(const AXNode &node) { return (node.dom + u' ' + node.domID + u' ' + node.roleDesc).toLower(); }
 
 bool isDialogLike(const AXNode &node)
 {
@@ -78,8 +74,8 @@ bool HoverClassifier::isCloseControl(const AXNode &node)
     const QString title = node.title.value_or(QString());
     if (closeTitles.contains(trimSpacesAndTabs(title).toLower()))
         return true;
-    const QString label =
-        trimSpacesAndTabs((title + u' ' + node.dom + u' ' + node.domID + u' ' + node.roleDesc).toLower());
+    const QString label = trimSpacesAndTabs(
+        (title + u' ' + node.dom + u' ' + node.domID + u' ' + node.roleDesc).toLower());
     return containsAny(label, closeWords);
 }
 

@@ -11,7 +11,8 @@ class QThread;
 // One worker thread, named, that runs posted work one piece at a time in the
 // order it was posted. Destroying the queue drops the work not yet started and
 // waits for the running piece. Post from any thread.
-class SerialQueue {
+class SerialQueue
+{
 public:
     explicit SerialQueue(const QString &name);
     ~SerialQueue();

@@ -62,7 +62,4 @@ void TipView::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(rect()), 6, 6);
 }
 
-void TipView::resizeEvent(QResizeEvent *)
-{
-    label->setGeometry(rect().adjusted(10, 6, -10, -6));
-}
+void TipView::resizeEvent(QResizeEvent *) { label->setGeometry(rect().adjusted(10, 6, -10, -6)); }

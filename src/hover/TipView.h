@@ -7,7 +7,8 @@ class QLabel;
 
 // The dark rounded tip beside the button with one short text, at most 4 lines.
 // GUI thread.
-class TipView : public QWidget {
+class TipView : public QWidget
+{
     Q_OBJECT
 public:
     explicit TipView(QWidget *parent = nullptr);

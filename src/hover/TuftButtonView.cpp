@@ -47,8 +47,8 @@ void drawCentredText(QPainter &p, const QString &text, const QFont &font, const 
     p.setFont(font);
     p.setPen(Qt::white);
     const QFontMetricsF m(font);
-    const QRectF box(centre.x() - m.horizontalAdvance(text) / 2, centre.y() - m.height() / 2,
-                     m.horizontalAdvance(text), m.height());
+    const QRectF box(centre.x() - m.horizontalAdvance(text) / 2, centre.y() - m.height() / 2, m.horizontalAdvance(text),
+                     m.height());
     p.drawText(box, Qt::AlignCenter, text);
 }
 
@@ -107,9 +107,15 @@ void TuftButtonView::paintEvent(QPaintEvent *)
 
     QColor fill;
     switch (model.phase) {
-    case HoverButtonPhase::done: fill = colour(Theme::nsDone); break;
-    case HoverButtonPhase::failed: fill = colour(Theme::nsError); break;
-    default: fill = colour(hovering ? Theme::nsHover : Theme::nsIdle); break;
+    case HoverButtonPhase::done:
+        fill = colour(Theme::nsDone);
+        break;
+    case HoverButtonPhase::failed:
+        fill = colour(Theme::nsError);
+        break;
+    default:
+        fill = colour(hovering ? Theme::nsHover : Theme::nsIdle);
+        break;
     }
     p.setPen(Qt::NoPen);
     p.setBrush(fill);

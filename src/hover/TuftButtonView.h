@@ -11,7 +11,8 @@ class QPainter;
 // the progress ring with its percentage, the check mark or an exclamation
 // mark. Only the disc (the view inset by pad) reacts to the pointer; a click
 // is a release inside the disc. GUI thread.
-class TuftButtonView : public QWidget {
+class TuftButtonView : public QWidget
+{
     Q_OBJECT
 public:
     static constexpr int pad = 12;

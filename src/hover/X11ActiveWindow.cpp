@@ -12,14 +12,10 @@ namespace {
 const QHash<QString, QString> &browserClasses()
 {
     static const QHash<QString, QString> table{
-        {u"google-chrome"_s, u"com.google.Chrome"_s},
-        {u"chromium"_s, u"org.chromium.Chromium"_s},
-        {u"chromium-browser"_s, u"org.chromium.Chromium"_s},
-        {u"firefox"_s, u"org.mozilla.firefox"_s},
-        {u"firefox-esr"_s, u"org.mozilla.firefox"_s},
-        {u"brave-browser"_s, u"com.brave.Browser"_s},
-        {u"microsoft-edge"_s, u"com.microsoft.edgemac"_s},
-        {u"vivaldi-stable"_s, u"com.vivaldi.Vivaldi"_s},
+        {u"google-chrome"_s, u"com.google.Chrome"_s},        {u"chromium"_s, u"org.chromium.Chromium"_s},
+        {u"chromium-browser"_s, u"org.chromium.Chromium"_s}, {u"firefox"_s, u"org.mozilla.firefox"_s},
+        {u"firefox-esr"_s, u"org.mozilla.firefox"_s},        {u"brave-browser"_s, u"com.brave.Browser"_s},
+        {u"microsoft-edge"_s, u"com.microsoft.edgemac"_s},   {u"vivaldi-stable"_s, u"com.vivaldi.Vivaldi"_s},
         {u"opera"_s, u"com.operasoftware.Opera"_s},
     };
     return table;
@@ -51,17 +47,14 @@ xcb_window_t X11ActiveWindow::activeWindow() const
     if (!x || activeAtom == XCB_ATOM_NONE)
         return XCB_WINDOW_NONE;
     xcb_connection_t *c = x->get();
-    XcbReply<xcb_get_property_reply_t> active(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, x->root(), activeAtom, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    XcbReply<xcb_get_property_reply_t> active(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, x->root(), activeAtom, XCB_ATOM_WINDOW, 0, 1), nullptr));
     if (!active || xcb_get_property_value_length(active.get()) < 4)
         return XCB_WINDOW_NONE;
     return *static_cast<const xcb_window_t *>(xcb_get_property_value(active.get()));
 }
 
-std::optional<FrontApp> X11ActiveWindow::frontmost() const
-{
-    return appOf(activeWindow());
-}
+std::optional<FrontApp> X11ActiveWindow::frontmost() const { return appOf(activeWindow()); }
 
 std::optional<FrontApp> X11ActiveWindow::frontmostOutsideSelf() const
 {

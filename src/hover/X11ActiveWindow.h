@@ -11,7 +11,8 @@
 // root window's _NET_ACTIVE_WINDOW, that window's _NET_WM_PID and WM_CLASS.
 // It also remembers the last active window of another process, for readers
 // that run while this process's own window has the focus. Any thread.
-class X11ActiveWindow {
+class X11ActiveWindow
+{
 public:
     explicit X11ActiveWindow(std::shared_ptr<X11Connection> connection = X11Connection::shared());
 

@@ -3,7 +3,9 @@
 #include <QSocketNotifier>
 
 X11ActiveWindowWatch::X11ActiveWindowWatch(std::function<void()> callback, QObject *parent)
-    : QObject(parent), onChange(std::move(callback)), x(X11Connection::open())
+    : QObject(parent),
+      onChange(std::move(callback)),
+      x(X11Connection::open())
 {
     if (!x)
         return;

@@ -12,7 +12,8 @@ class QSocketNotifier;
 // Changes of the window manager's active window: PropertyNotify of the root
 // window's _NET_ACTIVE_WINDOW, read from a connection of its own on the GUI
 // thread. Each burst of events that arrives together is one call.
-class X11ActiveWindowWatch : public QObject {
+class X11ActiveWindowWatch : public QObject
+{
     Q_OBJECT
 public:
     explicit X11ActiveWindowWatch(std::function<void()> onChange, QObject *parent = nullptr);

@@ -25,7 +25,7 @@ std::shared_ptr<X11Connection> X11Connection::open()
 
 std::shared_ptr<X11Connection> X11Connection::shared()
 {
-    static std::mutex lock;  // guards the connection below
+    static std::mutex lock; // guards the connection below
     static std::shared_ptr<X11Connection> connection;
     std::lock_guard guard(lock);
     if (!connection || xcb_connection_has_error(connection->get()))

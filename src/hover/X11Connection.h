@@ -8,7 +8,8 @@
 
 // One connection of our own to the X server, for requests from any thread
 // (xcb serialises them); events are never read from it.
-class X11Connection {
+class X11Connection
+{
 public:
     // The process-wide connection to $DISPLAY, opened on first use; null when
     // there is no X server.
@@ -28,13 +29,14 @@ public:
     static xcb_atom_t atom(xcb_connection_t *c, const char *name);
 
 private:
-    X11Connection(xcb_connection_t *c, xcb_window_t root) : c(c), rootWindow(root) {}
+    X11Connection(xcb_connection_t *c, xcb_window_t root) : c(c), rootWindow(root) { }
     xcb_connection_t *c;
     xcb_window_t rootWindow;
 };
 
 // Frees an xcb reply.
-struct XcbFree {
+struct XcbFree
+{
     void operator()(void *p) const { free(p); }
 };
 template <typename T>

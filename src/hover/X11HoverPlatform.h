@@ -12,7 +12,8 @@ class X11MotionWatch;
 // The hover monitor's desktop on X11: the pointer and its raw motion through
 // xcb, the frontmost application from EWMH (its changes watched on the GUI
 // thread from construction on), trust from the accessibility bus.
-class X11HoverPlatform final : public HoverPlatform {
+class X11HoverPlatform final : public HoverPlatform
+{
 public:
     X11HoverPlatform();
     ~X11HoverPlatform() override;

@@ -5,7 +5,9 @@
 #include <xcb/xinput.h>
 
 X11MotionWatch::X11MotionWatch(std::function<void()> callback, QObject *parent)
-    : QObject(parent), onMotion(std::move(callback)), x(X11Connection::open())
+    : QObject(parent),
+      onMotion(std::move(callback)),
+      x(X11Connection::open())
 {
     if (!x)
         return;
@@ -19,7 +21,8 @@ X11MotionWatch::X11MotionWatch(std::function<void()> callback, QObject *parent)
         return;
     xinputOpcode = ext->major_opcode;
 
-    struct {
+    struct
+    {
         xcb_input_event_mask_t head;
         uint32_t mask;
     } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};

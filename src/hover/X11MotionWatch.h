@@ -13,7 +13,8 @@ class QSocketNotifier;
 // XInput2 raw motion selected on the root window, read from a connection of
 // its own on the GUI thread. Every burst of events that arrives together is
 // one call. Without XInput 2 nothing is reported (the hover tick still polls).
-class X11MotionWatch : public QObject {
+class X11MotionWatch : public QObject
+{
     Q_OBJECT
 public:
     explicit X11MotionWatch(std::function<void()> onMotion, QObject *parent = nullptr);

@@ -1,6 +1,6 @@
 #include "hover/X11Pointer.h"
 
-X11Pointer::X11Pointer(std::shared_ptr<X11Connection> connection) : x(std::move(connection)) {}
+X11Pointer::X11Pointer(std::shared_ptr<X11Connection> connection) : x(std::move(connection)) { }
 
 std::optional<QPointF> X11Pointer::position() const
 {

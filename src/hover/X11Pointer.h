@@ -9,7 +9,8 @@
 
 // Where the pointer is on the X screen, in root-window pixels (y down; the
 // same as Qt's global coordinates on an unscaled display). Any thread.
-class X11Pointer {
+class X11Pointer
+{
 public:
     explicit X11Pointer(std::shared_ptr<X11Connection> connection = X11Connection::shared());
 

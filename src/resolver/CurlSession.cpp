@@ -179,10 +179,7 @@ int onProgress(void *clientp, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, 
     return 0;
 }
 
-[[noreturn]] void blocked()
-{
-    throw ExtractFailure(Copy::blockedURL);
-}
+[[noreturn]] void blocked() { throw ExtractFailure(Copy::blockedURL); }
 
 } // namespace
 
@@ -309,7 +306,8 @@ Result perform(const Request &request)
             curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
             credentialsSent = false;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline
+                                                                                - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             throw CurlError(CURLE_OPERATION_TIMEDOUT, "Operation timed out");
         const QByteArray target = url.toUtf8();

@@ -24,7 +24,7 @@ namespace CurlSession {
 class CurlError : public std::runtime_error
 {
 public:
-    CurlError(CURLcode code, const std::string &text) : std::runtime_error(text), m_code(code) {}
+    CurlError(CURLcode code, const std::string &text) : std::runtime_error(text), m_code(code) { }
     CURLcode code() const noexcept { return m_code; }
 
 private:
@@ -38,7 +38,7 @@ struct Request
     // and Authorization go only to https hops of the first host.
     HeaderMap headers;
     int noDataSeconds = 25; // fail after this long below 1 byte per second
-    int totalSeconds = 40; // for the whole fetch, redirects included
+    int totalSeconds = 40;  // for the whole fetch, redirects included
     int maxRedirects = 16;
     // Called once before the first body bytes of the final answer, with its
     // announced length or -1.
@@ -51,9 +51,9 @@ struct Request
 
 struct Result
 {
-    long status = 0; // 0 when the answer was not HTTP
-    QString finalURL; // after redirects
-    bool aborted = false; // onProgress asked to stop
+    long status = 0;           // 0 when the answer was not HTTP
+    QString finalURL;          // after redirects
+    bool aborted = false;      // onProgress asked to stop
     HeaderMap responseHeaders; // of the final answer, names lowercased
 };
 

@@ -65,9 +65,6 @@ Response get(const QString &url, const HeaderMap &headers)
     return response;
 }
 
-QString text(const QString &url, const HeaderMap &headers)
-{
-    return QString::fromUtf8(get(url, headers).body);
-}
+QString text(const QString &url, const HeaderMap &headers) { return QString::fromUtf8(get(url, headers).body); }
 
 } // namespace HTTP

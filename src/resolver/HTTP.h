@@ -15,7 +15,7 @@ inline constexpr qsizetype maxBodyBytes = 5'000'000;
 
 struct Response
 {
-    QByteArray body; // at most maxBodyBytes
+    QByteArray body;  // at most maxBodyBytes
     QString finalURL; // after redirects
 };
 

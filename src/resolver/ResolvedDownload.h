@@ -18,12 +18,12 @@ struct ResolvedDownload
     Site site = Site::generic;
     MediaKind kind = MediaKind::video;
     QStringList fileCandidates{}; // the same media, best first
-    HeaderMap headers{}; // sent with this job's requests
+    HeaderMap headers{};          // sent with this job's requests
     std::optional<QString> ytDlpURL{};
     std::optional<QString> filenameHint{}; // preferred file-name stem
-    bool allowsRangeRetry = false; // direct requests may carry "Range: bytes=0-"
-    bool preferYtDlp = false; // try yt-dlp before the direct candidates
-    QStringList ytDlpFallbacks{}; // further yt-dlp addresses, in order
+    bool allowsRangeRetry = false;         // direct requests may carry "Range: bytes=0-"
+    bool preferYtDlp = false;              // try yt-dlp before the direct candidates
+    QStringList ytDlpFallbacks{};          // further yt-dlp addresses, in order
 
     friend bool operator==(const ResolvedDownload &, const ResolvedDownload &) = default;
 };

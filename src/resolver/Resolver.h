@@ -24,9 +24,9 @@ class Resolver
 {
 public:
     Resolver(CookieBrowser cookies = CookieBrowser::none, CookieHeaderProvider cookieHeader = {})
-        : cookies(cookies), cookieHeader(std::move(cookieHeader))
-    {
-    }
+        : cookies(cookies),
+          cookieHeader(std::move(cookieHeader))
+    { }
 
     CookieBrowser cookies;
     CookieHeaderProvider cookieHeader;
@@ -39,8 +39,8 @@ public:
     // The building blocks the site rules share.
     static ResolvedDownload video(const QString &url, Site site, const std::optional<QString> &title = std::nullopt,
                                   const HeaderMap &headers = {}, bool preferYtDlp = true);
-    static ResolvedDownload imageJob(const QString &image, Site site, const QString &referer,
-                                     const QString &title = {}, const std::optional<QString> &ytDlpURL = std::nullopt);
+    static ResolvedDownload imageJob(const QString &image, Site site, const QString &referer, const QString &title = {},
+                                     const std::optional<QString> &ytDlpURL = std::nullopt);
     static HeaderMap refererHeaders(const std::optional<QString> &referer);
     static QList<ResolvedDownload> materialize(const QList<MediaItem> &items, Site site, const QString &referer,
                                                const std::optional<QString> &title,
@@ -67,12 +67,10 @@ private:
     QList<ResolvedDownload> x(const QString &u, const std::optional<QString> &hint, DownloadIntent intent) const;
     QList<ResolvedDownload> pinterest(const QString &u, const std::optional<QString> &hint,
                                       DownloadIntent intent) const;
-    QList<ResolvedDownload> facebook(const QString &u, const std::optional<QString> &hint,
-                                     DownloadIntent intent) const;
+    QList<ResolvedDownload> facebook(const QString &u, const std::optional<QString> &hint, DownloadIntent intent) const;
     QList<ResolvedDownload> xpc(const QString &u) const;
     QList<ResolvedDownload> tvcf(const QString &u, const std::optional<QString> &hint, DownloadIntent intent) const;
-    QList<ResolvedDownload> generic(const QString &u, const std::optional<QString> &hint,
-                                    DownloadIntent intent) const;
+    QList<ResolvedDownload> generic(const QString &u, const std::optional<QString> &hint, DownloadIntent intent) const;
     ResolvedDownload cover(const QString &url, Site site, const std::optional<QString> &hint) const;
     ResolvedDownload vimeo(const QString &url) const;
 };

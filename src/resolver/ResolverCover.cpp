@@ -138,11 +138,20 @@ ResolvedDownload Resolver::cover(const QString &url, Site site, const std::optio
 
     QString referer = url;
     switch (site) {
-    case Site::instagram: referer = SiteRoots::instagram(); break;
-    case Site::xpc: referer = SiteRoots::xpc(); break;
-    case Site::tvcf: referer = SiteRoots::tvcf(); break;
-    case Site::facebook: referer = SiteRoots::facebook(); break;
-    default: break;
+    case Site::instagram:
+        referer = SiteRoots::instagram();
+        break;
+    case Site::xpc:
+        referer = SiteRoots::xpc();
+        break;
+    case Site::tvcf:
+        referer = SiteRoots::tvcf();
+        break;
+    case Site::facebook:
+        referer = SiteRoots::facebook();
+        break;
+    default:
+        break;
     }
 
     const QString cleanTitle = title.value_or(QString());

@@ -74,8 +74,8 @@ QList<ResolvedDownload> Resolver::xpc(const QString &u) const
 {
     const HeaderMap pageHeaders{
         {u"User-Agent"_s, userAgent}, {u"Referer"_s, SiteRoots::xpc()}, {u"Accept"_s, u"text/html"_s}};
-    const QString text = html(u, pageHeaders, QString::fromLatin1(Hosts::xpcMain), {u"__NEXT_DATA__"_s})
-                             .value_or(QString());
+    const QString text =
+        html(u, pageHeaders, QString::fromLatin1(Hosts::xpcMain), {u"__NEXT_DATA__"_s}).value_or(QString());
     if (text.isEmpty() || !text.contains(u"__NEXT_DATA__"_s))
         throw ExtractFailure(SiteParsers::xpcWAFMessage());
     const XpcMeta meta = SiteParsers::xpcMeta(text);
@@ -124,10 +124,11 @@ QList<ResolvedDownload> Resolver::tvcf(const QString &u, const std::optional<QSt
     if (!id)
         return generic(u, hint, intent);
     const QString root = SiteRoots::tvcf();
-    const QString text = HTTP::text(SiteLogic::tvcfPlayURL(*id), {{u"User-Agent"_s, userAgent},
-                                                                   {u"Referer"_s, root},
-                                                                   {u"Origin"_s, SiteRoots::tvcfOrigin()},
-                                                                   {u"Accept"_s, u"text/html,application/xhtml+xml"_s}});
+    const QString text = HTTP::text(SiteLogic::tvcfPlayURL(*id),
+                                    {{u"User-Agent"_s, userAgent},
+                                     {u"Referer"_s, root},
+                                     {u"Origin"_s, SiteRoots::tvcfOrigin()},
+                                     {u"Accept"_s, u"text/html,application/xhtml+xml"_s}});
     const TvcfPage page = SiteParsers::parseTvcf(text);
 
     if (page.isPrint) {
@@ -146,9 +147,9 @@ QList<ResolvedDownload> Resolver::tvcf(const QString &u, const std::optional<QSt
     }
     if (mp4s.isEmpty() && others.isEmpty()) {
         if (page.youtubeID)
-            return {video(u"https://www."_s + QString::fromLatin1(Hosts::youtubeMain) + u"/watch?v="_s
-                              + *page.youtubeID,
-                          Site::youtube, page.title)};
+            return {
+                video(u"https://www."_s + QString::fromLatin1(Hosts::youtubeMain) + u"/watch?v="_s + *page.youtubeID,
+                      Site::youtube, page.title)};
         throw ExtractFailure(u"在 TVCF 頁面找不到影片串流"_s);
     }
     return {ResolvedDownload{.title = page.title.value_or(u"TVCF"_s),
@@ -188,8 +189,7 @@ QList<ResolvedDownload> Resolver::generic(const QString &u, const std::optional<
     try {
         const QString text = HTTP::text(u, SiteLogic::navHeaders());
         if (const auto og = SiteParsers::metaContent(text, u"og:image"_s); og && SiteLogic::isPublicHTTPURL(*og))
-            return {imageJob(*og, Site::generic, u,
-                             SiteParsers::metaContent(text, u"og:title"_s).value_or(QString()))};
+            return {imageJob(*og, Site::generic, u, SiteParsers::metaContent(text, u"og:title"_s).value_or(QString()))};
     } catch (...) {
     }
     return {pageVideo};

@@ -41,7 +41,8 @@ QList<ResolvedDownload> Resolver::threads(const QString &u, const std::optional<
             const QStringList markers{u"video_versions"_s, u"image_versions2"_s};
             QString text;
             for (const QString &page : pages) {
-                const auto answer = html(page, SiteLogic::navHeaders(), QString::fromLatin1(Hosts::threadsMain), markers);
+                const auto answer = html(page, SiteLogic::navHeaders(), QString::fromLatin1(Hosts::threadsMain),
+                                         markers);
                 if (!answer)
                     continue;
                 text = *answer;
@@ -65,8 +66,7 @@ QList<ResolvedDownload> Resolver::instagram(const QString &u, const std::optiona
     const QString root = SiteRoots::instagram();
     if (const auto code = SiteLogic::igCode(u)) {
         const auto text = html(SiteLogic::igPostURL(*code), SiteLogic::navHeaders(),
-                               QString::fromLatin1(Hosts::instagramMain),
-                               {u"image_versions2"_s, u"video_versions"_s});
+                               QString::fromLatin1(Hosts::instagramMain), {u"image_versions2"_s, u"video_versions"_s});
         if (text) {
             const auto parsed = SiteParsers::parseMetaHTML(*text, *code);
             const auto chosen = pick(useful(parsed.items), hint, intent);
@@ -181,7 +181,8 @@ QList<ResolvedDownload> Resolver::facebook(const QString &u, const std::optional
     const auto text = html(u, SiteLogic::navHeaders(root), QString::fromLatin1(Hosts::facebookMain), {u"og:image"_s});
     if (text) {
         const auto og = SiteParsers::metaContent(*text, u"og:image"_s);
-        if (og && SiteLogic::isPublicHTTPURL(*og) && !og->contains(u"/rsrc.php/"_s) && intent != DownloadIntent::video) {
+        if (og && SiteLogic::isPublicHTTPURL(*og) && !og->contains(u"/rsrc.php/"_s)
+            && intent != DownloadIntent::video) {
             const QString title = SiteParsers::metaContent(*text, u"og:title"_s).value_or(QString());
             return {imageJob(*og, Site::facebook, root, title, u)};
         }

@@ -61,9 +61,8 @@ const HeaderMap &browserHeaders()
 
 std::optional<std::pair<QString, std::optional<QString>>> target(const QString &address)
 {
-    const auto match = RE::first(Hosts::pattern(Hosts::vimeoMain)
-                                     + u"/(?:[^?#]*?/)?(\\d{6,})(?:/([0-9a-fA-F]{8,}))?(?:[/?#]|$)"_s,
-                                 address);
+    const auto match = RE::first(
+        Hosts::pattern(Hosts::vimeoMain) + u"/(?:[^?#]*?/)?(\\d{6,})(?:/([0-9a-fA-F]{8,}))?(?:[/?#]|$)"_s, address);
     if (!match)
         return std::nullopt;
     std::optional<QString> hash;
@@ -98,8 +97,7 @@ std::optional<Info> resolve(const QString &address)
     if (!page || page->first != 200)
         return std::nullopt;
 
-    auto found2 = RE::first(Hosts::pattern(Hosts::vimeoPlayer)
-                                + u"/video/\\d+\\?[^\"'\\s<]*?\\bh=([0-9a-fA-F]{8,})"_s,
+    auto found2 = RE::first(Hosts::pattern(Hosts::vimeoPlayer) + u"/video/\\d+\\?[^\"'\\s<]*?\\bh=([0-9a-fA-F]{8,})"_s,
                             page->second);
     if (!found2)
         found2 = RE::first(u"unlisted_hash\"?\\s*[:=]\\s*\"([0-9a-fA-F]{8,})\""_s, page->second);
@@ -155,9 +153,21 @@ QStringList curlArguments(const QString &address, const QString &referer, const 
 {
     // "-q" first: no ~/.curlrc. No proxy, https only, and no redirect of
     // curl's own: each hop is checked and pinned to a public address here.
-    QStringList args{u"-q"_s, u"-s"_s, u"--http1.1"_s, u"--noproxy"_s, u"*"_s, u"--proto"_s, u"=https"_s,
-                     u"--proto-redir"_s, u"=https"_s, u"--max-time"_s, u"25"_s,
-                     u"-A"_s, QString::fromLatin1(safariUserAgent), u"-e"_s, referer};
+    QStringList args{u"-q"_s,
+                     u"-s"_s,
+                     u"--http1.1"_s,
+                     u"--noproxy"_s,
+                     u"*"_s,
+                     u"--proto"_s,
+                     u"=https"_s,
+                     u"--proto-redir"_s,
+                     u"=https"_s,
+                     u"--max-time"_s,
+                     u"25"_s,
+                     u"-A"_s,
+                     QString::fromLatin1(safariUserAgent),
+                     u"-e"_s,
+                     referer};
     const HeaderMap &headers = browserHeaders();
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         args << u"-H"_s << it.key() + u": "_s + it.value();

@@ -17,7 +17,7 @@ namespace VimeoPlayer {
 
 struct Info
 {
-    QString title; // empty when the configuration has none
+    QString title;       // empty when the configuration has none
     QStringList streams; // one per delivery network, the default first; never empty
     QString playerURL;
 

@@ -11,10 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString under(const QString &folder, const QString &relative)
-{
-    return QDir(folder).filePath(relative);
-}
+QString under(const QString &folder, const QString &relative) { return QDir(folder).filePath(relative); }
 
 } // namespace
 

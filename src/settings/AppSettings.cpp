@@ -75,15 +75,15 @@ std::optional<bool> storedBool(const QSettings &store, const QString &key)
 } // namespace
 
 AppSettings::AppSettings(QObject *parent)
-    : QObject(parent)
-    , m_store(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, u"Vandrel"_s, u"Vandrel"_s))
+    : QObject(parent),
+      m_store(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, u"Vandrel"_s, u"Vandrel"_s))
 {
     load();
 }
 
 AppSettings::AppSettings(const QString &storeFile, QObject *parent)
-    : QObject(parent)
-    , m_store(std::make_unique<QSettings>(storeFile, QSettings::NativeFormat))
+    : QObject(parent),
+      m_store(std::make_unique<QSettings>(storeFile, QSettings::NativeFormat))
 {
     load();
 }
@@ -96,8 +96,8 @@ void AppSettings::load()
     m_downloadDirectory = folder && !folder->isEmpty() ? *folder : AppPaths::defaultDownloads();
     // Used as stored: an out-of-range number is only clamped by the next assignment.
     m_maxConcurrent = storedInt(*m_store, keyMaxConcurrent).value_or(3);
-    m_cookieBrowser = cookieBrowserFromRaw(storedString(*m_store, keyCookies).value_or(QString()))
-                          .value_or(CookieBrowser::none);
+    m_cookieBrowser =
+        cookieBrowserFromRaw(storedString(*m_store, keyCookies).value_or(QString())).value_or(CookieBrowser::none);
     m_hoverEnabled = storedBool(*m_store, keyHoverEnabled).value_or(true);
     m_launchAtLogin = storedBool(*m_store, keyLaunchAtLogin).value_or(true);
     m_automation = automationChoiceFromRaw(storedString(*m_store, keyAutomation).value_or(QString()))

@@ -11,7 +11,12 @@ Q_NAMESPACE
 // The user's answer to whether the system may ask browsers for their page
 // address; stored by its raw value, the case's name (read through the
 // meta-object), so a case is never renamed.
-enum class AutomationChoice { unknown, allowed, declined };
+enum class AutomationChoice
+{
+    unknown,
+    allowed,
+    declined
+};
 Q_ENUM_NS(AutomationChoice)
 
 } // namespace AutomationChoices

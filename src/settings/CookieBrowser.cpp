@@ -37,15 +37,24 @@ std::optional<CookieBrowser> cookieBrowserFromRaw(const QString &raw) { return E
 QString CookieBrowsers::title(CookieBrowser browser)
 {
     switch (browser) {
-    case CookieBrowser::none: return Copy::cookiesOff;
-    case CookieBrowser::chrome: return Copy::cookiesChrome;
-    case CookieBrowser::safari: return Copy::cookiesSafari;
-    case CookieBrowser::edge: return u"Edge"_s;
-    case CookieBrowser::brave: return u"Brave"_s;
-    case CookieBrowser::firefox: return Copy::cookiesFirefox;
-    case CookieBrowser::vivaldi: return u"Vivaldi"_s;
-    case CookieBrowser::opera: return u"Opera"_s;
-    case CookieBrowser::chromium: return Copy::cookiesChromium;
+    case CookieBrowser::none:
+        return Copy::cookiesOff;
+    case CookieBrowser::chrome:
+        return Copy::cookiesChrome;
+    case CookieBrowser::safari:
+        return Copy::cookiesSafari;
+    case CookieBrowser::edge:
+        return u"Edge"_s;
+    case CookieBrowser::brave:
+        return u"Brave"_s;
+    case CookieBrowser::firefox:
+        return Copy::cookiesFirefox;
+    case CookieBrowser::vivaldi:
+        return u"Vivaldi"_s;
+    case CookieBrowser::opera:
+        return u"Opera"_s;
+    case CookieBrowser::chromium:
+        return Copy::cookiesChromium;
     }
     return {};
 }

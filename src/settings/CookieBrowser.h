@@ -12,7 +12,18 @@ Q_NAMESPACE
 // Which browser's logged-in cookies downloads may use; the raw value of each
 // case is its name (read through the meta-object), and that is what the
 // settings store holds, so a case is never renamed.
-enum class CookieBrowser { none, chrome, safari, edge, brave, firefox, vivaldi, opera, chromium };
+enum class CookieBrowser
+{
+    none,
+    chrome,
+    safari,
+    edge,
+    brave,
+    firefox,
+    vivaldi,
+    opera,
+    chromium
+};
 Q_ENUM_NS(CookieBrowser)
 
 } // namespace CookieBrowsers

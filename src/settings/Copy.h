@@ -45,7 +45,8 @@ inline const QString finishedBodyPrefix = u"下載完成："_s;
 inline const QString settingsTitle = u"設定"_s;
 inline const QString concurrent = u"同時下載數量"_s;
 inline const QString cookies = u"使用瀏覽器登入狀態"_s;
-inline const QString cookiesHelp = u"開啟後，下載時會使用該瀏覽器已登入的帳號（例如非公開的 Instagram）。桌面的鑰匙圈可能會要求解鎖，請輸入登入密碼。"_s;
+inline const QString cookiesHelp =
+    u"開啟後，下載時會使用該瀏覽器已登入的帳號（例如非公開的 Instagram）。桌面的鑰匙圈可能會要求解鎖，請輸入登入密碼。"_s;
 inline const QString cookiesOff = u"不使用"_s;
 inline const QString cookiesChrome = u"Chrome"_s;
 inline const QString cookiesSafari = u"Safari"_s;
@@ -56,7 +57,8 @@ inline const QString installTools = u"安裝下載工具"_s;
 inline const QString recheckAccess = u"重新檢查輔助使用權限"_s;
 inline const QString loginItemFailed = u"無法設定開機自動啟動。請確認 ~/.config/autostart 資料夾可以寫入後再試。"_s;
 inline const QString permissionTitle = u"需要開啟「輔助使用」"_s;
-inline const QString permissionBody = u"飛梭要在你把滑鼠移到影片或圖片上時，顯示下載按鈕。這需要開啟桌面的「輔助使用」功能。我們只用來判斷滑鼠下面是不是影片或圖片，不會讀取密碼，也不會操作你的電腦。"_s;
+inline const QString permissionBody =
+    u"飛梭要在你把滑鼠移到影片或圖片上時，顯示下載按鈕。這需要開啟桌面的「輔助使用」功能。我們只用來判斷滑鼠下面是不是影片或圖片，不會讀取密碼，也不會操作你的電腦。"_s;
 // Four numbered lines, joined by line feeds, none after the last.
 inline const QString permissionSteps = u"1. 按下面的按鈕，飛梭會為這次登入開啟輔助使用，並打開桌面的輔助使用設定。\n"
                                        u"2. 在設定裡打開輔助技術，下次登入時就不必再按。\n"
@@ -66,7 +68,8 @@ inline const QString openPrivacy = u"開啟輔助使用"_s;
 inline const QString later = u"稍後再說"_s;
 // The permission window once trust has arrived.
 inline const QString permissionGrantedTitle = u"「輔助使用」已開啟"_s;
-inline const QString permissionGrantedBody = u"在開啟之前就開著的瀏覽器，請完全關閉後重新開啟一次，飛梭才看得到它的網頁。"_s;
+inline const QString permissionGrantedBody =
+    u"在開啟之前就開著的瀏覽器，請完全關閉後重新開啟一次，飛梭才看得到它的網頁。"_s;
 // Under the hover switch while accessibility is off.
 inline const QString hoverNeedsAccess = u"「輔助使用」還沒開啟，懸停下載按鈕暫時不會出現。"_s;
 inline const QString quitConfirmTitle = u"還有項目正在下載"_s;

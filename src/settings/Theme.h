@@ -24,8 +24,17 @@ struct Rgba
 // "#RRGGBB" of a colour, components rounded to the nearest of 0...255.
 QString hexText(const Rgba &colour);
 
-enum class ColorRole { secondary, windowBackground };
-enum class FontRole { title, body, caption };
+enum class ColorRole
+{
+    secondary,
+    windowBackground
+};
+enum class FontRole
+{
+    title,
+    body,
+    caption
+};
 
 inline constexpr Rgba accent{0.18, 0.62, 0.30, 1.0};
 inline constexpr ColorRole secondary = ColorRole::secondary;
@@ -43,10 +52,10 @@ inline constexpr double hoverButtonSize = 36;
 inline constexpr double hoverButtonInset = 10;
 
 // The floating button's disc.
-inline constexpr Rgba nsIdle{34 / 255.0, 197 / 255.0, 94 / 255.0, 1.0};    // #22C55E
-inline constexpr Rgba nsHover{22 / 255.0, 163 / 255.0, 74 / 255.0, 1.0};   // #16A34A
-inline constexpr Rgba nsDone{21 / 255.0, 128 / 255.0, 61 / 255.0, 1.0};    // #15803D
-inline constexpr Rgba nsError{220 / 255.0, 38 / 255.0, 38 / 255.0, 1.0};   // #DC2626
+inline constexpr Rgba nsIdle{34 / 255.0, 197 / 255.0, 94 / 255.0, 1.0};  // #22C55E
+inline constexpr Rgba nsHover{22 / 255.0, 163 / 255.0, 74 / 255.0, 1.0}; // #16A34A
+inline constexpr Rgba nsDone{21 / 255.0, 128 / 255.0, 61 / 255.0, 1.0};  // #15803D
+inline constexpr Rgba nsError{220 / 255.0, 38 / 255.0, 38 / 255.0, 1.0}; // #DC2626
 
 // A glyph outline point in a 24 x 24 box, y growing downwards: a point that
 // starts a sub-path moves the pen there, any other draws a line to it.
@@ -59,14 +68,14 @@ struct GlyphPoint
 
 // The download arrow: shaft, head (its own sub-path, so the tip appears twice), base line.
 inline const QList<GlyphPoint> tuftArrow{
-    {12, 3, true}, {12, 15, false},
-    {7, 10, true}, {12, 15, false}, {17, 10, false},
-    {5, 20, true}, {19, 20, false},
+    {12, 3, true}, {12, 15, false}, {7, 10, true}, {12, 15, false}, {17, 10, false}, {5, 20, true}, {19, 20, false},
 };
 
 // The check mark; the middle point sits at 9.5 so both strokes run at 45 degrees.
 inline const QList<GlyphPoint> tuftCheck{
-    {5, 12.5, true}, {9.5, 17, false}, {19, 7.5, false},
+    {5, 12.5, true},
+    {9.5, 17, false},
+    {19, 7.5, false},
 };
 
 } // namespace Theme

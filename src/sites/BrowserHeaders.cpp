@@ -2,7 +2,8 @@
 
 using namespace Qt::StringLiterals;
 
-QMap<QString, QString> SiteLogic::navHeaders(const std::optional<QString> &referer, const std::optional<QString> &cookie)
+QMap<QString, QString> SiteLogic::navHeaders(const std::optional<QString> &referer,
+                                             const std::optional<QString> &cookie)
 {
     QMap<QString, QString> headers{
         {u"User-Agent"_s, QString::fromLatin1(userAgent)},

@@ -22,7 +22,6 @@ QSet<QString> tokens(const QString &text);
 std::optional<MediaItem> bestMatch(const QList<MediaItem> &items, const QString &hint);
 
 // The items to download; never an item without addresses.
-QList<MediaItem> chooseItems(const QList<MediaItem> &items, const std::optional<QString> &hint,
-                             DownloadIntent intent);
+QList<MediaItem> chooseItems(const QList<MediaItem> &items, const std::optional<QString> &hint, DownloadIntent intent);
 
 } // namespace SiteLogic

@@ -19,7 +19,6 @@ struct CookieRequest
 // cookies.txt text: every cookie of that domain or a subdomain of it that
 // is unexpired, whose path covers the request's and, when marked secure,
 // only for https; in file order. None when no cookie applies.
-std::optional<QString> netscapeCookieHeader(const QString &text, const QString &domain,
-                                            const CookieRequest &request);
+std::optional<QString> netscapeCookieHeader(const QString &text, const QString &domain, const CookieRequest &request);
 
 } // namespace SiteLogic

@@ -21,7 +21,7 @@ bool isInvisible(char16_t c)
 {
     // The isolate controls (U+2066 to U+2069) reorder what follows them, like the embeddings.
     return (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) || c == 0x2060 || (c >= 0x2066 && c <= 0x2069)
-           || c == 0xFEFF;
+        || c == 0xFEFF;
 }
 
 // Without trailing dots and blanks.
@@ -39,8 +39,19 @@ bool isForbidden(char16_t c)
     if (c < 0x20 || c == 0x7F)
         return true;
     switch (c) {
-    case u'/': case u':': case u'\\': case u'?': case u'%': case u'*': case u'|':
-    case u'"': case u'<': case u'>': case u'\n': case u'\r': case u'\t':
+    case u'/':
+    case u':':
+    case u'\\':
+    case u'?':
+    case u'%':
+    case u'*':
+    case u'|':
+    case u'"':
+    case u'<':
+    case u'>':
+    case u'\n':
+    case u'\r':
+    case u'\t':
         return true;
     default:
         return false;

@@ -2,10 +2,7 @@
 
 #include <QRegularExpression>
 
-QString Hosts::pattern(const char *host)
-{
-    return QRegularExpression::escape(QString::fromLatin1(host));
-}
+QString Hosts::pattern(const char *host) { return QRegularExpression::escape(QString::fromLatin1(host)); }
 
 bool Hosts::domainMatch(const QString &host, const char *name)
 {
@@ -15,7 +12,4 @@ bool Hosts::domainMatch(const QString &host, const char *name)
     return host.size() > n.size() && host.endsWith(n) && host.at(host.size() - n.size() - 1) == u'.';
 }
 
-bool Hosts::endsWith(const QString &host, const char *name)
-{
-    return host.endsWith(QLatin1String(name));
-}
+bool Hosts::endsWith(const QString &host, const char *name) { return host.endsWith(QLatin1String(name)); }

@@ -33,10 +33,10 @@ QString SiteLogic::extensionForImage(const std::optional<QString> &contentType, 
                                      const QByteArray &header)
 {
     static const QHash<QString, QString> byMediaType{
-        {u"image/jpeg"_s, u"jpg"_s}, {u"image/jpg"_s, u"jpg"_s},   {u"image/pjpeg"_s, u"jpg"_s},
-        {u"image/png"_s, u"png"_s},  {u"image/webp"_s, u"webp"_s}, {u"image/gif"_s, u"gif"_s},
+        {u"image/jpeg"_s, u"jpg"_s},  {u"image/jpg"_s, u"jpg"_s},   {u"image/pjpeg"_s, u"jpg"_s},
+        {u"image/png"_s, u"png"_s},   {u"image/webp"_s, u"webp"_s}, {u"image/gif"_s, u"gif"_s},
         {u"image/avif"_s, u"avif"_s}, {u"image/heic"_s, u"heic"_s}, {u"image/heif"_s, u"heif"_s},
-        {u"image/bmp"_s, u"bmp"_s},  {u"image/tiff"_s, u"tif"_s},
+        {u"image/bmp"_s, u"bmp"_s},   {u"image/tiff"_s, u"tif"_s},
     };
     const auto pieces = contentType.value_or(QString()).split(u';', Qt::SkipEmptyParts);
     if (!pieces.isEmpty()) {
@@ -90,7 +90,4 @@ std::optional<QString> SiteLogic::sniffImage(const QByteArray &data)
     return std::nullopt;
 }
 
-bool SiteLogic::looksLikeMP4(const QByteArray &data)
-{
-    return data.size() > 11 && bytesAt(data, 4, "ftyp");
-}
+bool SiteLogic::looksLikeMP4(const QByteArray &data) { return data.size() > 11 && bytesAt(data, 4, "ftyp"); }

@@ -186,7 +186,7 @@ QStringList ImageRules::x(const Subject &s, PatternScope &patterns)
         if (format.isEmpty())
             format = u"jpg"_s;
         const QStringList formats = format == u"webp"_s ? QStringList{u"jpg"_s, u"png"_s, u"webp"_s}
-                                                          : QStringList{format};
+                                                        : QStringList{format};
         const QString base = media + u"/media/"_s + m->at(1);
         QStringList out;
         for (const QString &f : formats)

@@ -1,14 +1,8 @@
 #include "sites/ImageUrlParts.h"
 
-QString ImageUrlParts::lowerHost(const QUrl &url)
-{
-    return url.host().toLower();
-}
+QString ImageUrlParts::lowerHost(const QUrl &url) { return url.host().toLower(); }
 
-QString ImageUrlParts::decodedPath(const QUrl &url)
-{
-    return url.path(QUrl::FullyDecoded);
-}
+QString ImageUrlParts::decodedPath(const QUrl &url) { return url.path(QUrl::FullyDecoded); }
 
 QUrl ImageUrlParts::withPath(QUrl url, const QString &decoded)
 {

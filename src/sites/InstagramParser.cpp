@@ -20,10 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool isQuote(QChar c)
-{
-    return c == u'"' || c == u'\'';
-}
+bool isQuote(QChar c) { return c == u'"' || c == u'\''; }
 
 // text.compare(word, Qt::CaseInsensitive) == 0 for a word of small ASCII
 // letters and signs, without a call into Qt while the text is ASCII too.
@@ -67,8 +64,8 @@ bool isJSONScriptTag(QStringView tag)
 QList<QStringView> jsonScriptBlocks(const QString &html)
 {
     QList<QStringView> texts;
-    for (const TextScan::Element &e : TextScan(html).elementViews(u"<script", Qt::CaseInsensitive, isJSONScriptTag,
-                                                                  u"</script>"))
+    for (const TextScan::Element &e :
+         TextScan(html).elementViews(u"<script", Qt::CaseInsensitive, isJSONScriptTag, u"</script>"))
         texts.append(e.body);
     return texts;
 }
@@ -84,7 +81,8 @@ qint64 area(qint64 width, qint64 height)
 // The https addresses of candidate or video-version dictionaries, largest area first.
 QStringList rankedByArea(const QJsonValue &list)
 {
-    struct Ranked {
+    struct Ranked
+    {
         QString url;
         qint64 area;
     };
@@ -113,10 +111,7 @@ QStringList imageCandidateURLs(const QJsonObject &post)
     return rankedByArea(versions.toObject()[u"candidates"_s]);
 }
 
-QStringList videoVersionURLs(const QJsonObject &post)
-{
-    return rankedByArea(post[u"video_versions"_s]);
-}
+QStringList videoVersionURLs(const QJsonObject &post) { return rankedByArea(post[u"video_versions"_s]); }
 
 QList<MediaItem> metaItems(const QJsonObject &post)
 {
@@ -145,10 +140,7 @@ bool isPostWithCode(const QJsonObject &o, const QString &code, std::initializer_
     return std::any_of(keys.begin(), keys.end(), [&](const QString &key) { return o.contains(key); });
 }
 
-std::optional<QJsonValue> readText(QStringView text)
-{
-    return SiteParsers::readJSON(text.toUtf8());
-}
+std::optional<QJsonValue> readText(QStringView text) { return SiteParsers::readJSON(text.toUtf8()); }
 
 QList<MediaItem> metaJSONTexts(const QList<QStringView> &texts, const QString &code, std::optional<QString> &title)
 {

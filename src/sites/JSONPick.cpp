@@ -41,9 +41,9 @@ class Pass
 {
 public:
     explicit Pass(const QByteArray &json)
-        : m_p(reinterpret_cast<const unsigned char *>(json.constData())), m_n(json.size())
-    {
-    }
+        : m_p(reinterpret_cast<const unsigned char *>(json.constData())),
+          m_n(json.size())
+    { }
 
     // The top level; false when the text is not one the pass vouches for.
     bool document(const Shape &shape, std::unique_ptr<Picked> &picked, bool &isObject)
@@ -224,7 +224,14 @@ private:
         const unsigned char c = m_p[m_i + 1];
         m_i += 2;
         switch (c) {
-        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
             return true;
         case 'u':
             if (m_n - m_i < 4)

@@ -13,10 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // True when the literal (sign, then digits without a leading zero) is beyond qint64.
 bool overflows(const char *begin, const char *end)
@@ -77,8 +74,9 @@ std::vector<std::pair<qsizetype, qsizetype>> wideIntegers(const QByteArray &byte
                 while (j < n && isDigit(data[j]))
                     ++j;
                 qsizetype end = j;
-                while (end < n && (isDigit(data[end]) || data[end] == '.' || data[end] == 'e' || data[end] == 'E'
-                                   || data[end] == '+' || data[end] == '-'))
+                while (end < n
+                       && (isDigit(data[end]) || data[end] == '.' || data[end] == 'e' || data[end] == 'E'
+                           || data[end] == '+' || data[end] == '-'))
                     ++end;
                 const bool plainInteger = end == j && j > digitsStart && data[digitsStart] != '0';
                 if (plainInteger && !expectKey && overflows(data + start, data + j))

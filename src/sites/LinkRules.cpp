@@ -53,9 +53,8 @@ bool SiteLogic::isVideoPageURL(const QString &link)
     case Site::tvcf:
         return RE::matches(pattern(Hosts::tvcfMain) + u"(?:/[a-z]{2})?/play/[\\w-]+"_s, clean);
     case Site::facebook:
-        return RE::matches(u"/(videos|reel|reels)/|[/]watch|"_s + pattern(Hosts::facebookShortVideo)
-                               + u"/|/share/[vr]/"_s,
-                           clean);
+        return RE::matches(
+            u"/(videos|reel|reels)/|[/]watch|"_s + pattern(Hosts::facebookShortVideo) + u"/|/share/[vr]/"_s, clean);
     case Site::x:
     case Site::pinterest:
     case Site::threads:

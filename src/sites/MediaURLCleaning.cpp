@@ -61,16 +61,25 @@ QString SiteLogic::cleanMediaURL(const QString &link)
 {
     const QString text = link.trimmed();
     switch (detectSite(text)) {
-    case Site::youtube: return cleanYouTube(text);
-    case Site::x: return cleanX(text);
-    case Site::instagram: return instagramClean(text);
+    case Site::youtube:
+        return cleanYouTube(text);
+    case Site::x:
+        return cleanX(text);
+    case Site::instagram:
+        return instagramClean(text);
     case Site::vimeo:
-    case Site::generic: return text;
-    case Site::xpc: return xpcClean(text);
-    case Site::tvcf: return tvcfClean(text);
-    case Site::pinterest: return cleanPinterest(text).value_or(text);
-    case Site::threads: return cleanThreads(text).value_or(text);
-    case Site::facebook: return cleanFacebook(text);
+    case Site::generic:
+        return text;
+    case Site::xpc:
+        return xpcClean(text);
+    case Site::tvcf:
+        return tvcfClean(text);
+    case Site::pinterest:
+        return cleanPinterest(text).value_or(text);
+    case Site::threads:
+        return cleanThreads(text).value_or(text);
+    case Site::facebook:
+        return cleanFacebook(text);
     }
     return text;
 }
@@ -129,8 +138,8 @@ QString SiteLogic::cleanFacebook(const QString &link)
         url->setHost(QString::fromLatin1(Hosts::facebookWww));
     url->setFragment(QString());
 
-    static const QStringList idPaths{u"/watch"_s, u"/watch/"_s, u"/permalink.php"_s, u"/story.php"_s,
-                                     u"/photo.php"_s, u"/photo"_s, u"/photo/"_s};
+    static const QStringList idPaths{u"/watch"_s,     u"/watch/"_s, u"/permalink.php"_s, u"/story.php"_s,
+                                     u"/photo.php"_s, u"/photo"_s,  u"/photo/"_s};
     static const QStringList idNames{u"v"_s, u"id"_s, u"story_fbid"_s, u"fbid"_s};
     QStringList kept;
     if (idPaths.contains(url->path())) {

@@ -38,10 +38,7 @@ PageAddressBook::PageAddressBook(const QString &pageURL)
         m_page = url;
 }
 
-bool PageAddressBook::isPublic(const QString &address)
-{
-    return publicURL(address).has_value();
-}
+bool PageAddressBook::isPublic(const QString &address) { return publicURL(address).has_value(); }
 
 std::optional<QUrl> PageAddressBook::publicURL(const QString &address)
 {

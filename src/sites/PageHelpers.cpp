@@ -1,8 +1,8 @@
 #include "sites/PageHelpers.h"
 #include "sites/SiteLogic.h"
 
-#include "sites/RE.h"
 #include "sites/MetaTags.h"
+#include "sites/RE.h"
 
 #include <QRegularExpression>
 
@@ -51,8 +51,8 @@ std::optional<QString> SiteParsers::cleanTitle(const std::optional<QString> &tex
     if (!text)
         return std::nullopt;
     QString s = *text;
-    for (const char16_t invisible : {u'\u200B', u'\u200C', u'\u200D', u'\u200E', u'\u200F', u'\u2028', u'\u2029',
-                                     u'\uFEFF'})
+    for (const char16_t invisible :
+         {u'\u200B', u'\u200C', u'\u200D', u'\u200E', u'\u200F', u'\u2028', u'\u2029', u'\uFEFF'})
         s.remove(QChar(invisible));
     s.replace(compiled(u"\\s+"_s, {}), u" "_s);
     s = s.trimmed();

@@ -35,9 +35,10 @@ class ImageTable
 {
 public:
     ImageTable(qint64 minSide, PageAddressBook &addresses, PatternScope &patterns)
-        : m_minSide(minSide), m_addresses(addresses), m_patterns(patterns)
-    {
-    }
+        : m_minSide(minSide),
+          m_addresses(addresses),
+          m_patterns(patterns)
+    { }
 
     void add(const QString &url, const QStringList &extras, qint64 width, const QString &alt)
     {
@@ -110,9 +111,10 @@ class Collection
 {
 public:
     Collection(const QString &html, const QString &pageURL, qint64 minSide)
-        : m_html(html), m_addresses(pageURL), m_table(minSide, m_addresses, m_patterns)
-    {
-    }
+        : m_html(html),
+          m_addresses(pageURL),
+          m_table(minSide, m_addresses, m_patterns)
+    { }
 
     QList<PageImage> run()
     {
@@ -151,8 +153,7 @@ private:
             if (const auto stated = attributes.value(u"width"_s))
                 width = std::max(width, SiteParsers::intValue(QJsonValue(*stated)));
             if (!candidates.isEmpty())
-                m_table.add(candidates.first(), candidates, width,
-                            attributes.value(u"alt"_s).value_or(QString()));
+                m_table.add(candidates.first(), candidates, width, attributes.value(u"alt"_s).value_or(QString()));
         }
     }
 

@@ -12,9 +12,9 @@
 struct TvcfPage
 {
     std::optional<QString> title;
-    QStringList streams; // best quality first
+    QStringList streams;              // best quality first
     std::optional<QString> mediaType; // one digit; "2" marks a print piece
-    std::optional<QString> imageURL; // the print image
+    std::optional<QString> imageURL;  // the print image
     std::optional<QString> youtubeID;
     bool isPrint = false;
 

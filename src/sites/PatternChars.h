@@ -9,15 +9,9 @@ namespace PatternChars {
 
 // "\s": the space separators, the horizontal blanks (U+180E among them) and
 // the vertical ones, line breaks included.
-inline bool isBlank(QChar c)
-{
-    return c.isSpace() || c.unicode() == 0x180E;
-}
+inline bool isBlank(QChar c) { return c.isSpace() || c.unicode() == 0x180E; }
 
-inline bool isQuote(QChar c)
-{
-    return c == u'"' || c == u'\'';
-}
+inline bool isQuote(QChar c) { return c == u'"' || c == u'\''; }
 
 // Whether c matches the pattern character p under the caseless option: both
 // fold to the same character (simple case folding, so "ſ" matches "s").
@@ -34,10 +28,7 @@ inline bool sameCaseless(QChar c, QChar p)
 }
 
 // Whether c matches the lower-case ASCII `letter` without regard to case.
-inline bool sameLetter(QChar c, QChar letter)
-{
-    return sameCaseless(c, letter);
-}
+inline bool sameLetter(QChar c, QChar letter) { return sameCaseless(c, letter); }
 
 // "\w" at i: a letter, a number or "_", a surrogate pair read as one character.
 inline bool isWordAt(const QString &text, qsizetype i)

@@ -6,7 +6,8 @@ const QRegularExpression *PatternScope::compiled(const QString &pattern, RE::Opt
     const std::pair<QString, int> key{pattern, options.toInt()};
     auto it = m_compiled.find(key);
     if (it == m_compiled.end())
-        it = m_compiled.insert(key, QRegularExpression(pattern, options | QRegularExpression::UseUnicodePropertiesOption));
+        it = m_compiled.insert(key,
+                               QRegularExpression(pattern, options | QRegularExpression::UseUnicodePropertiesOption));
     return it->isValid() ? &*it : nullptr;
 }
 

@@ -108,10 +108,7 @@ QJsonObject choosePin(const QJsonObject &top)
     return top;
 }
 
-MediaItem item(MediaKind kind, QStringList urls)
-{
-    return MediaItem{kind, std::move(urls), {}, {}};
-}
+MediaItem item(MediaKind kind, QStringList urls) { return MediaItem{kind, std::move(urls), {}, {}}; }
 
 QList<MediaItem> carouselItems(const QJsonObject &pin)
 {
@@ -153,7 +150,7 @@ QList<MediaItem> storyItems(const QJsonObject &pin)
 const JSONPick::Shape &pinterestShape()
 {
     static const std::vector<JSONPick::Shape::Member> pin{
-        {"carousel_data", {}}, {"story_pin_data", {}}, {"videos", {}},     {"images", {}},
+        {"carousel_data", {}}, {"story_pin_data", {}}, {"videos", {}},      {"images", {}},
         {"title", {}},         {"grid_title", {}},     {"description", {}},
     };
     static const JSONPick::Shape top = [] {

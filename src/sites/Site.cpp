@@ -14,16 +14,26 @@ size_t SiteModel::qHash(Site site, size_t seed) noexcept { return ::qHash(rawVal
 QString SiteNames::of(Site site)
 {
     switch (site) {
-    case Site::youtube: return QStringLiteral("YouTube");
-    case Site::x: return QStringLiteral("X");
-    case Site::instagram: return QStringLiteral("Instagram");
-    case Site::vimeo: return QStringLiteral("Vimeo");
-    case Site::xpc: return QStringLiteral("新片場");
-    case Site::tvcf: return QStringLiteral("TVCF");
-    case Site::pinterest: return QStringLiteral("Pinterest");
-    case Site::threads: return QStringLiteral("Threads");
-    case Site::facebook: return QStringLiteral("Facebook");
-    case Site::generic: return QStringLiteral("網頁");
+    case Site::youtube:
+        return QStringLiteral("YouTube");
+    case Site::x:
+        return QStringLiteral("X");
+    case Site::instagram:
+        return QStringLiteral("Instagram");
+    case Site::vimeo:
+        return QStringLiteral("Vimeo");
+    case Site::xpc:
+        return QStringLiteral("新片場");
+    case Site::tvcf:
+        return QStringLiteral("TVCF");
+    case Site::pinterest:
+        return QStringLiteral("Pinterest");
+    case Site::threads:
+        return QStringLiteral("Threads");
+    case Site::facebook:
+        return QStringLiteral("Facebook");
+    case Site::generic:
+        return QStringLiteral("網頁");
     }
     return {};
 }

@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 const QSet<QString> &SiteLogic::imageExtensions()
 {
     static const QSet<QString> set{
-        u"jpg"_s, u"jpeg"_s, u"png"_s, u"webp"_s, u"gif"_s, u"avif"_s,
+        u"jpg"_s, u"jpeg"_s, u"png"_s,  u"webp"_s, u"gif"_s, u"avif"_s,
         u"bmp"_s, u"heic"_s, u"heif"_s, u"jfif"_s, u"tif"_s, u"tiff"_s,
     };
     return set;
@@ -189,9 +189,9 @@ bool isPrivateOrLocalIPv6(const std::uint8_t (&x)[16])
         return isPrivateOrLocalIPv4(x[12], x[13], x[14]);
     if (x[0] == 0x20 && x[1] == 0x02) // 2002::/16
         return isPrivateOrLocalIPv4(x[2], x[3], x[4]);
-    return (x[0] & 0xfe) == 0xfc // fc00::/7
+    return (x[0] & 0xfe) == 0xfc                   // fc00::/7
         || (x[0] == 0xfe && (x[1] & 0x80) == 0x80) // fe80::/10 and fec0::/10
-        || x[0] == 0xff; // multicast
+        || x[0] == 0xff;                           // multicast
 }
 
 } // namespace

@@ -8,10 +8,7 @@ using PatternChars::isQuote;
 
 namespace {
 
-bool endsRun(QChar c)
-{
-    return c == u')' || isQuote(c);
-}
+bool endsRun(QChar c) { return c == u')' || isQuote(c); }
 
 } // namespace
 

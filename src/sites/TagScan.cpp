@@ -42,7 +42,7 @@ bool tagNameAt(const QString &html, qsizetype at, const QString &name)
 class QuoteFinder
 {
 public:
-    explicit QuoteFinder(const QString &html) : m_html(html) {}
+    explicit QuoteFinder(const QString &html) : m_html(html) { }
 
     // -1 when there is none.
     qsizetype from(qsizetype at)
@@ -90,10 +90,7 @@ std::optional<QStringList> quotedValue(const QString &html, qsizetype start, qsi
 
 } // namespace
 
-void TagScan::addTag(const QString &name)
-{
-    m_searches.append(Search{name, QString()});
-}
+void TagScan::addTag(const QString &name) { m_searches.append(Search{name, QString()}); }
 
 void TagScan::addQuotedValue(const QString &name, const QString &attribute)
 {

@@ -29,7 +29,7 @@ public:
 private:
     struct Search
     {
-        QString name; // lower-case ASCII
+        QString name;      // lower-case ASCII
         QString attribute; // lower-case ASCII; empty for whole tags
     };
     QList<Search> m_searches;

@@ -74,14 +74,11 @@ qsizetype findChar(QStringView text, qsizetype from, char16_t c)
 
 } // namespace
 
-TextScan::TextScan(QStringView text) : m_text(text) {}
+TextScan::TextScan(QStringView text) : m_text(text) { }
 
-TextScan::TextScan(QStringView text, bool searchable) : m_text(text), m_valid(searchable) {}
+TextScan::TextScan(QStringView text, bool searchable) : m_text(text), m_valid(searchable) { }
 
-bool TextScan::isSearchable(QStringView text)
-{
-    return noSurrogates(text) || text.isValidUtf16();
-}
+bool TextScan::isSearchable(QStringView text) { return noSurrogates(text) || text.isValidUtf16(); }
 
 // The engine finds nothing in a text that is not valid UTF-16, so neither does a scan.
 bool TextScan::searchable() const

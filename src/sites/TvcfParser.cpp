@@ -51,10 +51,7 @@ QString unescaped(const QString &page)
 }
 
 // A JSON key as the page writes it: "key": (also the anchor of the key's searches).
-QString key(const char *name)
-{
-    return u"\""_s + QString::fromLatin1(name) + u"\":"_s;
-}
+QString key(const char *name) { return u"\""_s + QString::fromLatin1(name) + u"\":"_s; }
 
 const QString notQuote = u"[^\"]+"_s;
 
@@ -76,8 +73,7 @@ QMap<QString, QString> streamTable(const TextScan &page, const std::optional<QSt
         }
     }
     if (table.isEmpty()) {
-        const auto matches =
-            page.all(u"https?://"_s + Hosts::pattern(Hosts::tvcfStreaming) + u"[^\"\\s<>\\\\]+"_s);
+        const auto matches = page.all(u"https?://"_s + Hosts::pattern(Hosts::tvcfStreaming) + u"[^\"\\s<>\\\\]+"_s);
         for (qsizetype i = 0; i < matches.size(); ++i)
             table.insert(u"url"_s + QString::number(i), matches[i][0]);
     }
@@ -109,8 +105,9 @@ QStringList rankedStreams(const QMap<QString, QString> &table)
 // first close after it. Without a close there, none follows a later title either.
 std::optional<QString> pageTitle(const QString &html, bool searchable)
 {
-    const auto found = TextScan(html, searchable).elementViews(u"<title>", Qt::CaseSensitive, [](QStringView) { return true; },
-                                                   u"</title>");
+    const auto found = TextScan(html, searchable)
+                           .elementViews(
+                               u"<title>", Qt::CaseSensitive, [](QStringView) { return true; }, u"</title>");
     if (found.isEmpty())
         return std::nullopt;
     return found.first().body.toString();

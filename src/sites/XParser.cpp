@@ -24,7 +24,8 @@ MediaItem imageItem(const QString &address)
 // The MP4 variants, highest bit rate first.
 QStringList mp4Variants(const QJsonObject &media)
 {
-    struct Variant {
+    struct Variant
+    {
         QString url;
         qint64 bitrate;
     };
@@ -51,9 +52,8 @@ std::optional<QString> postTitle(const QJsonObject &root)
 {
     QString text = SiteParsers::string(root[u"text"_s]).value_or(QString());
     // The answer's text ends with the shortened link to the post itself.
-    const QRegularExpression trailingLink(
-        u"\\s*https?://"_s + Hosts::pattern(Hosts::xLinkShortener) + u"/\\w+\\s*$"_s,
-        QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpression trailingLink(u"\\s*https?://"_s + Hosts::pattern(Hosts::xLinkShortener) + u"/\\w+\\s*$"_s,
+                                          QRegularExpression::UseUnicodePropertiesOption);
     text.replace(trailingLink, QString());
     return SiteParsers::cleanTitle(text);
 }

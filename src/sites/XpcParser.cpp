@@ -21,8 +21,8 @@ namespace {
 std::optional<QJsonValue> applicationData(const QString &html)
 {
     // <script id="__NEXT_DATA__"[^>]*>(.*?)</script>, dot-all: any tag that begins so.
-    const auto m = TextScan(html).elementViews(u"<script id=\"__NEXT_DATA__\"", Qt::CaseSensitive,
-                                               [](QStringView) { return true; }, u"</script>");
+    const auto m = TextScan(html).elementViews(
+        u"<script id=\"__NEXT_DATA__\"", Qt::CaseSensitive, [](QStringView) { return true; }, u"</script>");
     if (m.isEmpty())
         return std::nullopt;
     static const JSONPick::Shape read{{{"props", {{{"pageProps", {{{"detail", {}}}}}}}}}};
@@ -39,10 +39,7 @@ std::optional<QString> firstText(std::initializer_list<QJsonValue> values)
     return std::nullopt;
 }
 
-[[noreturn]] void noVideoData()
-{
-    throw ExtractFailure(u"在新片場頁面找不到影片資料"_s);
-}
+[[noreturn]] void noVideoData() { throw ExtractFailure(u"在新片場頁面找不到影片資料"_s); }
 
 void collectCovers(const QJsonValue &value, int depth, QStringList &out)
 {
@@ -66,15 +63,9 @@ void collectCovers(const QJsonValue &value, int depth, QStringList &out)
 
 } // namespace
 
-QString SiteParsers::xpcWAFMessage()
-{
-    return u"新片場需要驗證：請先在瀏覽器打開影片滑過驗證後再試"_s;
-}
+QString SiteParsers::xpcWAFMessage() { return u"新片場需要驗證：請先在瀏覽器打開影片滑過驗證後再試"_s; }
 
-QString SiteParsers::xpcTokenMessage()
-{
-    return u"新片場播放授權已過期，請重新整理頁面後再試"_s;
-}
+QString SiteParsers::xpcTokenMessage() { return u"新片場播放授權已過期，請重新整理頁面後再試"_s; }
 
 XpcMeta SiteParsers::xpcMeta(const QString &html)
 {
@@ -90,8 +81,8 @@ XpcMeta SiteParsers::xpcMeta(const QString &html)
     const QJsonObject detail = detailValue.toObject();
     const QJsonObject video = detail[u"video"_s].toObject();
 
-    const auto vid = firstText({video[u"vid"_s], detail[u"video_library_id"_s], detail[u"media_id"_s],
-                                detail[u"vid"_s]});
+    const auto vid = firstText(
+        {video[u"vid"_s], detail[u"video_library_id"_s], detail[u"media_id"_s], detail[u"vid"_s]});
     if (!vid)
         noVideoData();
     XpcMeta meta;

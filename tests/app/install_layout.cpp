@@ -39,8 +39,8 @@ TEST(InstallLayout, ProgramMenuEntryAndIconUnderThePrefix)
     QTemporaryDir prefix;
     ASSERT_TRUE(prefix.isValid());
     int code = 0;
-    const QString out =
-        run(u"cmake"_s, {u"--install"_s, QStringLiteral(VANDREL_BUILD_DIR), u"--prefix"_s, prefix.path()}, &code);
+    const QString out = run(u"cmake"_s,
+                            {u"--install"_s, QStringLiteral(VANDREL_BUILD_DIR), u"--prefix"_s, prefix.path()}, &code);
     ASSERT_EQ(code, 0) << out.toStdString();
 
     const QFileInfo program(prefix.filePath(u"bin/vandrel"_s));

@@ -61,8 +61,9 @@ int visibleWindowsNamed(const QString &title)
 // A real tray host (trayer, XEmbed) on this session's X server, up when this returns.
 bool startTray(QProcess &tray)
 {
-    tray.start(u"trayer"_s, {u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s,
-                              u"request"_s, u"--height"_s, u"24"_s});
+    tray.start(
+        u"trayer"_s,
+        {u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s, u"request"_s, u"--height"_s, u"24"_s});
     if (!tray.waitForStarted())
         return false;
     return QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000);
@@ -128,7 +129,10 @@ TEST(ShellSession, TrustedStartWiresTheServices)
 
     // With a download queued or running, the quit command asks first.
     bool asked = false;
-    delegate.askQuitAnyway = [&] { asked = true; return false; };
+    delegate.askQuitAnyway = [&] {
+        asked = true;
+        return false;
+    };
     if (delegate.manager()->hasActive()) {
         delegate.quitFromMenu();
         EXPECT_TRUE(asked);
@@ -188,8 +192,9 @@ TEST(ShellSession, TrayIconTogglesTheDropdown)
     EXPECT_TRUE(delegate.statusItem()->tray()->isVisible());
 
     const auto click = [&] {
-        QProcess::execute(u"xdotool"_s, {u"mousemove"_s, QString::number(icon.center().x()),
-                                          QString::number(icon.center().y()), u"click"_s, u"1"_s});
+        QProcess::execute(u"xdotool"_s,
+                          {u"mousemove"_s, QString::number(icon.center().x()), QString::number(icon.center().y()),
+                           u"click"_s, u"1"_s});
     };
     click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.dropdown() && delegate.dropdown()->isVisible(); }, 5000));
@@ -212,7 +217,8 @@ TEST(ShellSession, TrayIconTogglesTheDropdown)
 
 TEST(ShellSession, WithoutATrayTheQueueIsAWindowUntilATrayAppears)
 {
-    ASSERT_TRUE(QTest::qWaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 10000)) << "a tray host still runs";
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 10000))
+        << "a tray host still runs";
     setAccessibility(true);
     AppDelegate delegate;
     delegate.executable = home->path() + u"/prefix/bin/vandrel"_s;
@@ -342,8 +348,8 @@ TEST(ShellSession, StartRemovesWhatAKilledRunLeftBehind)
     ASSERT_TRUE(app.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(other.path() + u"/data/Vandrel/log.txt"_s), 10000);
     const auto names = [&](const QString &folder) {
-        return QDir(root.filePath(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                     QDir::Name);
+        return QDir(root.filePath(folder))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     };
     EXPECT_EQ(names(downloads), (QStringList{u".hidden-of-the-user"_s, u"Kept.mp4"_s}));
     // Qt may add a runtime folder of its own there.

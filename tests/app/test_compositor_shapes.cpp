@@ -63,7 +63,8 @@ public:
     {
         compositor.start(u"xcompmgr"_s, {});
         ASSERT_TRUE(compositor.waitForStarted());
-        ASSERT_TRUE(QTest::qWaitFor([] { return X11Compositor::running(); }, 10000)) << "xcompmgr never took the screen";
+        ASSERT_TRUE(QTest::qWaitFor([] { return X11Compositor::running(); }, 10000))
+            << "xcompmgr never took the screen";
     }
 
     void stopCompositor()

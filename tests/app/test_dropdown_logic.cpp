@@ -17,10 +17,20 @@ using namespace QueueRowRules;
 
 TEST(FileSizeText, DecimalUnitsAndTheirRounding)
 {
-    const struct { qint64 bytes; const char *text; } cases[] = {
-        {1'234'567'890, "1.23 GB"}, {1'000'000'000, "1.00 GB"}, {999'999'999, "1000.0 MB"},
-        {5'300'000, "5.3 MB"},      {1'000'000, "1.0 MB"},      {999'999, "1000 KB"},
-        {400, "0 KB"},              {1, "0 KB"},                {0, ""},
+    const struct
+    {
+        qint64 bytes;
+        const char *text;
+    } cases[] = {
+        {1'234'567'890, "1.23 GB"},
+        {1'000'000'000, "1.00 GB"},
+        {999'999'999, "1000.0 MB"},
+        {5'300'000, "5.3 MB"},
+        {1'000'000, "1.0 MB"},
+        {999'999, "1000 KB"},
+        {400, "0 KB"},
+        {1, "0 KB"},
+        {0, ""},
         {-5, ""},
     };
     for (const auto &c : cases)
@@ -46,7 +56,11 @@ TEST(FileSizeText, ReadsTheFileAgainAndIsEmptyWhenItIsGone)
 TEST(ShortPath, HomeBecomesTildeOnlyAsAWholeComponent)
 {
     const QString home = u"/home/al"_s;
-    const struct { const char *path; const char *shown; } cases[] = {
+    const struct
+    {
+        const char *path;
+        const char *shown;
+    } cases[] = {
         {"/home/al/Downloads/x", "~/Downloads/x"},
         {"/home/al", "~"},
         {"/home/al/", "~/"},
@@ -61,7 +75,8 @@ TEST(ShortPath, HomeBecomesTildeOnlyAsAWholeComponent)
 
 TEST(QueueRowRules, StatusColoursButtonsAndBar)
 {
-    const struct {
+    const struct
+    {
         DownloadStatus status;
         Tint word, bar;
         bool showsBar, cancel, retry;
@@ -88,7 +103,8 @@ TEST(QueueRowRules, StatusColoursButtonsAndBar)
 
 TEST(QueueRowRules, DetailLineParts)
 {
-    const struct {
+    const struct
+    {
         DownloadStatus status;
         const char *site, *speed, *size, *text;
     } cases[] = {
@@ -102,17 +118,21 @@ TEST(QueueRowRules, DetailLineParts)
         {DownloadStatus::cancelled, "", "", "", " · "},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(detailText(c.status, QString::fromUtf8(c.site), QString::fromUtf8(c.speed),
-                             QString::fromUtf8(c.size)),
-                  QString::fromUtf8(c.text))
+        EXPECT_EQ(
+            detailText(c.status, QString::fromUtf8(c.site), QString::fromUtf8(c.speed), QString::fromUtf8(c.size)),
+            QString::fromUtf8(c.text))
             << c.text;
 }
 
 TEST(QueueRowRules, FillNeverExceedsTheTrackNorShrinksBelowTwo)
 {
-    const struct { double progress; qreal width, fill; } cases[] = {
-        {0, 300, 2},   {0.5, 300, 150}, {1, 300, 300},   {1.7, 300, 300},
-        {-1, 300, 2},  {0.001, 300, 2}, {0.5, 2, 2},     {std::numeric_limits<double>::quiet_NaN(), 300, 2},
+    const struct
+    {
+        double progress;
+        qreal width, fill;
+    } cases[] = {
+        {0, 300, 2},  {0.5, 300, 150}, {1, 300, 300}, {1.7, 300, 300},
+        {-1, 300, 2}, {0.001, 300, 2}, {0.5, 2, 2},   {std::numeric_limits<double>::quiet_NaN(), 300, 2},
     };
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(fillWidth(c.progress, c.width), c.fill) << c.progress << " of " << c.width;
@@ -120,7 +140,10 @@ TEST(QueueRowRules, FillNeverExceedsTheTrackNorShrinksBelowTwo)
 
 TEST(DropdownPlacement, HeightFromTheContent)
 {
-    const struct { qreal fitting, height; } cases[] = {{0, 420}, {80, 420}, {81, 81}, {500, 500}, {640, 640}, {900, 640}};
+    const struct
+    {
+        qreal fitting, height;
+    } cases[] = {{0, 420}, {80, 420}, {81, 81}, {500, 500}, {640, 640}, {900, 640}};
     for (const auto &c : cases)
         EXPECT_EQ(DropdownPlacement::panelHeight(c.fitting), c.height) << c.fitting;
 }
@@ -129,7 +152,8 @@ TEST(DropdownPlacement, UnderTheIconInsideTheScreen)
 {
     // Qt coordinates (y down); a 1280 x 800 screen whose top 24 points are a panel.
     const QRectF screen(0, 24, 1280, 776);
-    const struct {
+    const struct
+    {
         const char *what;
         QRectF icon;
         std::optional<QRectF> visible;

@@ -35,7 +35,8 @@ TEST_F(ViewsTest, TypedLinkAndReturnPutsTheItemOnTop)
     manager->enqueuePaste(u"https://www.youtube.com/watch?v=aaaaaaaaaaa"_s);
     showPanel();
     QQuickItem *field = find(u"pasteField"_s);
-    QTest::mouseClick(panel->window(), Qt::LeftButton, {}, field->mapToScene(QPointF(20, field->height() / 2)).toPoint());
+    QTest::mouseClick(panel->window(), Qt::LeftButton, {},
+                      field->mapToScene(QPointF(20, field->height() / 2)).toPoint());
     ASSERT_TRUE(field->hasActiveFocus());
 
     // Blanks only: the arrow stays off, but Return still hands them over; the
@@ -158,8 +159,8 @@ public:
         panel->pageAddress = [address] { return address; };
         manager->setPageImageNote(std::nullopt);
         bool changed = false;
-        const auto connection =
-            QObject::connect(manager.get(), &DownloadManager::pageImageNoteChanged, [&] { changed = true; });
+        const auto connection = QObject::connect(manager.get(), &DownloadManager::pageImageNoteChanged,
+                                                 [&] { changed = true; });
         panel->pickPageImages();
         EXPECT_TRUE(QTest::qWaitFor([&] { return changed; }, 10000));
         QObject::disconnect(connection);
@@ -184,7 +185,12 @@ TEST_F(PickImagesTest, ThePageListOrANote)
     EXPECT_EQ(page[0].header(u"Cookie"_s), std::nullopt);
 
     const QList<PageImage> before = manager->pageImages();
-    const struct { const char *what; std::optional<QString> address; const QString &note; } cases[] = {
+    const struct
+    {
+        const char *what;
+        std::optional<QString> address;
+        const QString &note;
+    } cases[] = {
         {"no address", std::nullopt, DropdownPageImages::noAddressNote},
         {"not public", u"http://127.0.0.1/album"_s, DropdownPageImages::noAddressNote},
         {"not a web address", u"file:///etc/passwd"_s, DropdownPageImages::noAddressNote},

@@ -46,7 +46,8 @@ qint32 frontPid()
     return front ? front->pid : 0;
 }
 
-class PagePickerSession : public ::testing::Test {
+class PagePickerSession : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -93,15 +94,16 @@ TEST_F(PagePickerSession, TrayDropdownPicksTheImagesOfTheBrowserBehindIt)
     CurlSession::setTestOverrides(overrides);
 
     QProcess tray;
-    tray.start(u"trayer"_s, {u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s,
-                              u"request"_s, u"--height"_s, u"24"_s});
+    tray.start(
+        u"trayer"_s,
+        {u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s, u"request"_s, u"--height"_s, u"24"_s});
     ASSERT_TRUE(tray.waitForStarted());
     ASSERT_TRUE(eventually([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
 
     // The browser in front, as the user left it.
     if (!eventually([] { return frontPid() == session->browserPid; }, 2000))
-        QProcess::execute(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--class"_s, u"chromium"_s,
-                                          u"windowactivate"_s});
+        QProcess::execute(u"xdotool"_s,
+                          {u"search"_s, u"--onlyvisible"_s, u"--class"_s, u"chromium"_s, u"windowactivate"_s});
     ASSERT_TRUE(eventually([] { return frontPid() == session->browserPid; }));
 
     AppDelegate delegate;
@@ -115,8 +117,9 @@ TEST_F(PagePickerSession, TrayDropdownPicksTheImagesOfTheBrowserBehindIt)
         return !icon.isEmpty() && icon.x() > 0;
     })) << "the tray host never embedded the icon";
 
-    QProcess::execute(u"xdotool"_s, {u"mousemove"_s, QString::number(icon.center().x()),
-                                      QString::number(icon.center().y()), u"click"_s, u"1"_s});
+    QProcess::execute(
+        u"xdotool"_s,
+        {u"mousemove"_s, QString::number(icon.center().x()), QString::number(icon.center().y()), u"click"_s, u"1"_s});
     ASSERT_TRUE(eventually([&] { return delegate.dropdown() && delegate.dropdown()->isVisible(); }));
     // The dropdown has the focus now: this process is in front.
     ASSERT_TRUE(eventually([] { return frontPid() == qint32(getpid()); }));

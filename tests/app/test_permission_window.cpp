@@ -64,9 +64,15 @@ TEST_F(PermissionTest, ShowsTheTextsAndPromptsBeforeOpeningSettings)
     const QImage shot = window->window()->grabWindow();
     QDir().mkpath(u"views-png"_s);
     shot.save(u"views-png/permission.png"_s);
-    const struct { const char *name; const QString &text; } texts[] = {
-        {"permissionTitle", Copy::permissionTitle}, {"permissionBody", Copy::permissionBody},
-        {"permissionSteps", Copy::permissionSteps}, {"openPrivacyButton", Copy::openPrivacy},
+    const struct
+    {
+        const char *name;
+        const QString &text;
+    } texts[] = {
+        {"permissionTitle", Copy::permissionTitle},
+        {"permissionBody", Copy::permissionBody},
+        {"permissionSteps", Copy::permissionSteps},
+        {"openPrivacyButton", Copy::openPrivacy},
         {"laterButton", Copy::later},
     };
     for (const auto &t : texts)

@@ -11,15 +11,11 @@ TEST(QuitPolicy, OnlyTheQuitCommandAndTheSessionsEndQuit)
         R reason;
         bool quits;
     } cases[] = {
-        {true, R::none, true},
-        {false, R::none, false},
-        {false, R::logOut, true},
-        {false, R::logOutWithoutAsking, true},
-        {false, R::restart, true},
-        {false, R::shutDown, true},
+        {true, R::none, true},     {false, R::none, false},
+        {false, R::logOut, true},  {false, R::logOutWithoutAsking, true},
+        {false, R::restart, true}, {false, R::shutDown, true},
         {true, R::logOut, true},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(QuitPolicy::shouldTerminate(c.requested, c.reason), c.quits)
-            << c.requested << " " << int(c.reason);
+        EXPECT_EQ(QuitPolicy::shouldTerminate(c.requested, c.reason), c.quits) << c.requested << " " << int(c.reason);
 }

@@ -74,12 +74,9 @@ TEST(XdgAutostartPaths, BuildFolderBinariesAreRecognised)
         QString path;
         bool inTree;
     } cases[] = {
-        {tree + u"/src/app/vandrel"_s, true},
-        {tree + u"/./src/../src/app/vandrel"_s, true},
-        {u"/usr/bin/vandrel"_s, false},
-        {QDir::homePath() + u"/.local/bin/vandrel"_s, false},
-        {tree + u"-other/vandrel"_s, false},
-        {tree, false},
+        {tree + u"/src/app/vandrel"_s, true}, {tree + u"/./src/../src/app/vandrel"_s, true},
+        {u"/usr/bin/vandrel"_s, false},       {QDir::homePath() + u"/.local/bin/vandrel"_s, false},
+        {tree + u"-other/vandrel"_s, false},  {tree, false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(XdgAutostart::inBuildTree(c.path), c.inTree) << c.path.toStdString();

@@ -97,7 +97,9 @@ inline PipelineParts standStillParts()
 {
     PipelineParts parts;
     parts.resolve = [](const ResolveCall &) -> QList<ResolvedDownload> { throw Cancelled(); };
-    parts.cookieHeader = [](const QString &, CookieBrowser, const QString &, const CancelFlag &) { return std::optional<QString>(); };
+    parts.cookieHeader = [](const QString &, CookieBrowser, const QString &, const CancelFlag &) {
+        return std::optional<QString>();
+    };
     parts.transfer = [](const TransferContext &) -> QString { throw Cancelled(); };
     return parts;
 }

@@ -3,13 +3,13 @@
 #include "test_views_harness.h"
 
 #include "app/QtTranslations.h"
-#include "support/FixtureServer.h"
 #include "settings/Copy.h"
+#include "support/FixtureServer.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimer>
 #include <QTranslator>
@@ -27,10 +27,7 @@ struct RowCase
     bool withFile;
 };
 
-QQuickItem *inside(QQuickItem *row, const char *name)
-{
-    return ViewsTest::findIn(row, QString::fromLatin1(name));
-}
+QQuickItem *inside(QQuickItem *row, const char *name) { return ViewsTest::findIn(row, QString::fromLatin1(name)); }
 
 QByteArray pngOf(const QColor &colour)
 {
@@ -96,12 +93,14 @@ TEST_F(ViewsTest, OneRowPerStatusWithItsColoursButtonsAndBar)
     }
     showPanel();
     // The thumbnail arrives on its own time.
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        for (QQuickItem *image : findAll(u"rowThumbImage"_s))
-            if (image->property("status").toInt() == 1)
-                return true;
-        return false;
-    }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QQuickItem *image : findAll(u"rowThumbImage"_s))
+                if (image->property("status").toInt() == 1)
+                    return true;
+            return false;
+        },
+        10000));
     QTest::qWait(50);
     const QImage shot = grab(u"queue-rows.png"_s);
 
@@ -229,10 +228,10 @@ TEST_F(ViewsTest, ImagePageTicksAndDownloadsInListOrder)
     FixtureServer server({u"img.gallery-test.com"_s});
     server.mapHostsToLoopback();
     server.routeText(u"img.gallery-test.com"_s, u"/a.png"_s, pngOf(QColor(20, 160, 220)));
-    const PageImage first{u"https://img.gallery-test.com/a.png"_s, {u"https://img.gallery-test.com/a.png"_s}, 800,
-                          u"港口的清晨"_s};
-    const PageImage second{u"https://img.gallery-test.com/b.png"_s, {u"https://img.gallery-test.com/b.png"_s}, 640,
-                           QString()};
+    const PageImage first{
+        u"https://img.gallery-test.com/a.png"_s, {u"https://img.gallery-test.com/a.png"_s}, 800, u"港口的清晨"_s};
+    const PageImage second{
+        u"https://img.gallery-test.com/b.png"_s, {u"https://img.gallery-test.com/b.png"_s}, 640, QString()};
     manager->setPageImages({first, second});
     showPanel();
     ASSERT_TRUE(find(u"imagePage"_s)->isVisible());
@@ -254,7 +253,8 @@ TEST_F(ViewsTest, ImagePageTicksAndDownloadsInListOrder)
 
     // Ticked second first; the queue still gets them in list order.
     for (QQuickItem *box : {boxes[1], boxes[0]}) {
-        QTest::mouseClick(panel->window(), Qt::LeftButton, {}, box->mapToScene(QPointF(8, box->height() / 2)).toPoint());
+        QTest::mouseClick(panel->window(), Qt::LeftButton, {},
+                          box->mapToScene(QPointF(8, box->height() / 2)).toPoint());
         QTest::qWait(30);
     }
     EXPECT_EQ(selected->property("text").toString(), Copy::downloadSelected + u" 2"_s);
@@ -271,7 +271,8 @@ TEST_F(ViewsTest, ImagePageTicksAndDownloadsInListOrder)
     manager->setPageImages({first});
     manager->setPageImageNote(u"note"_s);
     QTest::qWait(30);
-    QTest::mouseClick(panel->window(), Qt::LeftButton, {}, find(u"downloadAll"_s)->mapToScene(QPointF(10, 10)).toPoint());
+    QTest::mouseClick(panel->window(), Qt::LeftButton, {},
+                      find(u"downloadAll"_s)->mapToScene(QPointF(10, 10)).toPoint());
     QTest::qWait(50);
     EXPECT_EQ(manager->items().size(), 3);
     EXPECT_TRUE(find(u"imagePage"_s)->isVisible());
@@ -327,7 +328,8 @@ TEST_F(ViewsTest, FolderChooserSetsTheDownloadFolderOrNothing)
     QTemporaryDir chosen;
     settings->setDownloadDirectory(current.path());
     showPanel();
-    QTest::mouseClick(panel->window(), Qt::LeftButton, {}, find(u"settingsButton"_s)->mapToScene(QPointF(6, 6)).toPoint());
+    QTest::mouseClick(panel->window(), Qt::LeftButton, {},
+                      find(u"settingsButton"_s)->mapToScene(QPointF(6, 6)).toPoint());
     QTest::qWait(50);
     QQuickItem *button = find(u"chooseFolderButton"_s);
     const QPoint at = button->mapToScene(QPointF(10, 10)).toPoint();
@@ -344,7 +346,8 @@ TEST_F(ViewsTest, FolderChooserSetsTheDownloadFolderOrNothing)
             EXPECT_EQ(dialog->windowTitle(), Copy::chooseFolderMessage);
             EXPECT_EQ(dialog->labelText(QFileDialog::Accept), Copy::choose);
             EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
-            EXPECT_EQ(canonical(dialog->directory().absolutePath()), canonical(startsIn)) << "opens at the download folder";
+            EXPECT_EQ(canonical(dialog->directory().absolutePath()), canonical(startsIn))
+                << "opens at the download folder";
             const QString lookIn = dialog->labelText(QFileDialog::LookIn);
             EXPECT_FALSE(lookIn.isEmpty());
             EXPECT_NE(lookIn, u"Look in:"_s) << "Qt's labels are translated";
@@ -374,7 +377,8 @@ TEST_F(ViewsTest, FolderChooserSetsTheDownloadFolderOrNothing)
     settings->setDownloadDirectory(current.filePath(u"not/yet"_s));
     showPanel();
     answer(true, current.path());
-    QTest::mouseClick(panel->window(), Qt::LeftButton, {}, find(u"chooseFolderButton"_s)->mapToScene(QPointF(10, 10)).toPoint());
+    QTest::mouseClick(panel->window(), Qt::LeftButton, {},
+                      find(u"chooseFolderButton"_s)->mapToScene(QPointF(10, 10)).toPoint());
     QTest::qWait(100);
     EXPECT_TRUE(answered);
     EXPECT_EQ(canonical(settings->downloadDirectory()), canonical(chosen.path()));
@@ -388,8 +392,11 @@ TEST_F(ViewsTest, ThumbnailsComeOnlyFromPublicAddresses)
     server.mapHostsToLoopback();
     server.routeText(u"*"_s, u"/t.png"_s, pngOf(QColor(200, 30, 160)));
     const char *addresses[] = {
-        "https://thumbs.example-cdn.com/t.png", "http://127.0.0.1:%1/t.png", "http://localhost:%1/t.png",
-        "file:///etc/hostname", "not a url at all",
+        "https://thumbs.example-cdn.com/t.png",
+        "http://127.0.0.1:%1/t.png",
+        "http://localhost:%1/t.png",
+        "file:///etc/hostname",
+        "not a url at all",
     };
     for (const char *one : addresses) {
         DownloadItem *item = addItem(u"https://www.youtube.com/watch?v=ttttttttttt"_s);
@@ -432,8 +439,7 @@ TEST_F(ViewsTest, OutsideTextsShowAsPlainTextAndFetchNothing)
     server.mapHostsToLoopback();
     server.routeText(u"*"_s, u"/t.png"_s, pngOf(QColor(200, 30, 160)));
     server.routeText(u"*"_s, u"/markup.png"_s, pngOf(QColor(20, 30, 160)));
-    const QString markup =
-        u"<img src=\"http://127.0.0.1:%1/markup.png\"><b>粗體</b>"_s.arg(server.httpPort());
+    const QString markup = u"<img src=\"http://127.0.0.1:%1/markup.png\"><b>粗體</b>"_s.arg(server.httpPort());
 
     // Every text item of the dropdown shown now.
     const auto expectAllPlain = [&] {
@@ -452,7 +458,8 @@ TEST_F(ViewsTest, OutsideTextsShowAsPlainTextAndFetchNothing)
         for (QQuickItem *text : texts)
             EXPECT_EQ(text->property("textFormat").toInt(), 0 /* Text.PlainText */)
                 << text->objectName().toStdString() << " in " << text->parentItem()->metaObject()->className() << " "
-            << text->parentItem()->objectName().toStdString() << ": " << text->property("text").toString().toStdString();
+                << text->parentItem()->objectName().toStdString() << ": "
+                << text->property("text").toString().toStdString();
     };
 
     DownloadItem *item = addItem(u"https://www.youtube.com/watch?v=ppppppppppp"_s);
@@ -464,8 +471,8 @@ TEST_F(ViewsTest, OutsideTextsShowAsPlainTextAndFetchNothing)
     // The row's own thumbnail arrives through the same server; the markup's image is never asked for.
     EXPECT_TRUE(QTest::qWaitFor([&] { return find(u"rowThumbImage"_s)->property("status").toInt() == 1; }, 10000));
 
-    manager->setPageImages({PageImage{u"https://thumbs.example-cdn.com/p.png"_s,
-                                      {u"https://thumbs.example-cdn.com/p.png"_s}, 640, markup}});
+    manager->setPageImages({PageImage{
+        u"https://thumbs.example-cdn.com/p.png"_s, {u"https://thumbs.example-cdn.com/p.png"_s}, 640, markup}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return findIn(panel->window()->rootObject(), u"imageLabel"_s); }, 5000));
     EXPECT_EQ(find(u"imageLabel"_s)->property("text").toString(), markup);
     expectAllPlain();

@@ -97,9 +97,8 @@ protected:
         config.close();
 
         ASSERT_TRUE(ffmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=320x240:rate=25"_s, u"-f"_s, u"lavfi"_s,
-                            u"-i"_s, u"sine=frequency=440"_s, u"-t"_s, u"4"_s, u"-c:v"_s, u"libx264"_s,
-                            u"-preset"_s, u"ultrafast"_s, u"-c:a"_s, u"aac"_s, u"-movflags"_s, u"+faststart"_s,
-                            clipFile()}));
+                            u"-i"_s, u"sine=frequency=440"_s, u"-t"_s, u"4"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s,
+                            u"ultrafast"_s, u"-c:a"_s, u"aac"_s, u"-movflags"_s, u"+faststart"_s, clipFile()}));
 
         // A child run of the program (the crash test) shares its parent's bus and recorder.
         if (qEnvironmentVariableIsSet("VANDREL_E2E_CHILD"))

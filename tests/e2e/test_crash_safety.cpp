@@ -85,8 +85,8 @@ TEST_F(RoadTest, CrashChild)
 TEST(CrashSafety, KilledMidDownloadLeavesNoFileUnderAFinalName)
 {
     roadApp();
-    for (const QString &link : {u"https://media.example.com/photos/harbour.jpg"_s,
-                                u"https://media.example.com/clips/beach.mp4"_s}) {
+    for (const QString &link :
+         {u"https://media.example.com/photos/harbour.jpg"_s, u"https://media.example.com/clips/beach.mp4"_s}) {
         SCOPED_TRACE(link.toStdString());
         QTemporaryDir folder, scratch; // the child's temporary folder goes with it
         ASSERT_TRUE(folder.isValid() && scratch.isValid());
@@ -117,7 +117,8 @@ TEST(CrashSafety, KilledMidDownloadLeavesNoFileUnderAFinalName)
             << "still running: " << sessionMembers(pid).join(u", "_s).toStdString();
         const QStringList visible = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         EXPECT_TRUE(visible.isEmpty()) << visible.join(u", "_s).toStdString();
-        for (const QString &hidden : QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        for (const QString &hidden :
+             QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
             EXPECT_TRUE(hidden.startsWith(u".vrl-"_s)) << hidden.toStdString();
         ::kill(-pid, SIGKILL);
 

@@ -35,8 +35,8 @@ TEST_F(RoadTest, EachKindOfLinkEndsAsANamedFileWithANotice)
     const QList<DownloadItem *> items = manager->items();
     for (const DownloadItem *item : items) {
         ASSERT_TRUE(settle(item, 120000)) << item->title().toStdString();
-        EXPECT_EQ(item->status(), S::completed) << item->sourceURL().toStdString() << ": "
-                                                << item->errorMessageText().toStdString();
+        EXPECT_EQ(item->status(), S::completed)
+            << item->sourceURL().toStdString() << ": " << item->errorMessageText().toStdString();
     }
 
     QStringList names;

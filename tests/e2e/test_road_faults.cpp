@@ -9,8 +9,8 @@
 #include <QDirIterator>
 
 #include <csignal>
-#include <tuple>
 #include <sys/resource.h>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -102,8 +102,8 @@ TEST_F(FaultTest, BrokenAnswersFailTheItemWithTheirText)
              server->redirect(mediaHost, path, u"http://192.168.1.20/photo.jpg"_s);
          },
          Copy::blockedURL},
-        {"an error page instead of the picture", [&](const QString &path) { imageRoute(path, textResponse("<!doctype html><p>login")); },
-         Copy::nothingFound},
+        {"an error page instead of the picture",
+         [&](const QString &path) { imageRoute(path, textResponse("<!doctype html><p>login")); }, Copy::nothingFound},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -182,10 +182,10 @@ TEST_F(FaultTest, CancelAndRetryInEachStage)
     // Files in another codec that yt-dlp keeps as they are, so the road
     // converts them: a long one to cancel in, a short one for the retry.
     const QString longFile = root->filePath(u"media/long.mkv"_s), shortFile = root->filePath(u"media/short.mkv"_s);
-    for (const auto &[file, size, seconds] : {std::tuple{longFile, u"1280x720"_s, u"40"_s},
-                                              std::tuple{shortFile, u"320x240"_s, u"2"_s}})
-        ASSERT_TRUE(ffmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size="_s + size + u":rate=30"_s, u"-t"_s,
-                            seconds, u"-c:v"_s, u"mpeg4"_s, u"-q:v"_s, u"5"_s, file}));
+    for (const auto &[file, size, seconds] :
+         {std::tuple{longFile, u"1280x720"_s, u"40"_s}, std::tuple{shortFile, u"320x240"_s, u"2"_s}})
+        ASSERT_TRUE(ffmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size="_s + size + u":rate=30"_s, u"-t"_s, seconds,
+                            u"-c:v"_s, u"mpeg4"_s, u"-q:v"_s, u"5"_s, file}));
     const auto served = [](const QString &file) {
         Response r;
         r.file = file;

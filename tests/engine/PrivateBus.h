@@ -24,8 +24,8 @@ public:
     bool start()
     {
         // The test bus config: only stand-in services can be started on it.
-        m_daemon.start(u"dbus-daemon"_s, {u"--config-file=" VANDREL_TEST_BUS_CONFIG ""_s, u"--nofork"_s,
-                                           u"--print-address=1"_s});
+        m_daemon.start(u"dbus-daemon"_s,
+                       {u"--config-file=" VANDREL_TEST_BUS_CONFIG ""_s, u"--nofork"_s, u"--print-address=1"_s});
         if (!m_daemon.waitForStarted(5000))
             return false;
         while (!m_daemon.canReadLine())

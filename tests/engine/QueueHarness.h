@@ -55,9 +55,18 @@ inline QCoreApplication &testApp()
 }
 
 // How the test ends one transfer.
-struct Saved { QString path; };
-struct Failed { QString message; };
-struct PlatformError { std::string text; };
+struct Saved
+{
+    QString path;
+};
+struct Failed
+{
+    QString message;
+};
+struct PlatformError
+{
+    std::string text;
+};
 using Outcome = std::variant<Saved, Failed, PlatformError>;
 
 class TransferStandIn
@@ -75,7 +84,11 @@ public:
     // What the transfers did, in order: each one's start and end, by serial.
     struct Event
     {
-        enum Kind { start, end } kind;
+        enum Kind
+        {
+            start,
+            end
+        } kind;
         quint64 serial;
     };
 
@@ -240,7 +253,9 @@ protected:
         settings->setDownloadDirectory(store.filePath(u"downloads"_s));
         parts.resolve = [r = resolver](const ResolveCall &call) { return r->resolve(call); };
         parts.transfer = [t = transfers](const TransferContext &context) { return t->transfer(context); };
-        parts.cookieHeader = [](const QString &, CookieBrowser, const QString &, const CancelFlag &) { return std::optional<QString>(); };
+        parts.cookieHeader = [](const QString &, CookieBrowser, const QString &, const CancelFlag &) {
+            return std::optional<QString>();
+        };
         manager = std::make_unique<DownloadManager>(settings.get(), nullptr, parts);
     }
 

@@ -180,7 +180,8 @@ bool running(pid_t pid)
     return pid > 0 && close > 0 && line.mid(close + 2, 1) != "Z";
 }
 
-template<typename Condition> bool waitUntil(Condition condition)
+template <typename Condition>
+bool waitUntil(Condition condition)
 {
     for (int i = 0; i < 2000 && !condition(); ++i)
         std::this_thread::sleep_for(10ms);
@@ -193,10 +194,7 @@ pid_t hungPid(const QString &folder)
     return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
 }
 
-void hang(const QString &folder)
-{
-    QFile(folder + u"/hang"_s).open(QIODevice::WriteOnly);
-}
+void hang(const QString &folder) { QFile(folder + u"/hang"_s).open(QIODevice::WriteOnly); }
 
 const char *const quitVariable = "VANDREL_COOKIE_QUIT_TOOLS";
 

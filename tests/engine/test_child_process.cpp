@@ -17,10 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool alive(pid_t pid)
-{
-    return ::kill(pid, 0) == 0;
-}
+bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
 
 } // namespace
 
@@ -30,10 +27,7 @@ TEST(ChildProcess, TerminateEndsTheChildsOwnChildren)
 {
     QTemporaryDir dir;
     const QString pidFile = dir.filePath(u"grandchild"_s);
-    ChildProcess child({u"/bin/sh"_s,
-                        {u"-c"_s, u"sleep 60 & echo $! > \"$0\"; wait"_s, pidFile},
-                        std::nullopt,
-                        -1});
+    ChildProcess child({u"/bin/sh"_s, {u"-c"_s, u"sleep 60 & echo $! > \"$0\"; wait"_s, pidFile}, std::nullopt, -1});
     pid_t grandchild = 0;
     for (int i = 0; i < 3000 && grandchild == 0; ++i) {
         QFile file(pidFile);
@@ -76,7 +70,8 @@ pid_t pidIn(const QString &file)
 }
 
 // Until the condition holds, at most ten seconds.
-template<typename Condition> bool waitUntil(Condition condition)
+template <typename Condition>
+bool waitUntil(Condition condition)
 {
     for (int i = 0; i < 1000; ++i) {
         if (condition())

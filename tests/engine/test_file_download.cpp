@@ -86,8 +86,7 @@ TEST_F(FileDownloadTest, BodyGoesToATemporaryFileWithProgress)
         EXPECT_GT(reports[i].first, reports[i - 1].first);
     QFile::remove(file);
     // The request went out as built.
-    EXPECT_EQ(server->requestsTo(u"media.example.com"_s, u"/big.mp4"_s).last().header(u"User-Agent"_s),
-              u"test"_s);
+    EXPECT_EQ(server->requestsTo(u"media.example.com"_s, u"/big.mp4"_s).last().header(u"User-Agent"_s), u"test"_s);
 }
 
 TEST_F(FileDownloadTest, StatusDecidesAndFailuresLeaveNoFile)
@@ -96,8 +95,8 @@ TEST_F(FileDownloadTest, StatusDecidesAndFailuresLeaveNoFile)
     {
         int status;
         QString expected;
-    } cases[] = {{200, u"<success>"_s}, {399, u"<success>"_s}, {400, u"HTTP 400"_s},
-                 {404, u"HTTP 404"_s},  {503, u"HTTP 503"_s}};
+    } cases[] = {
+        {200, u"<success>"_s}, {399, u"<success>"_s}, {400, u"HTTP 400"_s}, {404, u"HTTP 404"_s}, {503, u"HTTP 503"_s}};
     for (const auto &c : cases) {
         const QString path = u"/status/"_s + QString::number(c.status);
         server->routeText(u"media.example.com"_s, path, "page body", c.status);

@@ -52,7 +52,10 @@ protected:
         QueueTest::TearDown();
     }
 
-    bool calledOnce() { return eventually([&] { return files.calls.size() == 1; }); }
+    bool calledOnce()
+    {
+        return eventually([&] { return files.calls.size() == 1; });
+    }
 
     FakeFileManager files;
     std::unique_ptr<QDBusConnection> side;
@@ -79,8 +82,8 @@ TEST_F(RevealTest, WithoutAFileTheDownloadFolderIsMadeAndOpened)
     manager->reveal(&item);
     ASSERT_TRUE(calledOnce());
     EXPECT_TRUE(QDir(folder).exists());
-    EXPECT_EQ(files.calls[0], std::make_pair(u"ShowFolders"_s,
-                                             QStringList{QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)}));
+    EXPECT_EQ(files.calls[0],
+              std::make_pair(u"ShowFolders"_s, QStringList{QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)}));
     files.calls.clear();
     manager->openFolder();
     ASSERT_TRUE(calledOnce());

@@ -74,8 +74,7 @@ TEST(FileSave, LongNamesFitTheFileSystem)
             const QString path = FileSave::uniqueURL(dir.path(), title, u"mp4"_s);
             const QString name = QFileInfo(path).fileName();
             EXPECT_LE(name.toUtf8().size(), 255) << name.toStdString();
-            EXPECT_TRUE(name.endsWith(round == 0 ? u".mp4"_s : u" (%1).mp4"_s.arg(round + 1)))
-                << name.toStdString();
+            EXPECT_TRUE(name.endsWith(round == 0 ? u".mp4"_s : u" (%1).mp4"_s.arg(round + 1))) << name.toStdString();
             // Cut between characters: the stem is a start of the title.
             const QString stem = name.left(name.lastIndexOf(round == 0 ? u".mp4"_s : u" ("_s));
             EXPECT_TRUE(title.startsWith(stem)) << name.toStdString();

@@ -77,9 +77,17 @@ TEST(SpeedFormat, DecimalUnits)
         double speed;
         const char *text;
     } cases[] = {
-        {1'500'000, "1.5 MB/s"}, {1'000'000, "1.0 MB/s"}, {999'999, "1000 KB/s"}, {1000, "1 KB/s"},
-        {1499, "1 KB/s"},        {512, "512 B/s"},        {1.6, "2 B/s"},        {1, ""},
-        {0, ""},                 {-5, ""},                {std::nan(""), ""},
+        {1'500'000, "1.5 MB/s"},
+        {1'000'000, "1.0 MB/s"},
+        {999'999, "1000 KB/s"},
+        {1000, "1 KB/s"},
+        {1499, "1 KB/s"},
+        {512, "512 B/s"},
+        {1.6, "2 B/s"},
+        {1, ""},
+        {0, ""},
+        {-5, ""},
+        {std::nan(""), ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(SpeedFormat::text(c.speed), QString::fromLatin1(c.text)) << c.speed;

@@ -56,11 +56,11 @@ TEST(H264Converter, WhichFilesNeedConversion)
         QString file;
         bool expected;
     } cases[] = {
-        {u"vp9"_s, u"a.webm"_s, true},      {u"avc1.640028"_s, u"a.mp4"_s, false},
-        {u"h264"_s, u"a.mkv"_s, false},     {u""_s, u"a.mp4"_s, false},
-        {u""_s, u"a.mkv"_s, true},          {u"na"_s, u"a.webm"_s, true},
-        {u"none"_s, u"a.mp4"_s, false},     {u"vp9"_s, u"a.m4a"_s, false},
-        {u"hevc"_s, u"a.MOV"_s, true},      {u"vp9"_s, u"missing.webm"_s, false},
+        {u"vp9"_s, u"a.webm"_s, true},  {u"avc1.640028"_s, u"a.mp4"_s, false},
+        {u"h264"_s, u"a.mkv"_s, false}, {u""_s, u"a.mp4"_s, false},
+        {u""_s, u"a.mkv"_s, true},      {u"na"_s, u"a.webm"_s, true},
+        {u"none"_s, u"a.mp4"_s, false}, {u"vp9"_s, u"a.m4a"_s, false},
+        {u"hevc"_s, u"a.MOV"_s, true},  {u"vp9"_s, u"missing.webm"_s, false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(H264Converter::needsConversion(c.codec, dir.filePath(c.file)), c.expected)
@@ -70,16 +70,15 @@ TEST(H264Converter, WhichFilesNeedConversion)
 
 TEST(H264Converter, BitRateByHeight)
 {
-    const std::pair<int, const char *> cases[] = {{2160, "45M"}, {2000, "45M"}, {1999, "24M"}, {1440, "24M"},
-                                                  {1300, "24M"}, {1299, "12M"}, {1080, "12M"}, {1000, "12M"},
-                                                  {999, "7M"},   {720, "7M"},   {700, "7M"},   {699, "4M"},
-                                                  {0, "4M"}};
+    const std::pair<int, const char *> cases[] = {
+        {2160, "45M"}, {2000, "45M"}, {1999, "24M"}, {1440, "24M"}, {1300, "24M"}, {1299, "12M"}, {1080, "12M"},
+        {1000, "12M"}, {999, "7M"},   {720, "7M"},   {700, "7M"},   {699, "4M"},   {0, "4M"}};
     for (const auto &[height, rate] : cases)
         EXPECT_EQ(H264Converter::bitRate(height), QString::fromLatin1(rate)) << height;
     const QList<QStringList> encoders = H264Converter::encoderOptions(u"7M"_s);
     ASSERT_EQ(encoders.size(), 2);
-    EXPECT_EQ(encoders[0].mid(0, 6), (QStringList{u"-c:v"_s, u"h264_videotoolbox"_s, u"-b:v"_s, u"7M"_s,
-                                                  u"-maxrate"_s, u"7M"_s}));
+    EXPECT_EQ(encoders[0].mid(0, 6),
+              (QStringList{u"-c:v"_s, u"h264_videotoolbox"_s, u"-b:v"_s, u"7M"_s, u"-maxrate"_s, u"7M"_s}));
     EXPECT_EQ(encoders[1].mid(0, 2), (QStringList{u"-c:v"_s, u"libx264"_s}));
 }
 
@@ -88,10 +87,27 @@ TEST(H264Converter, RealFfmpegTurnsVp9IntoH264)
     QTemporaryDir dir;
     const QString source = dir.filePath(u"Clip [x].webm"_s);
     QProcess make;
-    make.start(u"ffmpeg"_s, {u"-hide_banner"_s, u"-loglevel"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
-                              u"testsrc=size=320x240:rate=15"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
-                              u"sine=frequency=440"_s, u"-t"_s, u"1"_s, u"-c:v"_s, u"libvpx-vp9"_s,
-                              u"-deadline"_s, u"realtime"_s, u"-c:a"_s, u"libopus"_s, source});
+    make.start(u"ffmpeg"_s,
+               {u"-hide_banner"_s,
+                u"-loglevel"_s,
+                u"error"_s,
+                u"-f"_s,
+                u"lavfi"_s,
+                u"-i"_s,
+                u"testsrc=size=320x240:rate=15"_s,
+                u"-f"_s,
+                u"lavfi"_s,
+                u"-i"_s,
+                u"sine=frequency=440"_s,
+                u"-t"_s,
+                u"1"_s,
+                u"-c:v"_s,
+                u"libvpx-vp9"_s,
+                u"-deadline"_s,
+                u"realtime"_s,
+                u"-c:a"_s,
+                u"libopus"_s,
+                source});
     ASSERT_TRUE(make.waitForFinished(60000));
     ASSERT_EQ(make.exitCode(), 0);
 
@@ -103,8 +119,8 @@ TEST(H264Converter, RealFfmpegTurnsVp9IntoH264)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"Clip [x].mp4"_s});
 
     QProcess probe;
-    probe.start(u"ffprobe"_s, {u"-v"_s, u"error"_s, u"-show_entries"_s, u"stream=codec_name"_s, u"-of"_s,
-                                u"csv=p=0"_s, target});
+    probe.start(u"ffprobe"_s,
+                {u"-v"_s, u"error"_s, u"-show_entries"_s, u"stream=codec_name"_s, u"-of"_s, u"csv=p=0"_s, target});
     ASSERT_TRUE(probe.waitForFinished(30000));
     EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
               (QStringList{u"h264"_s, u"aac"_s}));

@@ -44,9 +44,10 @@ QStringList logMessages()
 TEST_F(QueueTest, ThreeJobsInstallAboveAnOlderItemWithNumberedTitles)
 {
     const QString post = SiteLogic::cleanMediaURL(u"https://www.instagram.com/p/ABCDEFG/"_s);
-    resolver->answer(post, {job(u"Beach"_s, MediaKind::image, {u"https://cdn.example.com/0.jpg"_s}),
-                            job(QString(), MediaKind::video, {}, u"clip"_s),
-                            job(QString(), MediaKind::image, {u"https://cdn.example.com/2.jpg"_s})});
+    resolver->answer(post,
+                     {job(u"Beach"_s, MediaKind::image, {u"https://cdn.example.com/0.jpg"_s}),
+                      job(QString(), MediaKind::video, {}, u"clip"_s),
+                      job(QString(), MediaKind::image, {u"https://cdn.example.com/2.jpg"_s})});
     settings->setMaxConcurrent(1);
     manager->enqueuePaste(post);
     DownloadItem *item = items().first();
@@ -222,7 +223,8 @@ TEST_F(QueueTest, WithACookieBrowserAndYtDlpTheResolverGetsTheCookieHook)
     ASSERT_EQ(tools.ytDlpPath(), bin + u"/yt-dlp"_s);
 
     std::vector<std::tuple<QString, CookieBrowser, QString>> asked;
-    parts.cookieHeader = [&asked](const QString &domain, CookieBrowser browser, const QString &ytDlp, const CancelFlag &) {
+    parts.cookieHeader = [&asked](const QString &domain, CookieBrowser browser, const QString &ytDlp,
+                                  const CancelFlag &) {
         asked.emplace_back(domain, browser, ytDlp);
         return std::optional<QString>(u"sessionid=1"_s);
     };

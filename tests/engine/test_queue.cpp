@@ -22,12 +22,9 @@ TEST_F(QueueTest, PasteAcceptsPublicLinksAndSaysWhyOthersAreRefused)
         const char *text;
         std::optional<QString> error;
     } cases[] = {
-        {"HTTPS://example.com/clip", Copy::badURL},
-        {"example.com/clip", Copy::badURL},
-        {"ftp://example.com/clip", Copy::badURL},
-        {"http://127.0.0.1/clip", Copy::blockedURL},
-        {"http://192.168.1.20/clip", Copy::blockedURL},
-        {"  https://example.com/clip \n", std::nullopt},
+        {"HTTPS://example.com/clip", Copy::badURL},     {"example.com/clip", Copy::badURL},
+        {"ftp://example.com/clip", Copy::badURL},       {"http://127.0.0.1/clip", Copy::blockedURL},
+        {"http://192.168.1.20/clip", Copy::blockedURL}, {"  https://example.com/clip \n", std::nullopt},
     };
     int queued = 0;
     for (const auto &c : cases) {
@@ -81,7 +78,10 @@ TEST_F(QueueTest, PickedImagesCarryTheirJobAndStartInPickedOrder)
 {
     settings->setMaxConcurrent(1);
     const QList<PageImage> picked = {
-        {u"https://img.example.com/a.jpg"_s, {u"https://img.example.com/a.jpg"_s, u"https://img.example.com/a-big.jpg"_s}, 640, u"First"_s},
+        {u"https://img.example.com/a.jpg"_s,
+         {u"https://img.example.com/a.jpg"_s, u"https://img.example.com/a-big.jpg"_s},
+         640,
+         u"First"_s},
         {u"https://img.example.com/b.png"_s, {}, 0, QString()},
         {u"https://img.example.com/c.webp"_s, {u"https://img.example.com/c.webp"_s}, 0, u"Third"_s},
     };
@@ -97,11 +97,10 @@ TEST_F(QueueTest, PickedImagesCarryTheirJobAndStartInPickedOrder)
     EXPECT_EQ(b->title(), SiteLogic::filenameStem(u"https://img.example.com/b.png"_s));
 
     ASSERT_TRUE(a->resolved());
-    const ResolvedDownload expected(u"First"_s, Site::generic, MediaKind::image, picked[0].candidates,
-                                    {{u"User-Agent"_s, QString::fromLatin1(SiteLogic::userAgent)},
-                                     {u"Referer"_s, picked[0].url}},
-                                    std::nullopt, SiteLogic::filenameStem(u"https://img.example.com/a-big.jpg"_s),
-                                    false);
+    const ResolvedDownload expected(
+        u"First"_s, Site::generic, MediaKind::image, picked[0].candidates,
+        {{u"User-Agent"_s, QString::fromLatin1(SiteLogic::userAgent)}, {u"Referer"_s, picked[0].url}}, std::nullopt,
+        SiteLogic::filenameStem(u"https://img.example.com/a-big.jpg"_s), false);
     EXPECT_EQ(*a->resolved(), expected);
     EXPECT_EQ(b->resolved()->filenameHint, SiteLogic::filenameStem(picked[1].url));
     EXPECT_EQ(a->thumbnailURL(), picked[0].url);

@@ -93,8 +93,8 @@ TEST(DownloadItem, EverySetterAnnouncesAlsoAnEqualValue)
 TEST(DownloadStatus, Labels)
 {
     const std::pair<DownloadStatus, QString> cases[] = {
-        {DownloadStatus::queued, u"等待中"_s},   {DownloadStatus::running, u"下載中"_s},
-        {DownloadStatus::completed, u"完成"_s},  {DownloadStatus::failed, u"失敗"_s},
+        {DownloadStatus::queued, u"等待中"_s},    {DownloadStatus::running, u"下載中"_s},
+        {DownloadStatus::completed, u"完成"_s},   {DownloadStatus::failed, u"失敗"_s},
         {DownloadStatus::cancelled, u"已取消"_s},
     };
     for (const auto &[status, text] : cases)
@@ -176,8 +176,8 @@ TEST(DownloadListModel, RowsFollowTheItems)
     older.setStatus(DownloadStatus::completed);
     EXPECT_EQ(model.data(model.index(1), roles.key("statusLabel")).toString(), u"完成"_s);
 
-    const QList<DownloadItem *> removed =
-        model.removeIf([](const DownloadItem &item) { return item.status() == DownloadStatus::completed; });
+    const QList<DownloadItem *> removed = model.removeIf(
+        [](const DownloadItem &item) { return item.status() == DownloadStatus::completed; });
     EXPECT_EQ(removed, QList<DownloadItem *>{&older});
     EXPECT_EQ(model.rowCount(), 1);
     older.setTitle(u"gone"_s);

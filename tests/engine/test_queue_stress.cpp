@@ -23,7 +23,11 @@ using S = DownloadStatus;
 class Ledger
 {
 public:
-    enum class End { saved, failed };
+    enum class End
+    {
+        saved,
+        failed
+    };
 
     void ended(const QUuid &id, int generation, End end)
     {
@@ -76,11 +80,11 @@ QString randomTransfer(const TransferContext &context, const std::shared_ptr<Led
             throw Cancelled();
         const double fraction = double(step) / steps;
         DownloadRun::update(queue, context.id, context.generation,
-                                [ledger, generation = context.generation, fraction](DownloadItem &item) {
-                                    if (item.generation() != generation)
-                                        ledger->violation("progress of an abandoned run applied");
-                                    item.setProgress(fraction);
-                                });
+                            [ledger, generation = context.generation, fraction](DownloadItem &item) {
+                                if (item.generation() != generation)
+                                    ledger->violation("progress of an abandoned run applied");
+                                item.setProgress(fraction);
+                            });
         QThread::msleep(1);
     }
     registration.release();

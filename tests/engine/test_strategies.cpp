@@ -99,13 +99,13 @@ protected:
 
     TransferContext context(const ResolvedDownload &job)
     {
-        return TransferContext{&report, live, installer.get(), id, 0, job, store.filePath(u"out"_s),
-                               CookieBrowser::none, cancel};
+        return TransferContext{
+            &report, live, installer.get(), id, 0, job, store.filePath(u"out"_s), CookieBrowser::none, cancel};
     }
 
     // Runs `work` off the GUI thread, as the pool does, and answers its path
     // or the text of what it threw.
-    template<typename Work>
+    template <typename Work>
     QString offThread(Work work)
     {
         auto result = std::async(std::launch::async, [&] {
@@ -159,8 +159,8 @@ TEST_F(StrategyTest, DirectTriesTheNextCandidateAndReportsItsStages)
 TEST_F(StrategyTest, DirectFailureAndCancelLeaveNoRegistration)
 {
     server->routeText(u"media.example.com"_s, u"/page.jpg"_s, "<html><body>log in</body></html>");
-    ResolvedDownload job(u"Page"_s, Site::generic, MediaKind::image, {u"https://media.example.com/page.jpg"_s},
-                         {}, std::nullopt, std::nullopt, false);
+    ResolvedDownload job(u"Page"_s, Site::generic, MediaKind::image, {u"https://media.example.com/page.jpg"_s}, {},
+                         std::nullopt, std::nullopt, false);
     const TransferContext c = context(job);
     QDir().mkpath(c.directory);
     EXPECT_EQ(offThread([&] { return TransferStrategies::downloadCandidates(c, c.directory); }),
@@ -192,8 +192,8 @@ TEST_F(StrategyTest, YtDlpReportsTitleThumbnailProgressAndMerging)
 TEST_F(StrategyTest, TransferFallsBackFromYtDlpToTheFiles)
 {
     server->routeText(u"media.example.com"_s, u"/real.jpg"_s, jpeg(5000));
-    ResolvedDownload job(u"Both"_s, Site::generic, MediaKind::image, {u"https://media.example.com/real.jpg"_s},
-                         {}, u"https://video.example.com/counted"_s, std::nullopt, false);
+    ResolvedDownload job(u"Both"_s, Site::generic, MediaKind::image, {u"https://media.example.com/real.jpg"_s}, {},
+                         u"https://video.example.com/counted"_s, std::nullopt, false);
     job.preferYtDlp = true;
     const TransferContext c = context(job);
     const QString saved = offThread([&] { return transfer(c); });

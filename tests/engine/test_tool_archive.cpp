@@ -21,7 +21,7 @@ struct Entry
 {
     QString name;
     QByteArray bytes; // a regular file's data
-    QString link; // a symbolic link's target, when not empty
+    QString link;     // a symbolic link's target, when not empty
     qint64 zeros = 0; // a regular file of this many zero bytes instead
 };
 
@@ -63,8 +63,8 @@ QStringList listing(const QString &folder)
 {
     QStringList out;
     std::function<void(const QString &)> walk = [&](const QString &at) {
-        for (const QFileInfo &info :
-             QDir(at).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        for (const QFileInfo &info : QDir(at).entryInfoList(
+                 QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
             const QString name = QDir(folder).relativeFilePath(info.filePath());
             if (info.isSymLink())
                 out << name + u" -> "_s + QFile::symLinkTarget(info.filePath());
@@ -80,20 +80,11 @@ QStringList listing(const QString &folder)
 
 constexpr qint64 gib = qint64(1) << 30;
 
-Entry file(const QString &name, const QByteArray &bytes)
-{
-    return Entry{name, bytes, QString(), 0};
-}
+Entry file(const QString &name, const QByteArray &bytes) { return Entry{name, bytes, QString(), 0}; }
 
-Entry link(const QString &name, const QString &target)
-{
-    return Entry{name, QByteArray(), target, 0};
-}
+Entry link(const QString &name, const QString &target) { return Entry{name, QByteArray(), target, 0}; }
 
-Entry zeros(const QString &name, qint64 count)
-{
-    return Entry{name, QByteArray(), QString(), count};
-}
+Entry zeros(const QString &name, qint64 count) { return Entry{name, QByteArray(), QString(), count}; }
 
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
@@ -130,8 +121,7 @@ TEST(ToolArchive, LinksStayInsideTheToolFolder)
         {"absolute target", {file(u"f"_s, "x"), link(u"l"_s, u"/etc/passwd"_s)}, false},
         {"absolute target of a folder", {link(u"l"_s, u"/tmp"_s)}, false},
         {"target above the folder", {link(u"a/l"_s, u"../../outside"_s)}, false},
-        {"climbing through a link to the folder itself", {link(u"here"_s, u"."_s), link(u"l"_s, u"here/.."_s)},
-         false},
+        {"climbing through a link to the folder itself", {link(u"here"_s, u"."_s), link(u"l"_s, u"here/.."_s)}, false},
         {"target that does not exist", {link(u"l"_s, u"missing"_s)}, false},
     };
     for (const Case &c : cases) {

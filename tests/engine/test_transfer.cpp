@@ -9,8 +9,8 @@
 #include "settings/AppPaths.h"
 #include "settings/Copy.h"
 #include "sites/BrowserHeaders.h"
-#include "test_transfer_tsan.h"
 #include "support/FixtureServer.h"
+#include "test_transfer_tsan.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -32,7 +32,10 @@ QByteArray jpeg(int size)
 QByteArray mp4(int size)
 {
     QByteArray bytes(size, '\0');
-    bytes.replace(0, 12, QByteArray("\x00\x00\x00\x18" "ftypisom", 12));
+    bytes.replace(0, 12,
+                  QByteArray("\x00\x00\x00\x18"
+                             "ftypisom",
+                             12));
     return bytes;
 }
 
@@ -82,7 +85,9 @@ protected:
     {
         PipelineParts parts;
         parts.resolve = [this](const ResolveCall &call) { return QList<ResolvedDownload>{jobs.value(call.url)}; };
-        parts.cookieHeader = [](const QString &, CookieBrowser, const QString &, const CancelFlag &) { return std::optional<QString>(); };
+        parts.cookieHeader = [](const QString &, CookieBrowser, const QString &, const CancelFlag &) {
+            return std::optional<QString>();
+        };
         parts.transfer = [](const TransferContext &context) { return transfer(context); };
         return std::make_unique<DownloadManager>(settings.get(), tools, parts);
     }
@@ -104,8 +109,7 @@ protected:
 
     static bool settle(const DownloadItem *item)
     {
-        return QTest::qWaitFor(
-            [item] { return item->status() == S::completed || item->status() == S::failed; }, 20000);
+        return QTest::qWaitFor([item] { return item->status() == S::completed || item->status() == S::failed; }, 20000);
     }
 
     // The stand-in's calls: the cookie browser (or "none") and the address's last part.
@@ -163,8 +167,7 @@ TEST_F(TransferTest, YtDlpThenDirectThenYtDlpAgain)
     EXPECT_EQ(item->status(), S::failed);
     EXPECT_EQ(item->errorMessage(), u"ERROR: failure number 2"_s);
     EXPECT_EQ(calls(), (QStringList{u"none counted"_s, u"none counted"_s}));
-    EXPECT_EQ(fallbackLog(), (QStringList{u"yt-dlp failed: ERROR: failure number 1"_s,
-                                          u"direct failed: HTTP 410"_s}));
+    EXPECT_EQ(fallbackLog(), (QStringList{u"yt-dlp failed: ERROR: failure number 1"_s, u"direct failed: HTTP 410"_s}));
 }
 
 TEST_F(TransferTest, StagesRunInTheirOrder)
@@ -216,12 +219,21 @@ TEST_F(TransferTest, CookieAttemptsBySiteAndBrowser)
         // A login hint in the failure asks for the browser's cookies.
         {CookieBrowser::safari, Site::youtube, {u"signin"_s}, {u"none signin"_s, u"safari signin"_s}, S::completed},
         // Without one the browser attempt is skipped and the next address follows.
-        {CookieBrowser::safari, Site::generic, {u"notfound"_s, u"ok"_s}, {u"none notfound"_s, u"none ok"_s},
+        {CookieBrowser::safari,
+         Site::generic,
+         {u"notfound"_s, u"ok"_s},
+         {u"none notfound"_s, u"none ok"_s},
          S::completed},
         // Sites that need a login start with the cookies and always try without.
-        {CookieBrowser::chrome, Site::instagram, {u"notfound"_s}, {u"chrome notfound"_s, u"none notfound"_s},
+        {CookieBrowser::chrome,
+         Site::instagram,
+         {u"notfound"_s},
+         {u"chrome notfound"_s, u"none notfound"_s},
          S::failed},
-        {CookieBrowser::none, Site::instagram, {u"notfound"_s, u"counted"_s}, {u"none notfound"_s, u"none counted"_s},
+        {CookieBrowser::none,
+         Site::instagram,
+         {u"notfound"_s, u"counted"_s},
+         {u"none notfound"_s, u"none counted"_s},
          S::failed},
     };
     for (const auto &c : cases) {
@@ -269,8 +281,8 @@ TEST_F(TransferTest, LongTitlesAreSavedAndAFailedMoveLeavesNothingBehind)
         EXPECT_GE(name.size(), 120) << "cut no further than needed";
     };
     server->routeText(u"media.example.com"_s, u"/long.mp4"_s, mp4(30000));
-    const ResolvedDownload direct(emoji, Site::generic, MediaKind::video, {u"https://media.example.com/long.mp4"_s},
-                                  {}, std::nullopt, std::nullopt, false);
+    const ResolvedDownload direct(emoji, Site::generic, MediaKind::video, {u"https://media.example.com/long.mp4"_s}, {},
+                                  std::nullopt, std::nullopt, false);
     expectSavedCut(run(direct));
     expectSavedCut(run(ytJob({u"longtitle"_s})));
     EXPECT_TRUE(bodies().isEmpty());
@@ -407,10 +419,11 @@ TEST_F(TransferTest, DirectProgressStaysBelowCompletion)
     slow.chunkDelaySeconds = 0.01;
     server->route(u"media.example.com"_s, u"/slow.mp4"_s, slow);
     const QString link = u"https://example.com/item/slow"_s;
-    jobs.insert(link, ResolvedDownload{.title = u"Slow"_s,
-                                       .site = Site::generic,
-                                       .kind = MediaKind::video,
-                                       .fileCandidates = {u"https://media.example.com/slow.mp4"_s}});
+    jobs.insert(link,
+                ResolvedDownload{.title = u"Slow"_s,
+                                 .site = Site::generic,
+                                 .kind = MediaKind::video,
+                                 .fileCandidates = {u"https://media.example.com/slow.mp4"_s}});
     manager->enqueuePaste(link);
     DownloadItem *item = manager->items().first();
     QList<double> seen;

@@ -17,8 +17,7 @@
 extern "C" int clone(int (*fn)(void *), void *stack, int flags, void *arg, ...)
 {
     using Clone = int (*)(int (*)(void *), void *, int, void *, ...);
-    static const Clone real =
-        reinterpret_cast<Clone>(dlsym(dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD), "clone"));
+    static const Clone real = reinterpret_cast<Clone>(dlsym(dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD), "clone"));
     va_list rest;
     va_start(rest, arg);
     void *parentTid = va_arg(rest, void *);

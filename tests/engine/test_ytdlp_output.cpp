@@ -61,9 +61,10 @@ TEST(YtDlpOutput, PrintedValuesAndEvents)
     r.lines({u"VDTITLE|First"_s, u"VDTITLE|A | title"_s, u"VDTHUMB|NA"_s, u"VDTHUMB|https://i.example/t.jpg"_s,
              u"VDCODEC|AVC1.64001F|1080"_s, u"VDFILE|  /dl/.vrl-1/Clip [x].mp4\t"_s,
              u"[Merger] Merging formats into \"x.mp4\""_s, u"[VideoRemuxer] Remuxing"_s, u"[download] 5%"_s});
-    EXPECT_EQ(r.events, (QList<YtEvent>{YtEvent::title(u"First"_s), YtEvent::title(u"A | title"_s),
-                                        YtEvent::thumbnail(u"https://i.example/t.jpg"_s), YtEvent::merging(),
-                                        YtEvent::merging()}));
+    EXPECT_EQ(
+        r.events,
+        (QList<YtEvent>{YtEvent::title(u"First"_s), YtEvent::title(u"A | title"_s),
+                        YtEvent::thumbnail(u"https://i.example/t.jpg"_s), YtEvent::merging(), YtEvent::merging()}));
     const YtDlpOutput::Values v = r.output.values();
     EXPECT_EQ(v.title, u"A | title"_s);
     EXPECT_EQ(v.thumbnail, u"https://i.example/t.jpg"_s);

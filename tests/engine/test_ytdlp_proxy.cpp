@@ -46,10 +46,9 @@ protected:
         file.close();
         // Made before the proxy's threads start, so the fork is of a one-thread process.
         QProcess ffmpeg;
-        ffmpeg.start(u"/usr/bin/ffmpeg"_s, {u"-v"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
-                                             u"testsrc=size=160x120:rate=10"_s, u"-t"_s, u"1"_s, u"-c:v"_s,
-                                             u"libx264"_s, u"-preset"_s, u"ultrafast"_s,
-                                             config->filePath(u"clip.mp4"_s)});
+        ffmpeg.start(u"/usr/bin/ffmpeg"_s,
+                     {u"-v"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=160x120:rate=10"_s, u"-t"_s,
+                      u"1"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"ultrafast"_s, config->filePath(u"clip.mp4"_s)});
         ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
         server = std::make_unique<FixtureServer>();
         counter = std::make_unique<ConnectionCounter>();

@@ -1,7 +1,7 @@
 #include "engine/Cancelled.h"
 #include "engine/YtDlpRunner.h"
-#include "test_transfer_tsan.h"
 #include "support/FixtureServer.h"
+#include "test_transfer_tsan.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,8 +29,8 @@ bool ffmpeg(const QStringList &arguments)
 QStringList streamsOf(const QString &file)
 {
     QProcess probe;
-    probe.start(u"ffprobe"_s, {u"-v"_s, u"error"_s, u"-show_entries"_s, u"stream=codec_type"_s, u"-of"_s,
-                                u"csv=p=0"_s, file});
+    probe.start(u"ffprobe"_s,
+                {u"-v"_s, u"error"_s, u"-show_entries"_s, u"stream=codec_type"_s, u"-of"_s, u"csv=p=0"_s, file});
     probe.waitForFinished(30000);
     return QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
@@ -88,15 +88,37 @@ protected:
     static void makeMedia(FixtureServer *s)
     {
         const QString source = u"testsrc=size=320x240:rate=25"_s;
-        ASSERT_TRUE(ffmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, source, u"-f"_s, u"lavfi"_s, u"-i"_s,
-                            u"sine=frequency=440"_s, u"-t"_s, u"3"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s,
-                            u"ultrafast"_s, u"-c:a"_s, u"aac"_s, media->filePath(u"clip.mp4"_s)}));
+        ASSERT_TRUE(ffmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, source, u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=440"_s,
+                            u"-t"_s, u"3"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"ultrafast"_s, u"-c:a"_s, u"aac"_s,
+                            media->filePath(u"clip.mp4"_s)}));
         QDir(media->path()).mkpath(u"show42"_s);
-        ASSERT_TRUE(ffmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, source, u"-f"_s, u"lavfi"_s, u"-i"_s,
-                            u"sine=frequency=440"_s, u"-t"_s, u"3"_s, u"-map"_s, u"0:v"_s, u"-map"_s,
-                            u"1:a"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"ultrafast"_s, u"-c:a"_s,
-                            u"aac"_s, u"-f"_s, u"dash"_s, u"-seg_duration"_s, u"1"_s, u"-adaptation_sets"_s,
-                            u"id=0,streams=v id=1,streams=a"_s, media->filePath(u"show42/manifest.mpd"_s)}));
+        ASSERT_TRUE(ffmpeg({u"-f"_s,
+                            u"lavfi"_s,
+                            u"-i"_s,
+                            source,
+                            u"-f"_s,
+                            u"lavfi"_s,
+                            u"-i"_s,
+                            u"sine=frequency=440"_s,
+                            u"-t"_s,
+                            u"3"_s,
+                            u"-map"_s,
+                            u"0:v"_s,
+                            u"-map"_s,
+                            u"1:a"_s,
+                            u"-c:v"_s,
+                            u"libx264"_s,
+                            u"-preset"_s,
+                            u"ultrafast"_s,
+                            u"-c:a"_s,
+                            u"aac"_s,
+                            u"-f"_s,
+                            u"dash"_s,
+                            u"-seg_duration"_s,
+                            u"1"_s,
+                            u"-adaptation_sets"_s,
+                            u"id=0,streams=v id=1,streams=a"_s,
+                            media->filePath(u"show42/manifest.mpd"_s)}));
         s->mount(u"127.0.0.1"_s, u"/media/"_s, media->path());
         FixtureServer::Response slow;
         slow.file = media->filePath(u"clip.mp4"_s);
@@ -114,10 +136,7 @@ protected:
 
     QString fake() const { return tools.filePath(u"yt-dlp"_s); }
 
-    static QString local(const QString &path)
-    {
-        return u"http://127.0.0.1:"_s + QString::number(port) + path;
-    }
+    static QString local(const QString &path) { return u"http://127.0.0.1:"_s + QString::number(port) + path; }
 
     // Debian's yt-dlp predates the JavaScript-runtime option: none is passed.
     YtDlpRequest realRequest(const QString &url) const
@@ -225,9 +244,10 @@ TEST_F(YtDlpRunnerTest, PrintedLinesBecomeEventsAndTheOutcome)
     EXPECT_EQ(outcome.file, QDir(downloads.path()).filePath(u"Stand-in title.mp4"_s));
     EXPECT_EQ(outcome.title, u"Stand-in title"_s);
     EXPECT_EQ(outcome.thumbnail, u"https://img.example.com/t.jpg"_s);
-    EXPECT_EQ(events.list, (QList<YtEvent>{YtEvent::title(u"Stand-in title"_s),
-                                           YtEvent::thumbnail(u"https://img.example.com/t.jpg"_s),
-                                           YtEvent::progress(0.5, 2048), YtEvent::merging()}));
+    EXPECT_EQ(
+        events.list,
+        (QList<YtEvent>{YtEvent::title(u"Stand-in title"_s), YtEvent::thumbnail(u"https://img.example.com/t.jpg"_s),
+                        YtEvent::progress(0.5, 2048), YtEvent::merging()}));
     EXPECT_EQ(leftovers(), QStringList{u"Stand-in title.mp4"_s});
 }
 

@@ -14,8 +14,8 @@
 // session before the first D-Bus or GUI call of the program.
 
 #include "hover/AXHelper.h"
-#include "hover/BrowserTree.h"
 #include "hover/AXTrust.h"
+#include "hover/BrowserTree.h"
 #include "hover/X11Connection.h"
 
 #include <QDBusConnection>
@@ -42,14 +42,20 @@ using namespace Qt::StringLiterals;
 #error "VANDREL_FIXTURES_DIR must name tests/fixtures"
 #endif
 
-class BrowserSession {
+class BrowserSession
+{
 public:
-    enum class Browser { chromium, firefox };
+    enum class Browser
+    {
+        chromium,
+        firefox
+    };
 
     // With a window manager (openbox) the browser's window is made active
     // and focus moves as on a desktop; without one nothing is ever active.
     explicit BrowserSession(Browser which = Browser::chromium, bool windowManager = false)
-        : browser(which), withWindowManager(windowManager)
+        : browser(which),
+          withWindowManager(windowManager)
     {
         ok = start();
     }
@@ -83,8 +89,8 @@ public:
                 ms);
         return frame;
     }
-    QString origin;  // scheme, host and, for Firefox, port
-    QString port;    // of the fixture server on 127.0.0.1
+    QString origin; // scheme, host and, for Firefox, port
+    QString port;   // of the fixture server on 127.0.0.1
 
     const Browser browser;
     const bool withWindowManager;
@@ -173,8 +179,8 @@ private:
         // The accessibility switch is kept in GSettings; keep it in memory so
         // that the session leaves the user's settings alone.
         qputenv("GSETTINGS_BACKEND", "memory");
-        QProcess &xvfb = spawn(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s,
-                                            u"-nolisten"_s, u"tcp"_s});
+        QProcess &xvfb = spawn(
+            u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s, u"-nolisten"_s, u"tcp"_s});
         const QString display = firstLine(xvfb, QRegularExpression(u"^(\\d+)$"_s), 10000);
         if (display.isEmpty())
             return fail(u"Xvfb did not start"_s);
@@ -209,8 +215,9 @@ private:
         const QString www = dir.path() + u"/www"_s;
         if (!writeFixtures(www))
             return fail(u"fixture files could not be written"_s);
-        QProcess &server = spawn(u"python3"_s, {u"-u"_s, u"-m"_s, u"http.server"_s, u"0"_s, u"--bind"_s,
-                                                 u"127.0.0.1"_s, u"--directory"_s, www});
+        QProcess &server = spawn(
+            u"python3"_s,
+            {u"-u"_s, u"-m"_s, u"http.server"_s, u"0"_s, u"--bind"_s, u"127.0.0.1"_s, u"--directory"_s, www});
         port = firstLine(server, QRegularExpression(u"port (\\d+)"_s), 10000);
         if (port.isEmpty())
             return fail(u"the fixture server did not start"_s);
@@ -222,12 +229,20 @@ private:
         if (browser == Browser::chromium) {
             // A www host over plain http: Chromium's address field hides both.
             origin = u"http://www.news.example.org"_s;
-            QStringList args{u"--force-renderer-accessibility"_s, u"--disable-gpu"_s, u"--no-first-run"_s,
-                             u"--disable-background-networking"_s, u"--disable-component-update"_s,
-                             u"--disable-sync"_s, u"--no-default-browser-check"_s, u"--password-store=basic"_s,
-                             u"--force-device-scale-factor=1"_s, u"--user-data-dir="_s + dir.path() + u"/profile"_s,
-                             u"--window-position=0,0"_s, u"--window-size=1200,780"_s,
-                             u"--host-resolver-rules=MAP * 127.0.0.1:"_s + port, pageURL()};
+            QStringList args{u"--force-renderer-accessibility"_s,
+                             u"--disable-gpu"_s,
+                             u"--no-first-run"_s,
+                             u"--disable-background-networking"_s,
+                             u"--disable-component-update"_s,
+                             u"--disable-sync"_s,
+                             u"--no-default-browser-check"_s,
+                             u"--password-store=basic"_s,
+                             u"--force-device-scale-factor=1"_s,
+                             u"--user-data-dir="_s + dir.path() + u"/profile"_s,
+                             u"--window-position=0,0"_s,
+                             u"--window-size=1200,780"_s,
+                             u"--host-resolver-rules=MAP * 127.0.0.1:"_s + port,
+                             pageURL()};
             // The sandbox cannot run as root; tests only ever switch it off there.
             if (geteuid() == 0)
                 args.prepend(u"--no-sandbox"_s);
@@ -247,8 +262,9 @@ private:
                         "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
                         "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n");
             prefs.close();
-            started = &spawn(program(browser), {u"--no-remote"_s, u"--new-instance"_s, u"--profile"_s, profile,
-                                                u"-width"_s, u"1200"_s, u"-height"_s, u"780"_s, pageURL()},
+            started = &spawn(program(browser),
+                             {u"--no-remote"_s, u"--new-instance"_s, u"--profile"_s, profile, u"-width"_s, u"1200"_s,
+                              u"-height"_s, u"780"_s, pageURL()},
                              false);
         }
         QProcess &browserProcess = *started;
@@ -270,8 +286,7 @@ private:
             return false;
         xcb_connection_t *c = x->get();
         XcbReply<xcb_get_property_reply_t> check(xcb_get_property_reply(
-            c, xcb_get_property(c, 0, x->root(), x->atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1),
-            nullptr));
+            c, xcb_get_property(c, 0, x->root(), x->atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr));
         return check && xcb_get_property_value_length(check.get()) >= 4;
     }
 

@@ -12,9 +12,11 @@
 
 using namespace Qt::StringLiterals;
 
-class FakeAXTree final : public AXHelper {
+class FakeAXTree final : public AXHelper
+{
 public:
-    struct Entry {
+    struct Entry
+    {
         QString role = {};
         std::optional<QString> url = {};
         std::optional<QRectF> extents = {};
@@ -24,7 +26,7 @@ public:
         QString sub = {};
         QString roleDesc = {};
         std::optional<QString> description = {};
-        QHash<QString, QString> more = {};  // any other text attribute, e.g. "AXValue"
+        QHash<QString, QString> more = {}; // any other text attribute, e.g. "AXValue"
     };
 
     // Adds an element under parent (-1: a root) and gives its number.
@@ -136,12 +138,14 @@ public:
     }
 
 private:
-    struct Handle final : AXElementHandle {
-        explicit Handle(int i) : id(i) {}
+    struct Handle final : AXElementHandle
+    {
+        explicit Handle(int i) : id(i) { }
         QByteArray key() const override { return QByteArray::number(id); }
         int id;
     };
-    struct Item {
+    struct Item
+    {
         Entry entry;
         int parent;
         QList<int> children;

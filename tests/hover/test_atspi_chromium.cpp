@@ -16,10 +16,10 @@ using namespace Qt::StringLiterals;
 
 void PrintTo(const HoverTarget &t, std::ostream *os)
 {
-    *os << "{" << rawValue(t.intent).toStdString() << " " << t.sourceURL.toStdString() << " hint="
-        << t.hintImageURL.value_or(u"-"_s).toStdString() << " frame=" << t.frameAX.x() << "," << t.frameAX.y() << " "
-        << t.frameAX.width() << "x" << t.frameAX.height() << " title=" << t.title.value_or(u"-"_s).toStdString()
-        << "}";
+    *os << "{" << rawValue(t.intent).toStdString() << " " << t.sourceURL.toStdString()
+        << " hint=" << t.hintImageURL.value_or(u"-"_s).toStdString() << " frame=" << t.frameAX.x() << ","
+        << t.frameAX.y() << " " << t.frameAX.width() << "x" << t.frameAX.height()
+        << " title=" << t.title.value_or(u"-"_s).toStdString() << "}";
 }
 
 namespace {
@@ -36,14 +36,17 @@ AXElement hitAt(const QPointF &point)
 {
     const AXElement app = ax().application(session->browserPid);
     AXElement hit;
-    BrowserSession::waitFor([&] {
-        hit = ax().elementAt(point, app);
-        return hit && ax().role(hit) != u"AXWindow"_s;
-    }, 5000);
+    BrowserSession::waitFor(
+        [&] {
+            hit = ax().elementAt(point, app);
+            return hit && ax().role(hit) != u"AXWindow"_s;
+        },
+        5000);
     return hit;
 }
 
-class AtspiChromium : public ::testing::Test {
+class AtspiChromium : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -66,7 +69,8 @@ protected:
             GTEST_SKIP() << "chromium is not installed";
         ASSERT_TRUE(session->ok) << session->error.toStdString();
         // Wait until the page itself is in the tree.
-        ASSERT_TRUE(BrowserSession::waitFor([] { return BrowserTree::findByID(session->window(), u"photo"_s) != nullptr; }, 30000));
+        ASSERT_TRUE(BrowserSession::waitFor(
+            [] { return BrowserTree::findByID(session->window(), u"photo"_s) != nullptr; }, 30000));
     }
 };
 
@@ -105,9 +109,15 @@ TEST_F(AtspiChromium, ImageInsideALinkAndItsChain)
     ASSERT_TRUE(hit);
     EXPECT_EQ(ax().lastElementError(), AXError::success);
     const AXNode image = ax().node(hit);
-    EXPECT_EQ(image, (AXNode{u"AXImage"_s, {}, image.roleDesc, u"thumb-img"_s,
-                             u"http://www.news.example.org/hover/thumb.png"_s, u"Cat video thumbnail"_s, thumbFrame,
-                             u"thumb"_s}));
+    EXPECT_EQ(image,
+              (AXNode{u"AXImage"_s,
+                      {},
+                      image.roleDesc,
+                      u"thumb-img"_s,
+                      u"http://www.news.example.org/hover/thumb.png"_s,
+                      u"Cat video thumbnail"_s,
+                      thumbFrame,
+                      u"thumb"_s}));
     EXPECT_FALSE(image.roleDesc.isEmpty());
 
     // The chain up to the application, which has no parent of its own.
@@ -128,11 +138,10 @@ TEST_F(AtspiChromium, ImageInsideALinkAndItsChain)
     // The browser's own views carry class names, which are no page classes.
     EXPECT_FALSE(roles.contains(u"AXUnknown"_s));
 
-    const auto target = HoverClassifier::classify(ax(), hit, session->pageURL(),
-                                                  thumbFrame->center(), screen);
-    EXPECT_EQ(target, (HoverTarget{DownloadIntent::video, u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_s,
-                                   u"http://www.news.example.org/hover/thumb.png"_s, *thumbFrame,
-                                   u"Cat video thumbnail"_s}));
+    const auto target = HoverClassifier::classify(ax(), hit, session->pageURL(), thumbFrame->center(), screen);
+    EXPECT_EQ(target,
+              (HoverTarget{DownloadIntent::video, u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_s,
+                           u"http://www.news.example.org/hover/thumb.png"_s, *thumbFrame, u"Cat video thumbnail"_s}));
 }
 
 TEST_F(AtspiChromium, VideoAndPlainImage)

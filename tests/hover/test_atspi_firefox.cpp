@@ -16,10 +16,10 @@ using namespace Qt::StringLiterals;
 
 void PrintTo(const HoverTarget &t, std::ostream *os)
 {
-    *os << "{" << rawValue(t.intent).toStdString() << " " << t.sourceURL.toStdString() << " hint="
-        << t.hintImageURL.value_or(u"-"_s).toStdString() << " frame=" << t.frameAX.x() << "," << t.frameAX.y() << " "
-        << t.frameAX.width() << "x" << t.frameAX.height() << " title=" << t.title.value_or(u"-"_s).toStdString()
-        << "}";
+    *os << "{" << rawValue(t.intent).toStdString() << " " << t.sourceURL.toStdString()
+        << " hint=" << t.hintImageURL.value_or(u"-"_s).toStdString() << " frame=" << t.frameAX.x() << ","
+        << t.frameAX.y() << " " << t.frameAX.width() << "x" << t.frameAX.height()
+        << " title=" << t.title.value_or(u"-"_s).toStdString() << "}";
 }
 
 namespace {
@@ -36,14 +36,17 @@ AXElement hitAt(const QPointF &point, const QString &role)
 {
     const AXElement browser = ax().application(session->browserPid);
     AXElement hit;
-    BrowserSession::waitFor([&] {
-        hit = ax().elementAt(point, browser);
-        return hit && ax().role(hit) == role;
-    }, 5000);
+    BrowserSession::waitFor(
+        [&] {
+            hit = ax().elementAt(point, browser);
+            return hit && ax().role(hit) == role;
+        },
+        5000);
     return hit;
 }
 
-class AtspiFirefox : public ::testing::Test {
+class AtspiFirefox : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -65,7 +68,8 @@ protected:
         if (!session)
             GTEST_SKIP() << "firefox-esr is not installed";
         ASSERT_TRUE(session->ok) << session->error.toStdString();
-        ASSERT_TRUE(BrowserSession::waitFor([] { return BrowserTree::findByID(session->window(), u"photo"_s) != nullptr; }, 30000));
+        ASSERT_TRUE(BrowserSession::waitFor(
+            [] { return BrowserTree::findByID(session->window(), u"photo"_s) != nullptr; }, 30000));
     }
 };
 

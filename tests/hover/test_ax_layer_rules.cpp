@@ -11,7 +11,8 @@ using Entry = FakeAXTree::Entry;
 
 TEST(Browsers, Family)
 {
-    struct Case {
+    struct Case
+    {
         std::optional<QString> id;
         std::optional<BrowserFamily> family;
     };
@@ -51,7 +52,8 @@ TEST(Coordinates, ConversionsBetweenTheTwoSpaces)
 TEST(AXHelper, NodeAndFrameRules)
 {
     FakeAXTree t;
-    struct Case {
+    struct Case
+    {
         const char *what;
         Entry entry;
         std::optional<QRectF> frame;
@@ -63,17 +65,18 @@ TEST(AXHelper, NodeAndFrameRules)
         {"zero high", Entry{u"AXImage"_s, {}, QRectF(3, 4, 10, 0)}, std::nullopt, std::nullopt},
         {"empty title wins over the description",
          Entry{u"AXImage"_s, {}, {}, u""_s, {}, {}, {}, {}, u"a description"_s}, std::nullopt, u""_s},
-        {"no title: the description",
-         Entry{u"AXImage"_s, {}, {}, std::nullopt, {}, {}, {}, {}, u"a description"_s}, std::nullopt,
-         u"a description"_s},
+        {"no title: the description", Entry{u"AXImage"_s, {}, {}, std::nullopt, {}, {}, {}, {}, u"a description"_s},
+         std::nullopt, u"a description"_s},
     };
     for (const Case &c : cases) {
         const AXNode n = t.node(t.el(t.add(-1, c.entry)));
         EXPECT_EQ(n.frame, c.frame) << c.what;
         EXPECT_EQ(n.title, c.title) << c.what;
     }
-    const AXNode full = t.node(t.el(t.add(-1, Entry{u"AXLink"_s, u"https://a.example/"_s, QRectF(1, 2, 3, 4),
-                                                    u"T"_s, u"c1 c2"_s, u"id1"_s, u"AXSub"_s, u"link"_s})));
-    EXPECT_EQ(full, (AXNode{u"AXLink"_s, u"AXSub"_s, u"link"_s, u"c1 c2"_s, u"https://a.example/"_s, u"T"_s,
-                            QRectF(1, 2, 3, 4), u"id1"_s}));
+    const AXNode full = t.node(t.el(t.add(-1,
+                                          Entry{u"AXLink"_s, u"https://a.example/"_s, QRectF(1, 2, 3, 4), u"T"_s,
+                                                u"c1 c2"_s, u"id1"_s, u"AXSub"_s, u"link"_s})));
+    EXPECT_EQ(full,
+              (AXNode{u"AXLink"_s, u"AXSub"_s, u"link"_s, u"c1 c2"_s, u"https://a.example/"_s, u"T"_s,
+                      QRectF(1, 2, 3, 4), u"id1"_s}));
 }

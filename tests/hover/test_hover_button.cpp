@@ -44,7 +44,8 @@ QApplication &app()
     return *instance;
 }
 
-class AppLifetime : public ::testing::Environment {
+class AppLifetime : public ::testing::Environment
+{
 public:
     void TearDown() override
     {
@@ -59,8 +60,8 @@ QColor colour(const Theme::Rgba &c) { return QColor::fromRgbF(float(c.r), float(
 // Colours match when every component is within a few steps (antialiasing, rounding).
 bool near(const QColor &a, const QColor &b, int slack = 6)
 {
-    return qAbs(a.red() - b.red()) <= slack && qAbs(a.green() - b.green()) <= slack &&
-           qAbs(a.blue() - b.blue()) <= slack;
+    return qAbs(a.red() - b.red()) <= slack && qAbs(a.green() - b.green()) <= slack
+        && qAbs(a.blue() - b.blue()) <= slack;
 }
 
 std::string text(const QColor &c) { return c.name().toStdString(); }
@@ -80,14 +81,16 @@ QImage grab(QWidget *w, const QString &name)
     return image;
 }
 
-class HoverButton : public ::testing::Test {
+class HoverButton : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         app();
         panel = std::make_unique<HoverButtonPanel>([this] { return pointer; });
-        QObject::connect(panel.get(), &HoverButtonPanel::clicked, panel.get(),
-                         [this](bool option, bool shift) { clicks.append({option, shift}); });
+        QObject::connect(panel.get(), &HoverButtonPanel::clicked, panel.get(), [this](bool option, bool shift) {
+            clicks.append({option, shift});
+        });
     }
     void TearDown() override { panel.reset(); }
 
@@ -108,7 +111,8 @@ protected:
 TEST_F(HoverButton, SitsInsideTheTargetsTopRightCorner)
 {
     ASSERT_EQ(Coordinates::primaryTop(), QGuiApplication::primaryScreen()->geometry().height());
-    struct Case {
+    struct Case
+    {
         QRectF target;
         QRect disc;
     } cases[] = {
@@ -144,7 +148,8 @@ TEST_F(HoverButton, EachPhaseIsDrawn)
     // (21, 33) lies on the disc clear of every mark; the others on a mark.
     const QPoint plain(21, 33);
     const QColor white(Qt::white);
-    struct Case {
+    struct Case
+    {
         const char *name;
         HoverButtonModel model;
         QColor disc;
@@ -162,8 +167,8 @@ TEST_F(HoverButton, EachPhaseIsDrawn)
         const QImage image = grab(b, QString::fromLatin1(c.name));
         EXPECT_TRUE(near(image.pixelColor(plain), c.disc)) << text(image.pixelColor(plain));
         for (const QPoint &p : c.whitePixels)
-            EXPECT_TRUE(near(image.pixelColor(p), white, 40)) << p.x() << "," << p.y() << " "
-                                                              << text(image.pixelColor(p));
+            EXPECT_TRUE(near(image.pixelColor(p), white, 40))
+                << p.x() << "," << p.y() << " " << text(image.pixelColor(p));
         // Outside the disc the view is clear but for the shadow.
         EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0);
     }
@@ -198,7 +203,7 @@ TEST_F(HoverButton, HoverGrowsTheDiscAndShowsTheTip)
     EXPECT_EQ(tip.right() + 1 + HoverButtonPanel::gap, discOnScreen().left());
     EXPECT_LE(qAbs(tip.center().y() - discOnScreen().center().y()), 1);
 
-    QTest::mouseMove(b, QPoint(2, 2));  // off the disc, still on the view
+    QTest::mouseMove(b, QPoint(2, 2)); // off the disc, still on the view
     ASSERT_TRUE(eventually([&] { return !b->hovering; }));
     EXPECT_FALSE(panel->tip()->isVisible());
 }
@@ -245,11 +250,12 @@ TEST_F(HoverButton, TheTipAlwaysSaysWhatTheDiscShows)
         return eventually([&] { return b->hovering == inside; });
     };
     using P = HoverButtonPhase;
-    struct Case {
+    struct Case
+    {
         const char *what;
         HoverButtonModel from;
         bool hovering;
-        bool otherTarget;  // the button moves to another target before the new state
+        bool otherTarget; // the button moves to another target before the new state
         HoverButtonModel to;
         QString tip;
         bool tipShown;
@@ -294,7 +300,7 @@ TEST_F(HoverButton, FadesInAndOut)
     ASSERT_TRUE(eventually([&] { return !panel->panel()->isVisible(); }));
     EXPECT_FALSE(panel->hiding());
     EXPECT_EQ(panel->panel()->windowOpacity(), 1.0);
-    panel->fadeOut();  // hidden: nothing to fade
+    panel->fadeOut(); // hidden: nothing to fade
     EXPECT_FALSE(panel->hiding());
 
     // A present during the fade-out keeps the panel, at full opacity.

@@ -31,7 +31,8 @@ Entry video(QRectF frame, QString role = u"AXVideo"_s, QString dom = {})
 }
 
 // A browser window with a web area and one container: the usual top of a chain.
-struct Page {
+struct Page
+{
     FakeAXTree tree;
     int web = -1;
     int body = -1;
@@ -61,32 +62,32 @@ TEST(HoverClassifier, VideoPageLinks)
     const QRectF thumbFrame{10, 10, 320, 180};
     const QString longTitle = QString(150, u'a');
 
-    {   // thumbnail inside the link: the image frame, the link's title
+    { // thumbnail inside the link: the image frame, the link's title
         Page p;
         const int a = p.tree.add(p.body, link(watchURL, QRectF(10, 10, 320, 200), u"Cat video"_s));
         const int img = p.tree.add(a, image(thumb, thumbFrame, u"thumbnail"_s));
         EXPECT_EQ(p.at(img, newsPage), video(watchURL, thumb, thumbFrame, u"Cat video"_s));
     }
-    {   // a link title too long for a page title still names the video
+    { // a link title too long for a page title still names the video
         Page p;
         const int a = p.tree.add(p.body, link(watchURL, std::nullopt, longTitle));
         const int img = p.tree.add(a, image(thumb, thumbFrame));
         EXPECT_EQ(p.at(img, newsPage), video(watchURL, thumb, thumbFrame, longTitle));
     }
-    {   // a small image and no other frame: no target, even on a video page
+    { // a small image and no other frame: no target, even on a video page
         Page p;
         const int a = p.tree.add(p.body, link(watchURL));
         const int img = p.tree.add(a, image(thumb, QRectF(10, 10, 150, 80)));
         EXPECT_EQ(p.at(img, newsPage), std::nullopt);
         EXPECT_EQ(p.at(img, watchURL), std::nullopt);
     }
-    {   // a banner-shaped image fails the thumbnail test; the link frame is next
+    { // a banner-shaped image fails the thumbnail test; the link frame is next
         Page p;
         const int a = p.tree.add(p.body, link(watchURL, QRectF(0, 0, 600, 300)));
         const int img = p.tree.add(a, image(thumb, QRectF(0, 0, 600, 100)));
         EXPECT_EQ(p.at(img, newsPage), video(watchURL, thumb, QRectF(0, 0, 600, 300)));
     }
-    {   // the first link met is of no known kind: only a video page gives a target
+    { // the first link met is of no known kind: only a video page gives a target
         Page p;
         const int profile = p.tree.add(p.body, link(u"https://news.example.com/about"_s));
         const int img = p.tree.add(profile, image(std::nullopt, QRectF(0, 0, 320, 180)));
@@ -94,7 +95,7 @@ TEST(HoverClassifier, VideoPageLinks)
         EXPECT_EQ(p.at(img, newsPage), std::nullopt);
         EXPECT_EQ(p.at(img, watchURL), video(watchURL, std::nullopt, QRectF(0, 0, 320, 180)));
     }
-    {   // a link found around the pointer, deeper than a scan reaches
+    { // a link found around the pointer, deeper than a scan reaches
         Page p;
         const int card = p.tree.add(p.body, group(u"card"_s));
         const int g2 = p.tree.add(card, group());
@@ -111,8 +112,9 @@ TEST(HoverClassifier, VideoPageLinks)
 TEST(HoverClassifier, Videos)
 {
     const QRectF player{0, 0, 640, 360};
-    const QRectF nearlyFull{0, 0, 1216, 760};  // 95 % of the screen both ways
-    struct Case {
+    const QRectF nearlyFull{0, 0, 1216, 760}; // 95 % of the screen both ways
+    struct Case
+    {
         const char *what;
         Entry media;
         std::optional<QString> page;
@@ -124,10 +126,9 @@ TEST(HoverClassifier, Videos)
         {"video-like by class only", video(player, u"AXGroup"_s, u"video-player"_s), newsPage,
          video(newsPage, std::nullopt, player)},
         {"screen-filling actual video", video(nearlyFull), newsPage, video(newsPage, std::nullopt, nearlyFull)},
-        {"screen-filling class-only video", video(nearlyFull, u"AXGroup"_s, u"video-player"_s), newsPage,
-         std::nullopt},
-        {"html5-video class counts as actual", video(nearlyFull, u"AXGroup"_s, u"html5-video-container"_s),
-         newsPage, video(newsPage, std::nullopt, nearlyFull)},
+        {"screen-filling class-only video", video(nearlyFull, u"AXGroup"_s, u"video-player"_s), newsPage, std::nullopt},
+        {"html5-video class counts as actual", video(nearlyFull, u"AXGroup"_s, u"html5-video-container"_s), newsPage,
+         video(newsPage, std::nullopt, nearlyFull)},
         {"too small", video(QRectF(0, 0, 150, 80)), newsPage, std::nullopt},
         {"no page address and no video address", video(player), std::nullopt, std::nullopt},
         {"private page address", video(player), u"http://192.168.1.2/movie"_s, std::nullopt},
@@ -135,7 +136,7 @@ TEST(HoverClassifier, Videos)
     for (const Case &c : cases) {
         Page p;
         const int v = p.tree.add(p.body, c.media);
-        const int inner = p.tree.add(v, group());  // hits land on an inner part of the player
+        const int inner = p.tree.add(v, group()); // hits land on an inner part of the player
         EXPECT_EQ(p.at(inner, c.page), c.want) << c.what;
     }
 }
@@ -145,19 +146,20 @@ TEST(HoverClassifier, PostsImagesAndThePageFallback)
     const QString post = u"https://www.instagram.com/p/C0dE123xyz/"_s;
     const QString photo = u"https://cdn.example.com/photo.jpg"_s;
     const QRectF square{0, 0, 400, 400};
-    {   // an image inside a link to a post
+    { // an image inside a link to a post
         Page p;
         const int a = p.tree.add(p.body, link(post, square));
         const int img = p.tree.add(a, image(photo, square, u"Beach"_s));
         EXPECT_EQ(p.at(img, newsPage), (HoverTarget{DownloadIntent::post, post, std::nullopt, square, u"Beach"_s}));
     }
-    {   // a post link without any picture: the link frame
+    { // a post link without any picture: the link frame
         Page p;
         const int a = p.tree.add(p.body, link(post, QRectF(0, 0, 500, 300), u"A post"_s));
-        EXPECT_EQ(p.at(a, newsPage), (HoverTarget{DownloadIntent::post, post, std::nullopt, QRectF(0, 0, 500, 300),
-                                                 u"A post"_s}));
+        EXPECT_EQ(p.at(a, newsPage),
+                  (HoverTarget{DownloadIntent::post, post, std::nullopt, QRectF(0, 0, 500, 300), u"A post"_s}));
     }
-    struct Case {
+    struct Case
+    {
         const char *what;
         Entry img;
         std::optional<QString> page;
@@ -186,7 +188,7 @@ TEST(HoverClassifier, PostsImagesAndThePageFallback)
         const int img = p.tree.add(p.body, c.img);
         EXPECT_EQ(p.at(img, c.page), c.want) << c.what;
     }
-    {   // a link to an image file around a picture without address
+    { // a link to an image file around a picture without address
         Page p;
         const QString full = u"https://cdn.example.com/full.png"_s;
         const int a = p.tree.add(p.body, link(full));
@@ -201,9 +203,10 @@ TEST(HoverClassifier, ScannedNodesCountOnlyUnderThePointer)
     const QRectF picture{10, 10, 400, 300};
     const QRectF player{0, 400, 640, 360};
     const HoverTarget photoTarget{DownloadIntent::image, photo, photo, picture, std::nullopt};
-    struct Case {
+    struct Case
+    {
         const char *what;
-        bool overlay;  // the hit lands on a box laid over the player, else on the web area
+        bool overlay; // the hit lands on a box laid over the player, else on the web area
         std::optional<QPointF> point;
         std::optional<HoverTarget> want;
     };
@@ -238,7 +241,7 @@ TEST(HoverClassifier, PopUpsAreDropped)
         const int img = p.tree.add(box, image(photo, frame));
         EXPECT_EQ(p.at(img, newsPage), std::nullopt);
     }
-    {   // a close button next to the image's corner, found among the nearby nodes
+    { // a close button next to the image's corner, found among the nearby nodes
         Page p;
         const int box = p.tree.add(p.body, group(u"card"_s));
         const int img = p.tree.add(box, image(photo, frame));
@@ -251,7 +254,8 @@ TEST(HoverClassifier, PopUpsAreDropped)
 TEST(HoverClassifier, Acceptable)
 {
     using HoverClassifier::detail::acceptable;
-    struct Case {
+    struct Case
+    {
         QRectF frame;
         DownloadIntent intent;
         bool explicitVideo;
@@ -261,14 +265,14 @@ TEST(HoverClassifier, Acceptable)
     const Case cases[] = {
         {{0, 0, 160, 125}, DownloadIntent::video, false, false, true},
         {{0, 0, 159, 200}, DownloadIntent::video, false, false, false},
-        {{0, 0, 160, 90}, DownloadIntent::video, false, false, false},   // area below 20000
-        {{0, 0, 600, 100}, DownloadIntent::image, false, false, true},   // ratio exactly 6
-        {{0, 0, 600, 100}, DownloadIntent::video, false, true, false},   // thumbnail above 3.2
+        {{0, 0, 160, 90}, DownloadIntent::video, false, false, false}, // area below 20000
+        {{0, 0, 600, 100}, DownloadIntent::image, false, false, true}, // ratio exactly 6
+        {{0, 0, 600, 100}, DownloadIntent::video, false, true, false}, // thumbnail above 3.2
         {{0, 0, 700, 100}, DownloadIntent::image, false, false, false},
-        {{0, 0, 700, 100}, DownloadIntent::video, true, true, true},     // actual videos skip shape tests
+        {{0, 0, 700, 100}, DownloadIntent::video, true, true, true}, // actual videos skip shape tests
         {{0, 0, 160, 900}, DownloadIntent::image, false, false, true},
-        {{0, 0, 140, 900}, DownloadIntent::image, false, false, false},  // ratio below 0.17
-        {{0, 0, 1200, 600}, DownloadIntent::image, false, false, true},  // wide but not tall enough
+        {{0, 0, 140, 900}, DownloadIntent::image, false, false, false}, // ratio below 0.17
+        {{0, 0, 1200, 600}, DownloadIntent::image, false, false, true}, // wide but not tall enough
     };
     for (const Case &c : cases)
         EXPECT_EQ(acceptable(c.frame, c.intent, c.explicitVideo, c.thumbnail, QSizeF(1280, 800)), c.ok)

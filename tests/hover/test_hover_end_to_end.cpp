@@ -31,10 +31,7 @@ std::unique_ptr<QTemporaryDir> home;
 std::unique_ptr<BrowserSession> session;
 std::unique_ptr<QApplication> app;
 
-std::optional<QRectF> frameOf(const QString &id)
-{
-    return session->frameOf(id);
-}
+std::optional<QRectF> frameOf(const QString &id) { return session->frameOf(id); }
 
 QStringList logLines()
 {
@@ -47,7 +44,8 @@ QStringList logLines()
     return lines;
 }
 
-class HoverEndToEnd : public ::testing::Test {
+class HoverEndToEnd : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -91,7 +89,8 @@ TEST_F(HoverEndToEnd, PointerOnAThumbnailThenAClickOnTheButton)
 
     HoverMonitor monitor(std::make_shared<X11HoverPlatform>(), AXHelper::shared());
     QList<HoverTarget> clicked;
-    QObject::connect(&monitor, &HoverMonitor::targetClicked, &monitor, [&](const HoverTarget &t) { clicked.append(t); });
+    QObject::connect(&monitor, &HoverMonitor::targetClicked, &monitor,
+                     [&](const HoverTarget &t) { clicked.append(t); });
     monitor.lookup = [](const QString &) { return std::optional<HoverMonitor::QueueState>(); };
     monitor.start();
     ASSERT_TRUE(monitor.enabled());
@@ -118,8 +117,8 @@ TEST_F(HoverEndToEnd, PointerOnAThumbnailThenAClickOnTheButton)
         return disc.size() == want.size() && qAbs(disc.x() - want.x()) <= slack && qAbs(disc.y() - want.y()) <= slack;
     };
     ASSERT_TRUE(eventually([&] { return monitor.panel().panel()->isVisible() && discAtWant(); }))
-        << "disc at " << discOnScreen().x() << "," << discOnScreen().y() << ", wanted " << want.x() << ","
-        << want.y() << " (scale " << scale << ")";
+        << "disc at " << discOnScreen().x() << "," << discOnScreen().y() << ", wanted " << want.x() << "," << want.y()
+        << " (scale " << scale << ")";
 
     // And it is on screen above the browser.
     ASSERT_TRUE(eventually([&] { return monitor.panel().panel()->windowOpacity() == 1.0; }));

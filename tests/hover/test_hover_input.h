@@ -11,7 +11,8 @@
 
 inline void syncWith(X11Connection &x)
 {
-    XcbReply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
+    XcbReply<xcb_get_input_focus_reply_t> sync(
+        xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
 }
 
 inline void fakeMotion(X11Connection &x, int px, int py)
@@ -22,8 +23,8 @@ inline void fakeMotion(X11Connection &x, int px, int py)
 
 inline void fakeButton(X11Connection &x, bool down)
 {
-    xcb_test_fake_input(x.get(), down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE,
-                        0, 0, 0);
+    xcb_test_fake_input(x.get(), down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0,
+                        0, 0);
     syncWith(x);
 }
 
@@ -46,8 +47,8 @@ inline bool activateWindowOf(X11Connection &x, qint32 pid)
         XcbReply<xcb_get_window_attributes_reply_t> attrs(
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
         XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
-        if (!p || xcb_get_property_value_length(p.get()) < 4 || !attrs || !geometry ||
-            attrs->map_state != XCB_MAP_STATE_VIEWABLE)
+        if (!p || xcb_get_property_value_length(p.get()) < 4 || !attrs || !geometry
+            || attrs->map_state != XCB_MAP_STATE_VIEWABLE)
             continue;
         if (qint32(*static_cast<const uint32_t *>(xcb_get_property_value(p.get()))) != pid)
             continue;

@@ -3,8 +3,8 @@
 // on the test's X server.
 
 #include "FakeAXTree.h"
-#include "test_hover_wait.h"
 #include "settings/TempHome.h"
+#include "test_hover_wait.h"
 
 #include "hover/Coordinates.h"
 #include "hover/HoverButtonPanel.h"
@@ -43,8 +43,9 @@ QApplication &app()
     return *instance;
 }
 
-struct FakeDesktop final : HoverPlatform {
-    QPointF at;  // y-up
+struct FakeDesktop final : HoverPlatform
+{
+    QPointF at; // y-up
     std::optional<FrontApp> front;
     bool trust = true;
     int trustAsks = 0;
@@ -67,9 +68,10 @@ const QString chromeID = u"com.google.Chrome"_s;
 const QString pageURL = u"https://news.example.org/story"_s;
 const QString photoURL = u"https://news.example.org/photo.jpg"_s;
 const QString watchURL = u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_s;
-const QRectF photoFrame{100, 100, 400, 300};  // accessibility (y-down)
+const QRectF photoFrame{100, 100, 400, 300}; // accessibility (y-down)
 
-class HoverMonitorTest : public TempHome {
+class HoverMonitorTest : public TempHome
+{
 protected:
     void SetUp() override
     {
@@ -127,7 +129,10 @@ protected:
                 lines.append(QString::fromUtf8(line).section(u' ', 1));
         return lines;
     }
-    QStringList logWith(const QString &start) const { return log().filter(QRegularExpression(u"^"_s + QRegularExpression::escape(start))); }
+    QStringList logWith(const QString &start) const
+    {
+        return log().filter(QRegularExpression(u"^"_s + QRegularExpression::escape(start)));
+    }
     bool buttonShown() const { return monitor->panel().panel()->isVisible(); }
 
     FakeAXTree tree;
@@ -165,8 +170,9 @@ TEST_F(HoverMonitorTest, StartsOnlyWhenTrustedAndRunsOnItsOwnThread)
     monitor->setEnabled(true);
     EXPECT_TRUE(monitor->enabled());
     EXPECT_TRUE(desktop->motion);
-    EXPECT_EQ(log().mid(0, 2), (QStringList{u"AX trusted: false (hover start)"_s, u"AX trusted: true (hover start)"_s}));
-    monitor->start();  // already on: no second line
+    EXPECT_EQ(log().mid(0, 2),
+              (QStringList{u"AX trusted: false (hover start)"_s, u"AX trusted: true (hover start)"_s}));
+    monitor->start(); // already on: no second line
     EXPECT_EQ(logWith(u"AX trusted"_s).size(), 2);
 
     // The tick finds the target by itself.
@@ -193,11 +199,12 @@ TEST_F(HoverMonitorTest, StartsOnlyWhenTrustedAndRunsOnItsOwnThread)
 TEST_F(HoverMonitorTest, SameTargetWithinThreePointsKeepsTheButton)
 {
     startTrusted();
-    desktop->motion();  // pointer movement schedules as the tick does
+    desktop->motion(); // pointer movement schedules as the tick does
     ASSERT_TRUE(eventually([&] { return monitor->current() == photoTarget; }));
     const QRectF anchor = monitor->panel().anchor();
 
-    struct Case {
+    struct Case
+    {
         const char *what;
         QRectF frame;
         bool moves;
@@ -234,7 +241,7 @@ TEST_F(HoverMonitorTest, LeavingAndComingBack)
     startTrusted();
     pass();
     ASSERT_TRUE(monitor->current());
-    tree.hit = -1;  // off the media the browser answers "no value"
+    tree.hit = -1; // off the media the browser answers "no value"
 
     // 13 points beyond the right edge is still within the zone.
     pointAtAX(QPointF(photoFrame.right() + 13, photoFrame.center().y()));
@@ -285,7 +292,7 @@ TEST_F(HoverMonitorTest, TheButtonItselfCountsAsInside)
     desktop->at = QPointF(window.left() + 5, window.center().y());
     ASSERT_FALSE(Coordinates::appKitRect(small).adjusted(-14, -14, 14, 14).contains(desktop->at));
     monitor->schedule();
-    EXPECT_FALSE(monitor->inFlight());  // no hit test while on the button
+    EXPECT_FALSE(monitor->inFlight()); // no hit test while on the button
     for (int i = 0; i < 3; ++i) {
         desktop->t += 200ms;
         monitor->checkLeave();
@@ -376,8 +383,9 @@ TEST_F(HoverMonitorTest, RepeatedLogLinesAreRateLimited)
     desktop->t += 31s;
     monitor->schedule();
     EXPECT_EQ(logWith(u"AX trusted: false (permission"_s),
-              QStringList(2, u"AX trusted: false (permission was revoked or invalidated by a rebuild; remove and "
-                             u"re-add the app in Accessibility)"_s));
+              QStringList(2,
+                          u"AX trusted: false (permission was revoked or invalidated by a rebuild; remove and "
+                          u"re-add the app in Accessibility)"_s));
 }
 
 TEST_F(HoverMonitorTest, WebTreeRequestOncePerChromiumProcess)
@@ -411,12 +419,13 @@ TEST_F(HoverMonitorTest, ClicksByModifierAndQueueState)
     monitor->lookup = [&](const QString &) { return state; };
     const auto done = HoverMonitor::QueueState{DownloadStatus::completed, 1, {}, u"/tmp/cat.mp4"_s};
 
-    struct Case {
+    struct Case
+    {
         const char *what;
         int hit;
         std::optional<HoverMonitor::QueueState> state;
         bool option, shift;
-        std::optional<DownloadIntent> download;  // intent of the download started
+        std::optional<DownloadIntent> download; // intent of the download started
         bool reveal;
     } cases[] = {
         {"plain click", thumb, std::nullopt, false, false, DownloadIntent::video, false},
@@ -426,8 +435,8 @@ TEST_F(HoverMonitorTest, ClicksByModifierAndQueueState)
         {"shift on an image: the image", photo, std::nullopt, false, true, DownloadIntent::image, false},
         {"finished: reveal", thumb, done, false, false, std::nullopt, true},
         {"finished with option: download again", thumb, done, true, false, DownloadIntent::video, false},
-        {"finished without a file", thumb, HoverMonitor::QueueState{DownloadStatus::completed, 1, {}, {}}, false,
-         false, DownloadIntent::video, false},
+        {"finished without a file", thumb, HoverMonitor::QueueState{DownloadStatus::completed, 1, {}, {}}, false, false,
+         DownloadIntent::video, false},
         {"failed: retry", thumb, HoverMonitor::QueueState{DownloadStatus::failed, 0, u"x"_s, {}}, false, false,
          DownloadIntent::video, false},
     };
@@ -474,13 +483,15 @@ TEST_F(HoverMonitorTest, TheTickFollowsTheQueue)
     };
     startTrusted();
     pass();
-    struct Case {
+    struct Case
+    {
         std::optional<HoverMonitor::QueueState> state;
         HoverButtonModel model;
     } cases[] = {
         {HoverMonitor::QueueState{DownloadStatus::queued, 0, {}, {}}, {HoverButtonPhase::running, 0, {}}},
         {HoverMonitor::QueueState{DownloadStatus::running, 0.5, {}, {}}, {HoverButtonPhase::running, 0.5, {}}},
-        {HoverMonitor::QueueState{DownloadStatus::failed, 0.2, u"壞了"_s, {}}, {HoverButtonPhase::failed, 0.2, u"壞了"_s}},
+        {HoverMonitor::QueueState{DownloadStatus::failed, 0.2, u"壞了"_s, {}},
+         {HoverButtonPhase::failed, 0.2, u"壞了"_s}},
         {HoverMonitor::QueueState{DownloadStatus::cancelled, 0.3, {}, {}}, {HoverButtonPhase::idle, 0.3, {}}},
         {std::nullopt, {}},
     };

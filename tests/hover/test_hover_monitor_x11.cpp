@@ -29,12 +29,13 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Xvfb on a display of its own, so that moving the pointer disturbs no other test.
-class PrivateDisplay {
+class PrivateDisplay
+{
 public:
     PrivateDisplay()
     {
-        xvfb.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s, u"-nolisten"_s,
-                                u"tcp"_s});
+        xvfb.start(u"Xvfb"_s,
+                   {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s, u"-nolisten"_s, u"tcp"_s});
         if (!xvfb.waitForReadyRead(10000))
             return;
         const QString number = QString::fromLatin1(xvfb.readLine()).trimmed();
@@ -57,7 +58,8 @@ private:
 std::unique_ptr<PrivateDisplay> display;
 std::unique_ptr<QGuiApplication> app;
 
-class X11Pieces : public ::testing::Test {
+class X11Pieces : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -98,8 +100,8 @@ protected:
     }
     void setActive(xcb_window_t w)
     {
-        xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, x->root(), x->atom("_NET_ACTIVE_WINDOW"),
-                            XCB_ATOM_WINDOW, 32, 1, &w);
+        xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, x->root(), x->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW,
+                            32, 1, &w);
         xcb_flush(x->get());
     }
 
@@ -110,7 +112,8 @@ protected:
 
 TEST(X11WindowClasses, BrowsersByTheirLinuxNames)
 {
-    struct Case {
+    struct Case
+    {
         QString instance, windowClass;
         std::optional<QString> id;
         std::optional<BrowserFamily> family;
@@ -121,8 +124,7 @@ TEST(X11WindowClasses, BrowsersByTheirLinuxNames)
         {u"chromium"_s, u"Chromium"_s, u"org.chromium.Chromium"_s, BrowserFamily::chromium, CookieBrowser::none},
         {u"Navigator"_s, u"firefox"_s, u"org.mozilla.firefox"_s, BrowserFamily::axOnly, CookieBrowser::firefox},
         {u"Navigator"_s, u"firefox-esr"_s, u"org.mozilla.firefox"_s, BrowserFamily::axOnly, CookieBrowser::firefox},
-        {u"brave-browser"_s, u"Brave-browser"_s, u"com.brave.Browser"_s, BrowserFamily::chromium,
-         CookieBrowser::brave},
+        {u"brave-browser"_s, u"Brave-browser"_s, u"com.brave.Browser"_s, BrowserFamily::chromium, CookieBrowser::brave},
         {u"microsoft-edge"_s, u"Microsoft-edge"_s, u"com.microsoft.edgemac"_s, BrowserFamily::chromium,
          CookieBrowser::edge},
         {u"vivaldi-stable"_s, u"Vivaldi-stable"_s, u"com.vivaldi.Vivaldi"_s, BrowserFamily::chromium,
@@ -143,7 +145,7 @@ TEST(X11WindowClasses, BrowsersByTheirLinuxNames)
 TEST_F(X11Pieces, FrontmostApplicationFromEWMH)
 {
     const X11ActiveWindow reader(x);
-    EXPECT_EQ(reader.frontmost(), std::nullopt);  // no window manager has said anything yet
+    EXPECT_EQ(reader.frontmost(), std::nullopt); // no window manager has said anything yet
 
     activeWindow(QByteArray("Navigator\0firefox-esr\0", 22), 1234);
     const auto front = reader.frontmost();

@@ -27,7 +27,8 @@ Entry field(QString description, QString value, QString role = u"AXTextField"_s)
     return e;
 }
 
-struct Browser {
+struct Browser
+{
     FakeAXTree tree;
     int app = -1;
     int window = -1;
@@ -47,26 +48,31 @@ struct Browser {
 
 TEST(PageURLReader, SearchesTheTree)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
-        QList<Entry> path;  // each entry the child of the one before, below the window
+        QList<Entry> path; // each entry the child of the one before, below the window
         std::optional<QString> want;
     };
     const Case cases[] = {
         {"web area address", {Entry{u"AXGroup"_s}, webArea(u"https://a.example/x"_s)}, u"https://a.example/x"_s},
         {"document address when the area's own is not http",
-         {webArea(u"about:blank"_s, u"http://b.example/"_s)}, u"http://b.example/"_s},
+         {webArea(u"about:blank"_s, u"http://b.example/"_s)},
+         u"http://b.example/"_s},
         {"non-http area: the search goes on below it",
-         {webArea(u"chrome://newtab"_s), webArea(u"https://inner.example/"_s)}, u"https://inner.example/"_s},
-        {"address field with a host name", {field(u"Address and search bar"_s, u" example.org/path \n"_s)},
+         {webArea(u"chrome://newtab"_s), webArea(u"https://inner.example/"_s)},
+         u"https://inner.example/"_s},
+        {"address field with a host name",
+         {field(u"Address and search bar"_s, u" example.org/path \n"_s)},
          u"https://example.org/path"_s},
-        {"address field with a full address", {field(u"網址"_s, u"http://c.example/"_s, u"AXComboBox"_s)},
+        {"address field with a full address",
+         {field(u"網址"_s, u"http://c.example/"_s, u"AXComboBox"_s)},
          u"http://c.example/"_s},
         {"search phrase", {field(u"Search"_s, u"cats and dogs.gif"_s)}, std::nullopt},
         {"field that is no address field", {field(u"Name"_s, u"example.org"_s)}, std::nullopt},
         {"too deep",
-         {Entry{u"AXGroup"_s}, Entry{u"AXGroup"_s}, Entry{u"AXGroup"_s}, Entry{u"AXGroup"_s},
-          Entry{u"AXGroup"_s}, Entry{u"AXGroup"_s}, Entry{u"AXGroup"_s}, webArea(u"https://deep.example/"_s)},
+         {Entry{u"AXGroup"_s}, Entry{u"AXGroup"_s}, Entry{u"AXGroup"_s}, Entry{u"AXGroup"_s}, Entry{u"AXGroup"_s},
+          Entry{u"AXGroup"_s}, Entry{u"AXGroup"_s}, webArea(u"https://deep.example/"_s)},
          std::nullopt},
     };
     for (const Case &c : cases) {
@@ -89,7 +95,8 @@ TEST(PageURLReader, ThePagesOwnAddressBeatsTheAddressField)
     // Chromium's shape: the toolbar with its address field comes before the
     // page, and the field hides "http://" and "www.". Without a page address
     // anywhere, the first address field answers.
-    const struct {
+    const struct
+    {
         QString page;
         std::optional<QString> want;
     } cases[] = {
@@ -160,7 +167,8 @@ TEST(PageURLReader, FailedReadsKeepTheCacheAndWindowsAreAFallback)
 
 TEST(PageURLReader, AddressFieldTextAndAppleEvents)
 {
-    struct Case {
+    struct Case
+    {
         QString value;
         std::optional<QString> want;
     };

@@ -19,10 +19,7 @@ AXNode withText(QString dom, QString domID = {}, QString roleDesc = {}, std::opt
     return n;
 }
 
-AXNode titled(QString title)
-{
-    return withText({}, {}, {}, std::move(title));
-}
+AXNode titled(QString title) { return withText({}, {}, {}, std::move(title)); }
 
 HoverTarget imageAt(QString source, QRectF frame = {100, 100, 300, 200})
 {
@@ -41,7 +38,8 @@ AXNode closeButton(QRectF frame, QString title = u"×"_s)
 
 TEST(PopupAdFilter, PromoWordsAndTheWordAd)
 {
-    struct Case {
+    struct Case
+    {
         AXNode node;
         bool promo;
     };
@@ -57,29 +55,27 @@ TEST(PopupAdFilter, PromoWordsAndTheWordAd)
         {withText(u"badge"_s), false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(isPromo(c.node), c.promo) << c.node.dom.toStdString() << "|" << c.node.title.value_or("").toStdString();
+        EXPECT_EQ(isPromo(c.node), c.promo)
+            << c.node.dom.toStdString() << "|" << c.node.title.value_or("").toStdString();
 }
 
 TEST(PopupAdFilter, CloseControls)
 {
-    struct Case {
+    struct Case
+    {
         AXNode node;
         bool close;
     };
     const Case cases[] = {
-        {titled(u" × "_s), true},
-        {titled(u"\tX"_s), true},
-        {titled(u"關閉"_s), true},
-        {titled(u"Close"_s), true},
-        {withText(u"modal-close"_s), true},
-        {withText({}, u"dismiss-btn"_s), true},
-        {titled(u"Close this ad"_s), true},
-        {titled(u"x-large"_s), false},
-        {titled(u"×\n"_s), false},
-        {withText(u"icon"_s, {}, u"button"_s, u"Share"_s), false},
+        {titled(u" × "_s), true},           {titled(u"\tX"_s), true},
+        {titled(u"關閉"_s), true},          {titled(u"Close"_s), true},
+        {withText(u"modal-close"_s), true}, {withText({}, u"dismiss-btn"_s), true},
+        {titled(u"Close this ad"_s), true}, {titled(u"x-large"_s), false},
+        {titled(u"×\n"_s), false},          {withText(u"icon"_s, {}, u"button"_s, u"Share"_s), false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(isCloseControl(c.node), c.close) << c.node.dom.toStdString() << "|" << c.node.title.value_or("").toStdString();
+        EXPECT_EQ(isCloseControl(c.node), c.close)
+            << c.node.dom.toStdString() << "|" << c.node.title.value_or("").toStdString();
 }
 
 TEST(PopupAdFilter, Rules)
@@ -93,11 +89,12 @@ TEST(PopupAdFilter, Rules)
     dialog.role = u"AXGroup"_s;
     dialog.sub = u"AXApplicationDialog"_s;
     const AXNode plain = withText(u"content"_s);
-    const QRectF frame{100, 100, 300, 200};  // right edge 400, top 100
+    const QRectF frame{100, 100, 300, 200}; // right edge 400, top 100
     const HoverTarget video{DownloadIntent::video, u"https://www.youtube.com/watch?v=abcdefghijk"_s, std::nullopt,
                             frame, std::nullopt};
 
-    struct Case {
+    struct Case
+    {
         const char *what;
         QList<AXNode> chain;
         QList<AXNode> near;
@@ -108,9 +105,16 @@ TEST(PopupAdFilter, Rules)
     const Case cases[] = {
         {"plain image stays", {plain}, {}, news, imageAt(photo), false},
         {"advert path", {plain}, {}, news, imageAt(u"https://cdn.example.com/ad/1.jpg"_s), true},
-        {"advert word only in host or query", {plain}, {}, news,
-         imageAt(u"https://banner.example.com/p.jpg?x=/ad/"_s), false},
-        {"video with advert path", {plain}, {}, news,
+        {"advert word only in host or query",
+         {plain},
+         {},
+         news,
+         imageAt(u"https://banner.example.com/p.jpg?x=/ad/"_s),
+         false},
+        {"video with advert path",
+         {plain},
+         {},
+         news,
          HoverTarget{DownloadIntent::video, u"https://cdn.example.com/ad/1.mp4"_s, std::nullopt, frame, std::nullopt},
          false},
         {"promo inside a dialog drops a video", {plain, dialog, promo}, {}, insta, video, true},
@@ -125,8 +129,12 @@ TEST(PopupAdFilter, Rules)
         {"close button too far above", {plain}, {closeButton({390, 30, 20, 20})}, news, imageAt(photo), false},
         {"close button off to the left", {plain}, {closeButton({200, 70, 20, 20})}, news, imageAt(photo), false},
         {"close button without a frame", {plain}, {titled(u"×"_s)}, news, imageAt(photo), false},
-        {"close button on a social site needs promo", {plain}, {closeButton({390, 70, 20, 20})}, insta,
-         imageAt(photo), false},
+        {"close button on a social site needs promo",
+         {plain},
+         {closeButton({390, 70, 20, 20})},
+         insta,
+         imageAt(photo),
+         false},
         {"close button near a video", {plain}, {closeButton({390, 70, 20, 20})}, news, video, false},
     };
     for (const Case &c : cases)

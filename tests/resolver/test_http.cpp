@@ -154,9 +154,8 @@ TEST_F(HttpTest, ConcurrentFetches)
     std::atomic<int> good = 0;
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i)
-        threads.emplace_back([&good] {
-            good += HTTP::text(u"https://www.example.com/page"_s, {}) == u"same for everyone"_s;
-        });
+        threads.emplace_back(
+            [&good] { good += HTTP::text(u"https://www.example.com/page"_s, {}) == u"same for everyone"_s; });
     for (auto &t : threads)
         t.join();
     EXPECT_EQ(good, 8);
@@ -202,8 +201,8 @@ TEST_F(HttpTest, EveryLiteralFormOfThisMachineIsRefusedAtConnectTime)
     // Names that pass the text test but resolve to this machine: nothing may connect.
     ConnectionCounter counter;
     const QString port = QString::number(counter.port());
-    const QStringList forms = {u"[::]"_s, u"[::ffff:127.0.0.1]"_s, u"[::127.0.0.1]"_s, u"127.0.0.1"_s,
-                               u"[::1]"_s, u"[fe80::1]"_s, u"[64:ff9b::7f00:1]"_s, u"[2002:7f00:1::1]"_s};
+    const QStringList forms = {u"[::]"_s,  u"[::ffff:127.0.0.1]"_s, u"[::127.0.0.1]"_s,     u"127.0.0.1"_s,
+                               u"[::1]"_s, u"[fe80::1]"_s,          u"[64:ff9b::7f00:1]"_s, u"[2002:7f00:1::1]"_s};
     QStringList resolve;
     for (int i = 0; i < forms.size(); ++i)
         resolve << u"form%1.example.com:%2:%3"_s.arg(i).arg(port, forms[i]);

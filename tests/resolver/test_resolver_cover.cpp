@@ -26,19 +26,20 @@ TEST_F(CoverTest, YouTubeTitleFromOEmbedSkipsThePage)
 {
     const QString watch = u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_s;
     const QString hint = u"https://img.example.com/thumbs/poster.jpg"_s;
-    text(u"www.youtube.com"_s, u"/oembed"_s, R"({"title":"Never Gonna","thumbnail_url":"https://x.example.com/t.jpg"})");
+    text(u"www.youtube.com"_s, u"/oembed"_s,
+         R"({"title":"Never Gonna","thumbnail_url":"https://x.example.com/t.jpg"})");
     const auto job = cover(watch, hint);
-    EXPECT_EQ(job, (ResolvedDownload{.title = u"Never Gonna"_s,
-                                     .site = Site::youtube,
-                                     .kind = MediaKind::image,
-                                     .fileCandidates = SiteLogic::upgradeImageURL(hint)
-                                         + SiteLogic::youtubeCoverCandidates(u"dQw4w9WgXcQ"_s),
-                                     .headers = Resolver::refererHeaders(watch),
-                                     .filenameHint = u"Never Gonna"_s}));
+    EXPECT_EQ(job,
+              (ResolvedDownload{.title = u"Never Gonna"_s,
+                                .site = Site::youtube,
+                                .kind = MediaKind::image,
+                                .fileCandidates = SiteLogic::upgradeImageURL(hint)
+                                    + SiteLogic::youtubeCoverCandidates(u"dQw4w9WgXcQ"_s),
+                                .headers = Resolver::refererHeaders(watch),
+                                .filenameHint = u"Never Gonna"_s}));
     const auto seen = server->requestsTo(u"www.youtube.com"_s);
     ASSERT_EQ(seen.size(), 1);
-    EXPECT_EQ(seen[0].target,
-              u"/oembed?format=json&url=https%3A%2F%2Fwww.youtube.com%2Fwatch%3Fv%3DdQw4w9WgXcQ"_s);
+    EXPECT_EQ(seen[0].target, u"/oembed?format=json&url=https%3A%2F%2Fwww.youtube.com%2Fwatch%3Fv%3DdQw4w9WgXcQ"_s);
     EXPECT_EQ(seen[0].header(u"User-Agent"_s), UA);
 }
 
@@ -69,7 +70,8 @@ TEST_F(CoverTest, VimeoThumbnailFollowsTheHint)
     const QString link = u"https://vimeo.com/123456789"_s;
     const QString hint = u"https://img.example.com/h.jpg"_s;
     const QString thumb = u"https://i.vimeocdn.com/video/4711_640x360.jpg"_s;
-    text(u"vimeo.com"_s, u"/api/oembed.json"_s, (u"{\"title\":\"Clip\",\"thumbnail_url\":\""_s + thumb + u"\"}"_s).toUtf8());
+    text(u"vimeo.com"_s, u"/api/oembed.json"_s,
+         (u"{\"title\":\"Clip\",\"thumbnail_url\":\""_s + thumb + u"\"}"_s).toUtf8());
     const auto job = cover(link, hint);
     EXPECT_EQ(job.fileCandidates, SiteLogic::upgradeImageURL(hint) + SiteLogic::upgradeImageURL(thumb));
     EXPECT_EQ(job.title, u"Clip"_s);
@@ -125,9 +127,10 @@ TEST_F(CoverTest, NothingFoundGivesAnEmptyJob)
 {
     const QString watch = u"https://www.facebook.com/watch/?v=1234567890"_s;
     const auto job = cover(watch);
-    EXPECT_EQ(job, (ResolvedDownload{.site = Site::facebook,
-                                     .kind = MediaKind::image,
-                                     .headers = Resolver::refererHeaders(u"https://www.facebook.com/"_s)}));
+    EXPECT_EQ(job,
+              (ResolvedDownload{.site = Site::facebook,
+                                .kind = MediaKind::image,
+                                .headers = Resolver::refererHeaders(u"https://www.facebook.com/"_s)}));
     // No oEmbed for Facebook: the page alone was asked for.
     EXPECT_EQ(server->requests().size(), 1);
 

@@ -9,8 +9,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 class DispatchTest : public ResolverServerTest
-{
-};
+{ };
 
 TEST_F(DispatchTest, BlockedLinksMakeNoRequest)
 {
@@ -55,10 +54,9 @@ TEST_F(DispatchTest, FacebookByPageKindAndIntent)
         MediaKind kind;
         int pageRequests;
     } cases[] = {
-        {video, DownloadIntent::video, MediaKind::video, 0},
-        {video, DownloadIntent::post, MediaKind::video, 0},
+        {video, DownloadIntent::video, MediaKind::video, 0}, {video, DownloadIntent::post, MediaKind::video, 0},
         {video, DownloadIntent::image, MediaKind::image, 1}, // the cover
-        {photo, DownloadIntent::post, MediaKind::image, 1}, // the Facebook rule reads the page
+        {photo, DownloadIntent::post, MediaKind::image, 1},  // the Facebook rule reads the page
         {photo, DownloadIntent::video, MediaKind::video, 0},
     };
     for (const auto &c : cases) {

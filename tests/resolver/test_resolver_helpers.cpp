@@ -89,16 +89,17 @@ TEST(ResolverHelpers, MaterializeVideoItems)
         {mp4s, std::nullopt, mp4s.mid(0, 4), std::nullopt, false},
     };
     for (const auto &c : cases) {
-        const auto jobs =
-            Resolver::materialize({item(MediaKind::video, c.urls)}, Site::instagram, referer, u"Post"_s, c.fallback);
+        const auto jobs = Resolver::materialize({item(MediaKind::video, c.urls)}, Site::instagram, referer, u"Post"_s,
+                                                c.fallback);
         ASSERT_EQ(jobs.size(), 1);
-        EXPECT_EQ(jobs[0], (ResolvedDownload{.title = u"Post"_s,
-                                             .site = Site::instagram,
-                                             .kind = MediaKind::video,
-                                             .fileCandidates = c.files,
-                                             .headers = headers,
-                                             .ytDlpURL = c.ytDlp,
-                                             .preferYtDlp = c.prefer}))
+        EXPECT_EQ(jobs[0],
+                  (ResolvedDownload{.title = u"Post"_s,
+                                    .site = Site::instagram,
+                                    .kind = MediaKind::video,
+                                    .fileCandidates = c.files,
+                                    .headers = headers,
+                                    .ytDlpURL = c.ytDlp,
+                                    .preferYtDlp = c.prefer}))
             << c.urls.join(u' ').toStdString();
     }
 }
@@ -165,14 +166,15 @@ TEST(ResolverHelpers, PickFallsBackByIntent)
 TEST(ResolverHelpers, VideoJobAndFallbacks)
 {
     const auto vimeoJob = Resolver::video(u"https://vimeo.com/123456789"_s, Site::vimeo);
-    EXPECT_EQ(vimeoJob, (ResolvedDownload{.site = Site::vimeo,
-                                          .kind = MediaKind::video,
-                                          .ytDlpURL = u"https://vimeo.com/123456789"_s,
-                                          .preferYtDlp = true,
-                                          .ytDlpFallbacks = {u"https://player.vimeo.com/video/123456789"_s}}));
+    EXPECT_EQ(vimeoJob,
+              (ResolvedDownload{.site = Site::vimeo,
+                                .kind = MediaKind::video,
+                                .ytDlpURL = u"https://vimeo.com/123456789"_s,
+                                .preferYtDlp = true,
+                                .ytDlpFallbacks = {u"https://player.vimeo.com/video/123456789"_s}}));
     EXPECT_TRUE(Resolver::video(u"https://player.vimeo.com/video/123456789"_s, Site::vimeo).ytDlpFallbacks.isEmpty());
-    EXPECT_TRUE(Resolver::video(u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_s, Site::youtube)
-                    .ytDlpFallbacks.isEmpty());
+    EXPECT_TRUE(
+        Resolver::video(u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_s, Site::youtube).ytDlpFallbacks.isEmpty());
 
     const QString page = u"https://www.threads.com/@a/post/Cxyz"_s;
     const QString root = u"https://www.threads.com/"_s;
@@ -189,12 +191,13 @@ TEST(ResolverHelpers, VideoJobAndFallbacks)
               MediaKind::video);
 
     const auto image = Resolver::imageJob(hint, Site::x, u"https://x.com/"_s, u"T"_s);
-    EXPECT_EQ(image, (ResolvedDownload{.title = u"T"_s,
-                                       .site = Site::x,
-                                       .kind = MediaKind::image,
-                                       .fileCandidates = SiteLogic::upgradeImageURL(hint),
-                                       .headers = Resolver::refererHeaders(u"https://x.com/"_s),
-                                       .filenameHint = SiteLogic::filenameStem(hint)}));
+    EXPECT_EQ(image,
+              (ResolvedDownload{.title = u"T"_s,
+                                .site = Site::x,
+                                .kind = MediaKind::image,
+                                .fileCandidates = SiteLogic::upgradeImageURL(hint),
+                                .headers = Resolver::refererHeaders(u"https://x.com/"_s),
+                                .filenameHint = SiteLogic::filenameStem(hint)}));
 }
 
 TEST(VimeoPlayerParsing, Target)
@@ -207,8 +210,10 @@ TEST(VimeoPlayerParsing, Target)
     } cases[] = {
         {"https://vimeo.com/123456789", std::pair{u"123456789"_s, std::optional<QString>()}},
         {"https://vimeo.com/123456789/abcdef0123", std::pair{u"123456789"_s, std::optional(u"abcdef0123"_s)}},
-        {"https://vimeo.com/channels/staff/123456?h=DEADBEEF00", std::pair{u"123456"_s, std::optional(u"DEADBEEF00"_s)}},
-        {"https://player.vimeo.com/video/7654321?unlisted_hash=0123456789", std::pair{u"7654321"_s, std::optional(u"0123456789"_s)}},
+        {"https://vimeo.com/channels/staff/123456?h=DEADBEEF00",
+         std::pair{u"123456"_s, std::optional(u"DEADBEEF00"_s)}},
+        {"https://player.vimeo.com/video/7654321?unlisted_hash=0123456789",
+         std::pair{u"7654321"_s, std::optional(u"0123456789"_s)}},
         {"https://vimeo.com/123456789?h=abc", std::pair{u"123456789"_s, std::optional<QString>()}},
         {"https://vimeo.com/12345", std::nullopt},
         {"https://vimeo.com/1234567x", std::nullopt},
@@ -218,16 +223,19 @@ TEST(VimeoPlayerParsing, Target)
         EXPECT_EQ(VimeoPlayer::target(QString::fromLatin1(c.address)), c.expected) << c.address;
 }
 
-QString page(const QString &config) { return u"<script>window.playerConfig = "_s + config + u"; var x = 1;</script>"_s; }
+QString page(const QString &config)
+{
+    return u"<script>window.playerConfig = "_s + config + u"; var x = 1;</script>"_s;
+}
 
 TEST(VimeoPlayerParsing, ParseOrdersNetworksAndScansBraces)
 {
     const QString player = u"https://player.vimeo.com/video/1"_s;
     const QString two = uR"({"video":{"title":"Clip"},"request":{"files":{"hls":{"default_cdn":"b","cdns":{
         "b":{"url":"https://b.example.com/x.m3u8"},"a":{"url":"https://a.example.com/x.m3u8"}}}}}})"_s;
-    EXPECT_EQ(VimeoPlayer::parse(page(two), player),
-              VimeoPlayer::Info({u"Clip"_s, {u"https://b.example.com/x.m3u8"_s, u"https://a.example.com/x.m3u8"_s},
-                                 player}));
+    EXPECT_EQ(
+        VimeoPlayer::parse(page(two), player),
+        VimeoPlayer::Info({u"Clip"_s, {u"https://b.example.com/x.m3u8"_s, u"https://a.example.com/x.m3u8"_s}, player}));
     QString noDefault = two;
     noDefault.replace(u"\"default_cdn\":\"b\","_s, QString());
     EXPECT_EQ(VimeoPlayer::parse(page(noDefault), player)->streams,
@@ -249,9 +257,9 @@ TEST(VimeoPlayerParsing, ParseOrdersNetworksAndScansBraces)
     EXPECT_EQ(trickyInfo->title, u"a } \" { b"_s);
     EXPECT_EQ(trickyInfo->streams, QStringList{u"https://a.example.com/}.m3u8"_s});
 
-    for (const QString &bad : {u"no config here"_s, u"playerConfig = nothing"_s,
-                               u"playerConfig = {\"a\":{\"b\":1}"_s, page(u"{\"video\":{}}"_s),
-                               page(u"{\"request\":{\"files\":{\"hls\":{\"cdns\":{}}}}}"_s), page(u"{bad json}"_s)})
+    for (const QString &bad : {u"no config here"_s, u"playerConfig = nothing"_s, u"playerConfig = {\"a\":{\"b\":1}"_s,
+                               page(u"{\"video\":{}}"_s), page(u"{\"request\":{\"files\":{\"hls\":{\"cdns\":{}}}}}"_s),
+                               page(u"{bad json}"_s)})
         EXPECT_EQ(VimeoPlayer::parse(bad, player), std::nullopt) << bad.toStdString();
 }
 
@@ -273,13 +281,14 @@ TEST(VimeoPlayerParsing, CurlArgumentList)
         headers << args[i + 1];
     }
     headers.sort();
-    EXPECT_EQ(headers, QStringList({u"Accept-Language: en-US,en;q=0.9"_s,
-                                    u"Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"_s,
-                                    u"Sec-Fetch-Dest: iframe"_s, u"Sec-Fetch-Mode: navigate"_s,
-                                    u"Sec-Fetch-Site: same-site"_s, u"Upgrade-Insecure-Requests: 1"_s}));
-    EXPECT_EQ(args.mid(27), QStringList({u"-w"_s, u"\n__LOCATION__%{redirect_url}\n__HTTP__%{http_code}"_s,
-                                         u"--resolve"_s, u"player.vimeo.com:443:203.0.113.7"_s,
-                                         u"https://player.vimeo.com/video/1"_s}));
+    EXPECT_EQ(headers,
+              QStringList({u"Accept-Language: en-US,en;q=0.9"_s,
+                           u"Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"_s,
+                           u"Sec-Fetch-Dest: iframe"_s, u"Sec-Fetch-Mode: navigate"_s, u"Sec-Fetch-Site: same-site"_s,
+                           u"Upgrade-Insecure-Requests: 1"_s}));
+    EXPECT_EQ(args.mid(27),
+              QStringList({u"-w"_s, u"\n__LOCATION__%{redirect_url}\n__HTTP__%{http_code}"_s, u"--resolve"_s,
+                           u"player.vimeo.com:443:203.0.113.7"_s, u"https://player.vimeo.com/video/1"_s}));
     // An IPv6 address is pinned in brackets.
     EXPECT_EQ(VimeoPlayer::curlArguments(u"https://vimeo.com:8443/1"_s, u"r"_s, u"2001:db8::1"_s).value(30),
               u"vimeo.com:8443:[2001:db8::1]"_s);

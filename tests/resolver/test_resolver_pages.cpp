@@ -47,16 +47,17 @@ TEST_F(PagesTest, XinpianchangProgressiveFiles)
     page(xpcAPIHost, xpcAPIPath, u"xpc_media.json"_s);
     const auto jobs = resolve(xpcLink, DownloadIntent::video, std::nullopt,
                               [](const QString &) { return std::optional(u"sid=1"_s); });
-    EXPECT_EQ(jobs, (QList{ResolvedDownload{.title = u"城市夜景短片"_s,
-                                           .site = Site::xpc,
-                                           .kind = MediaKind::video,
-                                           .fileCandidates = {u"https://mod-video.xpccdn.com/1080p.mp4?sign=b"_s,
-                                                              u"https://mod-video.xpccdn.com/720p.mp4?sign=a"_s,
-                                                              u"https://bak.xpccdn.com/540p.mp4"_s},
-                                           .headers = xpcHeaders,
-                                           .ytDlpURL = u"https://mod-hls.xpccdn.com/hls/abc/index.m3u8?sign=x"_s,
-                                           .allowsRangeRetry = true,
-                                           .preferYtDlp = false}}));
+    EXPECT_EQ(jobs,
+              (QList{ResolvedDownload{.title = u"城市夜景短片"_s,
+                                      .site = Site::xpc,
+                                      .kind = MediaKind::video,
+                                      .fileCandidates = {u"https://mod-video.xpccdn.com/1080p.mp4?sign=b"_s,
+                                                         u"https://mod-video.xpccdn.com/720p.mp4?sign=a"_s,
+                                                         u"https://bak.xpccdn.com/540p.mp4"_s},
+                                      .headers = xpcHeaders,
+                                      .ytDlpURL = u"https://mod-hls.xpccdn.com/hls/abc/index.m3u8?sign=x"_s,
+                                      .allowsRangeRetry = true,
+                                      .preferYtDlp = false}}));
     const auto calls = server->requestsTo(xpcAPIHost);
     ASSERT_EQ(calls.size(), 1);
     EXPECT_TRUE(calls[0].target.contains(u"token=detail-play-token"_s));
@@ -110,8 +111,9 @@ TEST_F(PagesTest, XinpianchangAPIAnswers)
     }
 
     // Only private files but a playlist: a video job of the playlist.
-    api(200, R"({"data":{"title":"T","resource":{"hls":{"url":"https://hls.xpccdn.com/a.m3u8"},)"
-             R"("progressive":[{"height":720,"url":"http://192.168.0.2/a.mp4"}]}}})");
+    api(200,
+        R"({"data":{"title":"T","resource":{"hls":{"url":"https://hls.xpccdn.com/a.m3u8"},)"
+        R"("progressive":[{"height":720,"url":"http://192.168.0.2/a.mp4"}]}}})");
     EXPECT_EQ(resolve(xpcLink, DownloadIntent::video),
               QList{Resolver::video(u"https://hls.xpccdn.com/a.m3u8"_s, Site::xpc, u"T"_s, xpcHeaders)});
 }
@@ -120,18 +122,18 @@ TEST_F(PagesTest, TvcfPlayPage)
 {
     page(u"tvcf.co.kr"_s, u"/play/A000512345"_s, u"tvcf_play.html"_s);
     const auto jobs = resolve(u"https://tvcf.co.kr/play/A000512345"_s, DownloadIntent::video);
-    EXPECT_EQ(jobs,
-              (QList{ResolvedDownload{
-                  .title = u"새 광고 필름"_s,
-                  .site = Site::tvcf,
-                  .kind = MediaKind::video,
-                  .fileCandidates = {u"https://stream.tvcf.co.kr/vod/A000512345/org.mp4?token=ab&exp=1"_s,
-                                     u"https://stream.tvcf.co.kr/vod/A000512345/hd.mp4?token=ab&exp=1"_s,
-                                     u"https://stream.tvcf.co.kr/vod/A000512345/m.mp4"_s},
-                  .headers = tvcfHeaders,
-                  .ytDlpURL = u"https://stream.tvcf.co.kr/vod/A000512345/alt.m3u8"_s,
-                  .allowsRangeRetry = true,
-                  .preferYtDlp = false}}));
+    EXPECT_EQ(
+        jobs,
+        (QList{ResolvedDownload{.title = u"새 광고 필름"_s,
+                                .site = Site::tvcf,
+                                .kind = MediaKind::video,
+                                .fileCandidates = {u"https://stream.tvcf.co.kr/vod/A000512345/org.mp4?token=ab&exp=1"_s,
+                                                   u"https://stream.tvcf.co.kr/vod/A000512345/hd.mp4?token=ab&exp=1"_s,
+                                                   u"https://stream.tvcf.co.kr/vod/A000512345/m.mp4"_s},
+                                .headers = tvcfHeaders,
+                                .ytDlpURL = u"https://stream.tvcf.co.kr/vod/A000512345/alt.m3u8"_s,
+                                .allowsRangeRetry = true,
+                                .preferYtDlp = false}}));
     const auto seen = server->requestsTo(u"tvcf.co.kr"_s);
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].header(u"Origin"_s), u"https://tvcf.co.kr"_s);
@@ -155,7 +157,8 @@ TEST_F(PagesTest, TvcfStreamsSplitIntoFilesAndPlaylists)
         QString title;
         ResolvedDownload expected;
     } cases[] = {
-        {{mp4, hls1, hls2}, u"Film"_s,
+        {{mp4, hls1, hls2},
+         u"Film"_s,
          ResolvedDownload{.title = u"Film"_s,
                           .site = Site::tvcf,
                           .kind = MediaKind::video,
@@ -165,7 +168,8 @@ TEST_F(PagesTest, TvcfStreamsSplitIntoFilesAndPlaylists)
                           .allowsRangeRetry = true,
                           .preferYtDlp = false,
                           .ytDlpFallbacks = {hls2}}},
-        {{hls1, hls2}, u"Film"_s,
+        {{hls1, hls2},
+         u"Film"_s,
          ResolvedDownload{.title = u"Film"_s,
                           .site = Site::tvcf,
                           .kind = MediaKind::video,
@@ -174,7 +178,8 @@ TEST_F(PagesTest, TvcfStreamsSplitIntoFilesAndPlaylists)
                           .allowsRangeRetry = true,
                           .preferYtDlp = true,
                           .ytDlpFallbacks = {hls2}}},
-        {{mp4}, QString(),
+        {{mp4},
+         QString(),
          ResolvedDownload{.title = u"TVCF"_s,
                           .site = Site::tvcf,
                           .kind = MediaKind::video,

@@ -24,8 +24,7 @@ QList<MediaKind> kinds(const QList<ResolvedDownload> &jobs)
 }
 
 class SocialTest : public ResolverServerTest
-{
-};
+{ };
 
 TEST_F(SocialTest, ThreadsTriesCandidatePagesUntilOneHasMedia)
 {
@@ -205,7 +204,8 @@ TEST_F(SocialTest, XPostEmbed)
     // No status id: the hint's image job, without any request.
     server->reset();
     const QString profile = u"https://x.com/example"_s;
-    EXPECT_EQ(resolve(profile, DownloadIntent::image, hint), QList{Resolver::imageJob(hint, Site::x, xRoot, {}, profile)});
+    EXPECT_EQ(resolve(profile, DownloadIntent::image, hint),
+              QList{Resolver::imageJob(hint, Site::x, xRoot, {}, profile)});
     const QString picture = u"https://x.com/example/media/pic.jpg"_s;
     EXPECT_EQ(resolve(picture, DownloadIntent::image), QList{Resolver::imageJob(picture, Site::x, xRoot, {}, picture)});
     EXPECT_TRUE(server->requests().isEmpty());
@@ -213,7 +213,8 @@ TEST_F(SocialTest, XPostEmbed)
 
 TEST_F(SocialTest, PinterestShortLinkAndPinAnswer)
 {
-    server->redirect(u"pin.it"_s, u"/AbCdEf"_s, u"https://www.pinterest.com/pin/987654321098765432/sent/?utm_source=x"_s);
+    server->redirect(u"pin.it"_s, u"/AbCdEf"_s,
+                     u"https://www.pinterest.com/pin/987654321098765432/sent/?utm_source=x"_s);
     text(u"www.pinterest.com"_s, u"/pin/987654321098765432/sent/"_s, "<html>pin</html>");
     page(u"www.pinterest.com"_s, u"/resource/PinResource/get/"_s, u"pinterest_images.json"_s);
     const auto jobs = resolve(u"https://pin.it/AbCdEf"_s, DownloadIntent::post);
@@ -253,7 +254,8 @@ TEST_F(SocialTest, PinterestPageFallback)
     text(u"www.pinterest.com"_s, u"/resource/PinResource/get/"_s, "{}", 403);
 
     text(u"www.pinterest.com"_s, path, R"(<script>{"V_HLSV4":{"url":"https://v1.pinimg.com/x.m3u8"}}</script>)");
-    const auto videoJob = QList{Resolver::video(link, Site::pinterest, std::nullopt, Resolver::refererHeaders(pinRoot))};
+    const auto videoJob = QList{
+        Resolver::video(link, Site::pinterest, std::nullopt, Resolver::refererHeaders(pinRoot))};
     EXPECT_EQ(resolve(link, DownloadIntent::post), videoJob);
 
     QStringList origs;
@@ -270,12 +272,13 @@ TEST_F(SocialTest, PinterestPageFallback)
         expected << SiteLogic::upgradeImageURL(o);
     const auto jobs = resolve(link, DownloadIntent::post);
     ASSERT_EQ(jobs.size(), 1);
-    EXPECT_EQ(jobs[0], (ResolvedDownload{.title = u"Red & Fox"_s,
-                                         .site = Site::pinterest,
-                                         .kind = MediaKind::image,
-                                         .fileCandidates = SiteLogic::unique(expected),
-                                         .headers = Resolver::refererHeaders(pinRoot),
-                                         .filenameHint = u"Red & Fox"_s}));
+    EXPECT_EQ(jobs[0],
+              (ResolvedDownload{.title = u"Red & Fox"_s,
+                                .site = Site::pinterest,
+                                .kind = MediaKind::image,
+                                .fileCandidates = SiteLogic::unique(expected),
+                                .headers = Resolver::refererHeaders(pinRoot),
+                                .filenameHint = u"Red & Fox"_s}));
 
     // Only a non-public og:image: nothing collected, the video job.
     text(u"www.pinterest.com"_s, path, "<meta property=\"og:image\" content=\"https://10.0.0.5/a.jpg\">");
@@ -299,8 +302,10 @@ TEST_F(SocialTest, FacebookPreviewImage)
 
     const QString og = u"https://scontent.xx.fbcdn.net/v/t39/12345678_n.jpg"_s;
     text(u"www.facebook.com"_s, path,
-         "<meta property=\"og:title\" content=\"A  post\"><meta property=\"og:image\" content=\"" + og.toUtf8() + "\">");
-    EXPECT_EQ(resolve(link, DownloadIntent::post), QList{Resolver::imageJob(og, Site::facebook, fbRoot, u"A  post"_s, link)});
+         "<meta property=\"og:title\" content=\"A  post\"><meta property=\"og:image\" content=\"" + og.toUtf8()
+             + "\">");
+    EXPECT_EQ(resolve(link, DownloadIntent::post),
+              QList{Resolver::imageJob(og, Site::facebook, fbRoot, u"A  post"_s, link)});
     const auto seen = server->requestsTo(u"www.facebook.com"_s, path);
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_EQ(seen.last().header(u"Referer"_s), fbRoot);

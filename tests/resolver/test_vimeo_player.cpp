@@ -52,14 +52,15 @@ TEST_F(VimeoTest, PrivateLinkReadsThePlayerWithItsHash)
     text(u"player.vimeo.com"_s, u"/video/123456789?h=abcdef0123"_s, playerPage(streams));
 
     const auto jobs = resolve(link, DownloadIntent::video);
-    EXPECT_EQ(jobs, (QList{ResolvedDownload{.title = u"Night Ride"_s,
-                                           .site = Site::vimeo,
-                                           .kind = MediaKind::video,
-                                           .headers = {{u"Referer"_s, root}},
-                                           .ytDlpURL = streams[0],
-                                           .filenameHint = u"Night Ride"_s,
-                                           .preferYtDlp = true,
-                                           .ytDlpFallbacks = {streams[1], streams[2], player, link, player}}}));
+    EXPECT_EQ(jobs,
+              (QList{ResolvedDownload{.title = u"Night Ride"_s,
+                                      .site = Site::vimeo,
+                                      .kind = MediaKind::video,
+                                      .headers = {{u"Referer"_s, root}},
+                                      .ytDlpURL = streams[0],
+                                      .filenameHint = u"Night Ride"_s,
+                                      .preferYtDlp = true,
+                                      .ytDlpFallbacks = {streams[1], streams[2], player, link, player}}}));
     const auto seen = playerRequests();
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].header(u"User-Agent"_s), QString::fromLatin1(VimeoPlayer::safariUserAgent));
@@ -158,8 +159,9 @@ TEST_F(VimeoTest, CurlFollowsOnlyCheckedHttpsHops)
     EXPECT_EQ(VimeoPlayer::fetchCurl(hop, root), VimeoPlayer::Page(200, u"here"_s));
 
     // A hop to this machine, to plain http or to another scheme is never taken.
-    for (const QString &target : {u"https://127.0.0.1:"_s + port + u"/x"_s, u"https://[::ffff:127.0.0.1]:"_s + port + u"/x"_s,
-                                  u"http://vimeo.com/plain"_s, u"ftp://vimeo.com/file"_s}) {
+    for (const QString &target :
+         {u"https://127.0.0.1:"_s + port + u"/x"_s, u"https://[::ffff:127.0.0.1]:"_s + port + u"/x"_s,
+          u"http://vimeo.com/plain"_s, u"ftp://vimeo.com/file"_s}) {
         server->reset();
         server->redirect(u"player.vimeo.com"_s, u"/video/hop"_s, target);
         EXPECT_EQ(VimeoPlayer::fetchCurl(hop, root), std::nullopt) << target.toStdString();

@@ -138,7 +138,8 @@ TEST_F(AppLogTest, AddressesAreLoggedWithoutUserOrPassword)
          "yt-dlp failed: ERROR: Unable to download https://example.com/v?x=1"},
         {"hover target: video HTTP://a%40b:p@ss@host:8080/a and ftp://u@files.example/f",
          "hover target: video HTTP://host:8080/a and ftp://files.example/f"},
-        {"mail someone@example.com about http://example.com/a@b", "mail someone@example.com about http://example.com/a@b"},
+        {"mail someone@example.com about http://example.com/a@b",
+         "mail someone@example.com about http://example.com/a@b"},
         {"no address here", "no address here"},
     };
     for (const auto &[message, logged] : cases)

@@ -59,17 +59,17 @@ TEST_F(AppPathsTest, EnsureDirectoryMakesParentsAndNeverFails)
 TEST_F(AppPathsTest, SupportFolderIsTheUsersOwn)
 {
     const auto modeOf = [](const QString &folder) {
-        return QFileInfo(folder).permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                  | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
-                                                  | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+        return QFileInfo(folder).permissions()
+            & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup
+               | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
     };
     constexpr QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     AppPaths::ensureDirectory(AppPaths::bin());
     EXPECT_TRUE(QFileInfo(AppPaths::bin()).isDir());
     EXPECT_EQ(modeOf(AppPaths::support()), own);
 
-    ASSERT_TRUE(QFile::setPermissions(AppPaths::support(), own | QFile::ReadGroup | QFile::ExeGroup
-                                                               | QFile::ReadOther | QFile::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(AppPaths::support(),
+                                      own | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
     AppPaths::ensureDirectory(AppPaths::support());
     EXPECT_EQ(modeOf(AppPaths::support()), own);
 

@@ -51,7 +51,7 @@ TEST(CookieBrowser, CasesTitlesAndYtDlpNames)
               (QList<CookieBrowser>{CookieBrowser::none, CookieBrowser::chrome, CookieBrowser::safari,
                                     CookieBrowser::edge, CookieBrowser::brave, CookieBrowser::firefox,
                                     CookieBrowser::vivaldi, CookieBrowser::opera, CookieBrowser::chromium}));
-    const QStringList raws{u"none"_s,  u"chrome"_s,  u"safari"_s, u"edge"_s,    u"brave"_s,
+    const QStringList raws{u"none"_s,    u"chrome"_s,  u"safari"_s, u"edge"_s,    u"brave"_s,
                            u"firefox"_s, u"vivaldi"_s, u"opera"_s,  u"chromium"_s};
     for (qsizetype i = 0; i < raws.size(); ++i)
         EXPECT_EQ(rawValue(all[i]), raws[i]);

@@ -9,8 +9,8 @@ TEST(Copy, SharedAndLookAlikeTexts)
 {
     EXPECT_EQ(Copy::statusRunning, Copy::tipRunning);
     EXPECT_EQ(Copy::notifyDone + u"："_s, Copy::finishedBodyPrefix);
-    for (const QString &text : {Copy::appName, Copy::quit, Copy::permissionBody, Copy::permissionSteps,
-                                Copy::permissionGrantedBody})
+    for (const QString &text :
+         {Copy::appName, Copy::quit, Copy::permissionBody, Copy::permissionSteps, Copy::permissionGrantedBody})
         EXPECT_TRUE(text.contains(u"飛梭"_s)) << text.toStdString();
     EXPECT_EQ(Copy::pickImages.right(1), u"…"_s);
     EXPECT_EQ(Copy::showNotificationName, u"app.vandrel.showQueue"_s);
@@ -30,13 +30,25 @@ TEST(Copy, PermissionStepsAreFourLines)
 TEST(Copy, TextsNameThisDesktopsThings)
 {
     const QString shown[] = {
-        Copy::tipDone,         Copy::cookiesHelp,           Copy::loginItemFailed,       Copy::permissionTitle,
-        Copy::permissionBody,  Copy::permissionSteps,       Copy::openPrivacy,           Copy::usingSystem,
-        Copy::recheckAccess,   Copy::permissionGrantedTitle, Copy::permissionGrantedBody, Copy::hoverNeedsAccess,
-        Copy::toolsMissing,    Copy::nothingFound,          Copy::emptyQueue,            Copy::cookies,
+        Copy::tipDone,
+        Copy::cookiesHelp,
+        Copy::loginItemFailed,
+        Copy::permissionTitle,
+        Copy::permissionBody,
+        Copy::permissionSteps,
+        Copy::openPrivacy,
+        Copy::usingSystem,
+        Copy::recheckAccess,
+        Copy::permissionGrantedTitle,
+        Copy::permissionGrantedBody,
+        Copy::hoverNeedsAccess,
+        Copy::toolsMissing,
+        Copy::nothingFound,
+        Copy::emptyQueue,
+        Copy::cookies,
     };
-    const QString foreign[] = {u"macOS"_s, u"Mac"_s, u"Finder"_s, u"Option"_s, u"Safari"_s,
-                               u"系統設定"_s, u"隱私權與安全性"_s, u"App"_s, u"應用程式"_s, u"Apple"_s};
+    const QString foreign[] = {u"macOS"_s,          u"Mac"_s, u"Finder"_s,   u"Option"_s, u"Safari"_s, u"系統設定"_s,
+                               u"隱私權與安全性"_s, u"App"_s, u"應用程式"_s, u"Apple"_s};
     for (const QString &text : shown)
         for (const QString &word : foreign)
             EXPECT_FALSE(text.contains(word)) << text.toStdString() << " names " << word.toStdString();
@@ -59,8 +71,14 @@ TEST(Theme, DiscColours)
 TEST(Theme, GlyphOutlines)
 {
     using P = Theme::GlyphPoint;
-    EXPECT_EQ(Theme::tuftArrow, (QList<P>{{12, 3, true}, {12, 15, false}, {7, 10, true}, {12, 15, false},
-                                          {17, 10, false}, {5, 20, true}, {19, 20, false}}));
+    EXPECT_EQ(Theme::tuftArrow,
+              (QList<P>{{12, 3, true},
+                        {12, 15, false},
+                        {7, 10, true},
+                        {12, 15, false},
+                        {17, 10, false},
+                        {5, 20, true},
+                        {19, 20, false}}));
     // The middle point is 9.5, so both strokes run at 45 degrees.
     EXPECT_EQ(Theme::tuftCheck, (QList<P>{{5, 12.5, true}, {9.5, 17, false}, {19, 7.5, false}}));
 }

@@ -15,14 +15,10 @@
 
 inline void PrintTo(const MediaItem &item, std::ostream *os)
 {
-    *os << (item.kind == MediaKind::video ? "video" : "image") << ' '
-        << ::testing::PrintToString(item.urls);
+    *os << (item.kind == MediaKind::video ? "video" : "image") << ' ' << ::testing::PrintToString(item.urls);
 }
 
-inline void PrintTo(const DirectFile &file, std::ostream *os)
-{
-    *os << file.height << ' ' << file.url.toStdString();
-}
+inline void PrintTo(const DirectFile &file, std::ostream *os) { *os << file.height << ' ' << file.url.toStdString(); }
 
 // The bytes of tests/fixtures/parsers/<name>; fails the test when it is missing.
 inline QByteArray parserFixture(const char *name)
@@ -35,7 +31,4 @@ inline QByteArray parserFixture(const char *name)
     return file.readAll();
 }
 
-inline QString parserFixtureText(const char *name)
-{
-    return QString::fromUtf8(parserFixture(name));
-}
+inline QString parserFixtureText(const char *name) { return QString::fromUtf8(parserFixture(name)); }

@@ -23,12 +23,30 @@ TEST(ImageSniff, Signatures)
         // Eleven bytes are too few for the WebP test.
         {bytes("RIFF\x10\0\0\0WEB", 11), nullptr},
         {bytes("RIFF\x10\0\0\0WAVEfmt ", 16), nullptr},
-        {bytes("\0\0\0\x1C" "ftypavif", 12), "avif"},
-        {bytes("\0\0\0\x1C" "ftypavis", 12), "avif"},
-        {bytes("\0\0\0\x18" "ftypheic", 12), "heic"},
-        {bytes("\0\0\0\x18" "ftypmif1", 12), "heic"},
-        {bytes("\0\0\0\x18" "ftypheic", 11), nullptr},
-        {bytes("\0\0\0\x18" "ftypisom", 12), nullptr},
+        {bytes("\0\0\0\x1C"
+               "ftypavif",
+               12),
+         "avif"},
+        {bytes("\0\0\0\x1C"
+               "ftypavis",
+               12),
+         "avif"},
+        {bytes("\0\0\0\x18"
+               "ftypheic",
+               12),
+         "heic"},
+        {bytes("\0\0\0\x18"
+               "ftypmif1",
+               12),
+         "heic"},
+        {bytes("\0\0\0\x18"
+               "ftypheic",
+               11),
+         nullptr},
+        {bytes("\0\0\0\x18"
+               "ftypisom",
+               12),
+         nullptr},
         {"<!DOCTYPE html>", nullptr},
         {QByteArray(), nullptr},
     };
@@ -40,9 +58,15 @@ TEST(ImageSniff, Signatures)
 
 TEST(ImageSniff, LooksLikeMP4)
 {
-    EXPECT_TRUE(SiteLogic::looksLikeMP4(bytes("\0\0\0\x18" "ftypisom", 12)));
-    EXPECT_FALSE(SiteLogic::looksLikeMP4(bytes("\0\0\0\x18" "ftypiso", 11)));
-    EXPECT_FALSE(SiteLogic::looksLikeMP4(bytes("\0\0\0\x18" "moovisom", 12)));
+    EXPECT_TRUE(SiteLogic::looksLikeMP4(bytes("\0\0\0\x18"
+                                              "ftypisom",
+                                              12)));
+    EXPECT_FALSE(SiteLogic::looksLikeMP4(bytes("\0\0\0\x18"
+                                               "ftypiso",
+                                               11)));
+    EXPECT_FALSE(SiteLogic::looksLikeMP4(bytes("\0\0\0\x18"
+                                               "moovisom",
+                                               12)));
     EXPECT_FALSE(SiteLogic::looksLikeMP4(QByteArray()));
 }
 
@@ -72,7 +96,8 @@ TEST(ImageSniff, ImageExtensionOfAddress)
 TEST(ImageSniff, ExtensionForImage)
 {
     const QByteArray png = bytes("\x89PNG\r\n\x1A\n", 8);
-    struct Case {
+    struct Case
+    {
         std::optional<QString> contentType;
         std::optional<QString> url;
         QByteArray header;

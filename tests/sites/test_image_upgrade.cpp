@@ -32,8 +32,7 @@ TEST(ImageUpgrade, XMediaProfilesAndBanners)
           u"https://pbs.twimg.com/media/F1abc-D_x.png"_s}},
         {"https://pbs.twimg.com/media/F1abc",
          {u"https://pbs.twimg.com/media/F1abc?format=jpg&name=orig"_s,
-          u"https://pbs.twimg.com/media/F1abc?format=jpg&name=4096x4096"_s,
-          u"https://pbs.twimg.com/media/F1abc"_s}},
+          u"https://pbs.twimg.com/media/F1abc?format=jpg&name=4096x4096"_s, u"https://pbs.twimg.com/media/F1abc"_s}},
         {"https://pbs.twimg.com/media/F1abc?format=WEBP&name=small",
          {u"https://pbs.twimg.com/media/F1abc?format=jpg&name=orig"_s,
           u"https://pbs.twimg.com/media/F1abc?format=png&name=orig"_s,
@@ -73,8 +72,7 @@ TEST(ImageUpgrade, Pinterest)
          {u"https://i.pinimg.com/originals/ab/cd/ef/abcdef.png"_s,
           u"https://i.pinimg.com/originals/ab/cd/ef/abcdef.jpg"_s,
           u"https://i.pinimg.com/originals/ab/cd/ef/abcdef.gif"_s,
-          u"https://i.pinimg.com/originals/ab/cd/ef/abcdef.webp"_s,
-          u"https://i.pinimg.com/736x/ab/cd/ef/abcdef.png"_s,
+          u"https://i.pinimg.com/originals/ab/cd/ef/abcdef.webp"_s, u"https://i.pinimg.com/736x/ab/cd/ef/abcdef.png"_s,
           u"https://s-media-cache-ak0.pinimg.com/564x_RS/AB/CD/EF/ABCDEF.PNG"_s}},
         {"https://i.pinimg.com/avatars/user_75x75.jpg", {u"https://i.pinimg.com/avatars/user_75x75.jpg"_s}},
         {"https://notpinimg.com/236x/ab/cd/ef/abcdef.jpg", {u"https://notpinimg.com/236x/ab/cd/ef/abcdef.jpg"_s}},
@@ -91,7 +89,8 @@ TEST(ImageUpgrade, WikimediaAndGoogle)
         {"https://upload.wikimedia.org/wikipedia/commons/a/a9/Example.jpg",
          {u"https://upload.wikimedia.org/wikipedia/commons/a/a9/Example.jpg"_s}},
         {"https://lh3.googleusercontent.com/pw/AbCdEf=w200-h100-k",
-         {u"https://lh3.googleusercontent.com/pw/AbCdEf=s0"_s, u"https://lh3.googleusercontent.com/pw/AbCdEf=w200-h100-k"_s}},
+         {u"https://lh3.googleusercontent.com/pw/AbCdEf=s0"_s,
+          u"https://lh3.googleusercontent.com/pw/AbCdEf=w200-h100-k"_s}},
         {"https://lh3.googleusercontent.com/pw/AbCdEf", {u"https://lh3.googleusercontent.com/pw/AbCdEf"_s}},
     });
 }
@@ -119,10 +118,11 @@ TEST(ImageUpgrade, FacebookAndInstagram)
 TEST(ImageUpgrade, YouTubeThumbnails)
 {
     const QStringList covers = SiteLogic::youtubeCoverCandidates(u"dQw4w9WgXcQ"_s);
-    EXPECT_EQ(covers, (QStringList{u"https://i.ytimg.com/vi/dQw4w9WgXcQ/maxresdefault.jpg"_s,
-                                   u"https://i.ytimg.com/vi/dQw4w9WgXcQ/sddefault.jpg"_s,
-                                   u"https://i.ytimg.com/vi/dQw4w9WgXcQ/hq720.jpg"_s,
-                                   u"https://i.ytimg.com/vi/dQw4w9WgXcQ/hqdefault.jpg"_s}));
+    EXPECT_EQ(covers,
+              (QStringList{u"https://i.ytimg.com/vi/dQw4w9WgXcQ/maxresdefault.jpg"_s,
+                           u"https://i.ytimg.com/vi/dQw4w9WgXcQ/sddefault.jpg"_s,
+                           u"https://i.ytimg.com/vi/dQw4w9WgXcQ/hq720.jpg"_s,
+                           u"https://i.ytimg.com/vi/dQw4w9WgXcQ/hqdefault.jpg"_s}));
     expectUpgrades({
         // The address is one of the covers, so it keeps the cover's place.
         {"https://i.ytimg.com/vi/dQw4w9WgXcQ/hqdefault.jpg", covers},
@@ -209,14 +209,35 @@ TEST(ImageUpgrade, SizeSuffixScanMatchesPattern)
                                      QRegularExpression::UseUnicodePropertiesOption);
     ASSERT_TRUE(pattern.isValid());
     const QString paths[] = {
-        u"/a/photo_300x200.jpg"_s, u"/a/photo_30x20.webp"_s, u"/a/p_3000x2000.jpeg"_s, u"/a/p_30000x200.jpg"_s,
-        u"/a/p_300x20000.jpg"_s, u"/a/p_3x200.jpg"_s, u"/a/p_300x2.jpg"_s, u"/a/p_300X200.jpg"_s,
-        u"/a/p_300x200.jp"_s, u"/a/p_300x200.jpegxl"_s, u"/a/p_300x200.JPG"_s, u"/a/p_300x200.jpg\n"_s,
-        u"/a/p_300x200.jpg\n\n"_s, u"/a\nb/p_300x200.jpg"_s, u"/a/p_300x200jpg"_s, u"/a/p300x200.jpg"_s,
-        u"/a/p__300x200.jpg"_s, u"/a/p_1_300x200.jpg"_s, u"/a/p_300x200_640x480.jpg"_s, u"_300x200.jpg"_s,
-        u"/a/p_\u0663\u0660x\u0662\u0660.jpg"_s, u"/a/p_\U0001D7CE\U0001D7CFx20.jpg"_s,
-        u"/a/p_300x200.j\u00e9g"_s, u"/a/p_300x200.jpg/"_s, u"/a/p_300x200..jpg"_s, u"/a/\xd800p_300x200.jpg"_s,
-        u"/a/p_300x200.jpg\r"_s, u""_s, u".jpg"_s,
+        u"/a/photo_300x200.jpg"_s,
+        u"/a/photo_30x20.webp"_s,
+        u"/a/p_3000x2000.jpeg"_s,
+        u"/a/p_30000x200.jpg"_s,
+        u"/a/p_300x20000.jpg"_s,
+        u"/a/p_3x200.jpg"_s,
+        u"/a/p_300x2.jpg"_s,
+        u"/a/p_300X200.jpg"_s,
+        u"/a/p_300x200.jp"_s,
+        u"/a/p_300x200.jpegxl"_s,
+        u"/a/p_300x200.JPG"_s,
+        u"/a/p_300x200.jpg\n"_s,
+        u"/a/p_300x200.jpg\n\n"_s,
+        u"/a\nb/p_300x200.jpg"_s,
+        u"/a/p_300x200jpg"_s,
+        u"/a/p300x200.jpg"_s,
+        u"/a/p__300x200.jpg"_s,
+        u"/a/p_1_300x200.jpg"_s,
+        u"/a/p_300x200_640x480.jpg"_s,
+        u"_300x200.jpg"_s,
+        u"/a/p_\u0663\u0660x\u0662\u0660.jpg"_s,
+        u"/a/p_\U0001D7CE\U0001D7CFx20.jpg"_s,
+        u"/a/p_300x200.j\u00e9g"_s,
+        u"/a/p_300x200.jpg/"_s,
+        u"/a/p_300x200..jpg"_s,
+        u"/a/\xd800p_300x200.jpg"_s,
+        u"/a/p_300x200.jpg\r"_s,
+        u""_s,
+        u".jpg"_s,
     };
     for (const QString &path : paths) {
         const auto m = pattern.match(path);

@@ -104,7 +104,7 @@ TEST(JSONPick, VouchesOnlyForStrictJSON)
         {R"({"a": 1.})", false},
         {R"({"a": -})", false},
         {R"({"a": 1e100})", false},
-        {R"({"\u0061": 1})", false}, // an escaped key where members are picked
+        {R"({"\u0061": 1})", false},       // an escaped key where members are picked
         {R"({"x": {"\u0061": 1}})", true}, // ... and where they are not
         {"\xef\xbb\xbf{}", false},
         {"{\"a\": \"\xf4\x90\x80\x80\"}", false},

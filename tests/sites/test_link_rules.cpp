@@ -12,9 +12,12 @@ std::string name(std::optional<LinkKind> kind)
     if (!kind)
         return "none";
     switch (*kind) {
-    case LinkKind::videoPage: return "videoPage";
-    case LinkKind::socialPost: return "socialPost";
-    case LinkKind::imageFile: return "imageFile";
+    case LinkKind::videoPage:
+        return "videoPage";
+    case LinkKind::socialPost:
+        return "socialPost";
+    case LinkKind::imageFile:
+        return "imageFile";
     }
     return "?";
 }

@@ -9,7 +9,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct IdCase {
+struct IdCase
+{
     const char *name;
     std::function<std::optional<QString>(const QString &)> fn;
     const char *link;

@@ -38,12 +38,14 @@ TEST(MediaURLCleaning, CleanMediaURL)
         {"https://pin.it/AbCd12", "https://pin.it/AbCd12"},
         {"https://www.pinterest.com/someone/board/", "https://www.pinterest.com/someone/board/"},
         // Threads
-        {"https://www.threads.net/@some.one/post/C1d-E_f/media?xmt=1#x", "https://www.threads.net/@some.one/post/C1d-E_f"},
+        {"https://www.threads.net/@some.one/post/C1d-E_f/media?xmt=1#x",
+         "https://www.threads.net/@some.one/post/C1d-E_f"},
         {"https://www.threads.com/@someone", "https://www.threads.com/@someone"},
         // Facebook
         {"https://m.facebook.com/watch/?v=123&ref=share#x", "https://www.facebook.com/watch/?v=123"},
         {"https://www.facebook.com/groups/1/posts/2/?comment_id=3", "https://www.facebook.com/groups/1/posts/2/"},
-        {"https://facebook.com/permalink.php?story_fbid=7&ref=x&id=9", "https://www.facebook.com/permalink.php?story_fbid=7&id=9"},
+        {"https://facebook.com/permalink.php?story_fbid=7&ref=x&id=9",
+         "https://www.facebook.com/permalink.php?story_fbid=7&id=9"},
         {"https://web.facebook.com/photo/?fbid=5&set=a.1", "https://www.facebook.com/photo/?fbid=5"},
         {"https://www.facebook.com/watch?ref=x", "https://www.facebook.com/watch"},
         {"https://fb.watch/abc/?mibextid=1", "https://fb.watch/abc/"},

@@ -76,10 +76,10 @@ TEST(MetaContent, FindsFirstTagWithContent)
         {"og:image", u"https://cdn.example.com/a.jpg?x=1&y=2"_s},
         {"OG:IMAGE", u"https://cdn.example.com/a.jpg?x=1&y=2"_s},
         {"og:title", u"He said \"no"_s},
-        {"twitter:title", u"It"_s},           // a quote of either kind ends the value
+        {"twitter:title", u"It"_s}, // a quote of either kind ends the value
         {"og:video", u""_s},
         {"og:missing", std::nullopt},
-        {"og:(", std::nullopt},                // metacharacters are taken literally
+        {"og:(", std::nullopt}, // metacharacters are taken literally
     };
     for (const auto &[prop, out] : cases)
         EXPECT_EQ(metaContent(page, QString::fromUtf8(prop)), out) << prop;

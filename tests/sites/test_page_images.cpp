@@ -18,10 +18,7 @@ namespace {
 
 const QString page = u"https://www.example.com/blog/post.html"_s;
 
-QString url(const char *path)
-{
-    return u"https://www.example.com"_s + QLatin1String(path);
-}
+QString url(const char *path) { return u"https://www.example.com"_s + QLatin1String(path); }
 
 const PageImage *findByURL(const QList<PageImage> &images, const QString &address)
 {
@@ -80,7 +77,8 @@ TEST(PageImages, ParseSrcset)
         {"a.jpg 320w,b.jpg 640w,/c.jpg 1280w",
          {{url("/blog/a.jpg"), 320}, {url("/blog/b.jpg"), 640}, {url("/c.jpg"), 1280}}},
         {"\n  a.jpg 1x,\n  a@2x.jpg 2x", {{url("/blog/a.jpg"), 0}, {url("/blog/a@2x.jpg"), 0}}},
-        {"a.jpg 640.9w, b.jpg 1.2.3w, c.jpg", {{url("/blog/a.jpg"), 640}, {url("/blog/b.jpg"), 0}, {url("/blog/c.jpg"), 0}}},
+        {"a.jpg 640.9w, b.jpg 1.2.3w, c.jpg",
+         {{url("/blog/a.jpg"), 640}, {url("/blog/b.jpg"), 0}, {url("/blog/c.jpg"), 0}}},
         {"a.jpg 99999999999999999999w", {{url("/blog/a.jpg"), 0}}},
         {"//127.0.0.1/a.jpg 320w, b.jpg 640w", {{url("/blog/b.jpg"), 640}}},
         {" , ", {}},
@@ -99,10 +97,12 @@ TEST(PageImages, ImageTagVariants)
             /p/photo_1280x960.jpg 1280w" alt="A photo"></p>)"_s,
         page);
     ASSERT_EQ(images.size(), 1);
-    EXPECT_EQ(images[0], (PageImage{url("/p/photo_320x240.jpg"),
-                                    {url("/p/photo_320x240.jpg"), url("/p/photo_640x480.jpg"),
-                                     url("/p/photo_1280x960.jpg"), url("/p/photo.jpg")},
-                                    1280, u"A photo"_s}));
+    EXPECT_EQ(images[0],
+              (PageImage{url("/p/photo_320x240.jpg"),
+                         {url("/p/photo_320x240.jpg"), url("/p/photo_640x480.jpg"), url("/p/photo_1280x960.jpg"),
+                          url("/p/photo.jpg")},
+                         1280,
+                         u"A photo"_s}));
 
     // Lazy-loading attributes in their fixed order, src last; a relative
     // address resolves against the page.
@@ -117,10 +117,9 @@ TEST(PageImages, ImageTagVariants)
 TEST(PageImages, CandidateLimitAndIdentity)
 {
     // Seven usable addresses: the record stores six and is known by the sixth.
-    const auto images = collectPageImages(
-        uR"(<img srcset="https://i.pinimg.com/236x/ab/cd/ef/0123abcd.jpg 236w,
+    const auto images = collectPageImages(uR"(<img srcset="https://i.pinimg.com/236x/ab/cd/ef/0123abcd.jpg 236w,
             https://i.pinimg.com/474x/ab/cd/ef/0123abcd.jpg 474w, https://i.pinimg.com/736x/ab/cd/ef/0123abcd.jpg 736w">)"_s,
-        page);
+                                          page);
     ASSERT_EQ(images.size(), 1);
     const QString root = u"https://i.pinimg.com/"_s;
     const QString name = u"/ab/cd/ef/0123abcd."_s;
@@ -162,16 +161,19 @@ TEST(PageImages, SamePictureMetTwice)
         <picture><source srcset="https://cdn.example.com/a_800x600.jpg 800w"></picture>)"_s,
                                           page);
     ASSERT_EQ(images.size(), 1);
-    EXPECT_EQ(images[0], (PageImage{u"https://cdn.example.com/a_800x600.jpg"_s,
-                                    {u"https://cdn.example.com/a_800x600.jpg"_s, u"https://cdn.example.com/a.jpg"_s},
-                                    800, u"first"_s}));
+    EXPECT_EQ(images[0],
+              (PageImage{u"https://cdn.example.com/a_800x600.jpg"_s,
+                         {u"https://cdn.example.com/a_800x600.jpg"_s, u"https://cdn.example.com/a.jpg"_s},
+                         800,
+                         u"first"_s}));
 
     // The wider sighting brings all its addresses, past the limit of a new record.
     QString srcset;
     for (int i = 1; i <= 6; ++i)
         srcset += u"https://cdn.example.com/b%1.jpg %2w, "_s.arg(i).arg(i * 100);
     const auto merged = collectPageImages(u"<img src=\"https://cdn.example.com/a.jpg\" alt=\"first\">"_s
-                                              + u"<img srcset=\""_s + srcset + u"https://cdn.example.com/a.jpg 900w\">"_s,
+                                              + u"<img srcset=\""_s + srcset
+                                              + u"https://cdn.example.com/a.jpg 900w\">"_s,
                                           page);
     ASSERT_EQ(merged.size(), 1);
     EXPECT_EQ(merged[0].candidates.size(), 7);
@@ -184,8 +186,8 @@ TEST(PageImages, SamePictureMetTwice)
         <img srcset="https://cdn.example.com/c.jpg 300w, https://cdn.example.com/a.jpg 500w" alt="second">)"_s,
                                         page);
     ASSERT_EQ(kept.size(), 1);
-    EXPECT_EQ(kept[0], (PageImage{u"https://cdn.example.com/a.jpg"_s, {u"https://cdn.example.com/a.jpg"_s}, 500,
-                                  u"first"_s}));
+    EXPECT_EQ(kept[0],
+              (PageImage{u"https://cdn.example.com/a.jpg"_s, {u"https://cdn.example.com/a.jpg"_s}, 500, u"first"_s}));
 }
 
 TEST(PageImages, SharingImageStylesAndLinks)
@@ -230,10 +232,12 @@ TEST(PageImages, ArticleFixture)
     // Widest first; the rest state no width and may come in any order.
     EXPECT_EQ(images[0].url, site + u"/uploads/2024/03/sea-view-wide.jpg"_s);
     EXPECT_EQ(images[0].width, 1800);
-    EXPECT_EQ(images[1], (PageImage{cdn + u"jiufen-street_640x427.jpg"_s,
-                                    {cdn + u"jiufen-street_640x427.jpg"_s, cdn + u"jiufen-street_1024x683.jpg"_s,
-                                     cdn + u"jiufen-street_1600x1067.jpg"_s, cdn + u"jiufen-street.jpg"_s},
-                                    1600, u"傍晚的九份老街，紅燈籠一盞盞亮起"_s}));
+    EXPECT_EQ(images[1],
+              (PageImage{cdn + u"jiufen-street_640x427.jpg"_s,
+                         {cdn + u"jiufen-street_640x427.jpg"_s, cdn + u"jiufen-street_1024x683.jpg"_s,
+                          cdn + u"jiufen-street_1600x1067.jpg"_s, cdn + u"jiufen-street.jpg"_s},
+                         1600,
+                         u"傍晚的九份老街，紅燈籠一盞盞亮起"_s}));
     EXPECT_EQ(images[2].url, site + u"/uploads/2024/03/teahouse.jpg"_s);
     EXPECT_EQ(images[2].width, 800);
 
@@ -316,7 +320,8 @@ TEST(PageImages, TagAttributesReadAsTheAttributePattern)
         "<img src=\"a.jpg\" SRCSET='b.jpg 2x' data-src = \"c.jpg\" alt=\"\">",
         // A name glued to another, inside another value, unquoted or left open.
         "<img data-src=\"x.jpg\" alt=\"say src='in.jpg' here\" src=plain.jpg width=\"50",
-        "<img\tsrc\n=\n'tab.jpg'\xc2\xa0" "alt='nbsp before' \xc5\xbfrc='long-s.jpg'>",
+        "<img\tsrc\n=\n'tab.jpg'\xc2\xa0"
+        "alt='nbsp before' \xc5\xbfrc='long-s.jpg'>",
         "<img alt=\"it's\" src=\"q'uote.jpg\">",
         "<img src=\"\">",
         "<img srcset=>",
@@ -343,7 +348,9 @@ TEST(PageImages, SrcsetScanReadsAsTheSrcsetPattern)
         "a.jpg 320w,b.jpg 640w,c.jpg",
         "\t a.jpg\n 1.5x ,b.jpg 640wide c.jpg 12 d.jpg .w",
         // Other scripts' digits and blanks, and a digit outside the basic plane.
-        "a.jpg \xd9\xa6\xd9\xa4\xd9\xa0w\xc2\xa0" "b.jpg \xf0\x9d\x9f\x8e" "x c.jpg 640W",
+        "a.jpg \xd9\xa6\xd9\xa4\xd9\xa0w\xc2\xa0"
+        "b.jpg \xf0\x9d\x9f\x8e"
+        "x c.jpg 640W",
         "   ",
         "",
     };

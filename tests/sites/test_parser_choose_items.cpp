@@ -12,15 +12,9 @@ using SiteLogic::tokens;
 
 namespace {
 
-MediaItem image(QStringList urls)
-{
-    return MediaItem{MediaKind::image, std::move(urls), {}, {}};
-}
+MediaItem image(QStringList urls) { return MediaItem{MediaKind::image, std::move(urls), {}, {}}; }
 
-MediaItem video(QStringList urls)
-{
-    return MediaItem{MediaKind::video, std::move(urls), {}, {}};
-}
+MediaItem video(QStringList urls) { return MediaItem{MediaKind::video, std::move(urls), {}, {}}; }
 
 } // namespace
 
@@ -68,7 +62,8 @@ TEST(ChooseItems, ByIntentAndHint)
     const QString hitImage = u"https://i.example.com/22222222_small.jpg"_s;
     const QString miss = u"https://i.example.com/44444444.jpg"_s;
 
-    struct Case {
+    struct Case
+    {
         std::optional<QString> hint;
         DownloadIntent intent;
         QList<MediaItem> expected;

@@ -16,22 +16,21 @@ const QString cdn = u"https://scontent-tpe1-1.cdninstagram.com/"_s;
 
 QString image(const char *name, int w, int h)
 {
-    return cdn + u"v/t51.2885-15/%1_n.jpg?stp=dst-jpg_e35_p%2x%3&_nc_ht=scontent-tpe1-1.cdninstagram.com&oh=00_AYB&oe=6771A2B3"_s
-                     .arg(QString::fromUtf8(name))
-                     .arg(w)
-                     .arg(h);
+    return cdn
+        + u"v/t51.2885-15/%1_n.jpg?stp=dst-jpg_e35_p%2x%3&_nc_ht=scontent-tpe1-1.cdninstagram.com&oh=00_AYB&oe=6771A2B3"_s
+              .arg(QString::fromUtf8(name))
+              .arg(w)
+              .arg(h);
 }
 
 QString video(const char *name)
 {
-    return cdn + u"o1/v/t16/f2/m86/%1.mp4?efg=eyJ2ZW5jb2RlX3RhZyI6Inh&_nc_ht=scontent-tpe1-1.cdninstagram.com"_s.arg(
-               QString::fromUtf8(name));
+    return cdn
+        + u"o1/v/t16/f2/m86/%1.mp4?efg=eyJ2ZW5jb2RlX3RhZyI6Inh&_nc_ht=scontent-tpe1-1.cdninstagram.com"_s.arg(
+            QString::fromUtf8(name));
 }
 
-MediaItem imageItem(QStringList urls)
-{
-    return {MediaKind::image, std::move(urls), {}, {}};
-}
+MediaItem imageItem(QStringList urls) { return {MediaKind::image, std::move(urls), {}, {}}; }
 
 } // namespace
 
@@ -49,8 +48,7 @@ TEST(InstagramPage, VideoPostPrefersVideoVersions)
 {
     const auto post = parseMetaHTML(parserFixtureText("instagram_video.html"), u"DA1bC2dE3fG"_s);
     EXPECT_EQ(post.title, u"Clip on Instagram"_s); // no caption: og:title
-    const QList<MediaItem> expected{
-        {MediaKind::video, {video("AQN1080"), video("AQN640"), video("AQN480")}, {}, {}}};
+    const QList<MediaItem> expected{{MediaKind::video, {video("AQN1080"), video("AQN640"), video("AQN480")}, {}, {}}};
     EXPECT_EQ(post.items, expected);
 }
 
@@ -81,23 +79,32 @@ TEST(InstagramPage, ThreadsPostSharesTheLayout)
 
 TEST(InstagramPage, BrokenJSONFallsBackToMetaTags)
 {
-    struct Case {
+    struct Case
+    {
         const char *fixture;
         const char *code;
         std::optional<QString> title;
         QList<MediaItem> items;
     };
     const Case cases[] = {
-        {"instagram_malformed.html", "C9xQ2mVrT4k", u"Example Photos on Instagram: \"台北的夕陽\""_s,
+        {"instagram_malformed.html",
+         "C9xQ2mVrT4k",
+         u"Example Photos on Instagram: \"台北的夕陽\""_s,
          {imageItem({cdn + u"v/t51.2885-15/470000001_og_n.jpg?stp=c0.135.1080.1080a_dst-jpg&_nc_ht=x"_s})}},
         // og:image is not public here, so nothing is found.
         {"threads_malformed.html", "DC3pQ4rS5tU", u"example.threads (@example.threads) on Threads"_s, {}},
-        {"instagram_truncated.html", "DB7hJ8kL9mN", u"Carousel on Instagram"_s,
+        {"instagram_truncated.html",
+         "DB7hJ8kL9mN",
+         u"Carousel on Instagram"_s,
          {imageItem({cdn + u"v/t51.2885-15/490000003_og_n.jpg"_s})}},
-        {"threads_truncated.html", "DC3pQ4rS5tU", u"example.threads (@example.threads) on Threads"_s,
+        {"threads_truncated.html",
+         "DC3pQ4rS5tU",
+         u"example.threads (@example.threads) on Threads"_s,
          {imageItem({cdn + u"v/t51.2885-15/500000004_og_n.jpg"_s})}},
         // A code the page does not hold: only the meta tags.
-        {"instagram_image.html", "Xnotthere00", u"Example Photos on Instagram: \"台北的夕陽\""_s,
+        {"instagram_image.html",
+         "Xnotthere00",
+         u"Example Photos on Instagram: \"台北的夕陽\""_s,
          {imageItem({cdn + u"v/t51.2885-15/470000001_og_n.jpg?stp=c0.135.1080.1080a_dst-jpg&_nc_ht=x"_s})}},
     };
     for (const auto &c : cases) {
@@ -118,7 +125,8 @@ TEST(InstagramJSON, PostDictionaryRules)
             .arg(h);
     };
     const QString a = candidate("a", 10, 10), b = candidate("b", 20, 20);
-    struct Case {
+    struct Case
+    {
         const char *what;
         QStringList texts;
         int items;
@@ -126,20 +134,31 @@ TEST(InstagramJSON, PostDictionaryRules)
     };
     const Case cases[] = {
         {"empty carousel is a single post",
-         {u"{\"code\":\"ABC123\",\"carousel_media\":[],\"image_versions2\":{\"candidates\":[%1]}}"_s.arg(a)}, 1, {}},
+         {u"{\"code\":\"ABC123\",\"carousel_media\":[],\"image_versions2\":{\"candidates\":[%1]}}"_s.arg(a)},
+         1,
+         {}},
         {"carousel elements that are not objects are dropped",
          {u"{\"code\":\"ABC123\",\"carousel_media\":[1,\"x\",{\"image_versions2\":{\"candidates\":[%1]}}]}"_s.arg(a)},
-         1, {}},
+         1,
+         {}},
         {"a code that only contains the short code is another post",
-         {u"{\"code\":\"ABC1234\",\"image_versions2\":{\"candidates\":[%1]}}"_s.arg(a)}, 0, {}},
+         {u"{\"code\":\"ABC1234\",\"image_versions2\":{\"candidates\":[%1]}}"_s.arg(a)},
+         0,
+         {}},
         {"a block without any post key is not read",
-         {u"{\"code\":\"ABC123\",\"image_versions\":{\"candidates\":[%1]}}"_s.arg(a)}, 0, {}},
+         {u"{\"code\":\"ABC123\",\"image_versions\":{\"candidates\":[%1]}}"_s.arg(a)},
+         0,
+         {}},
         {"a post key with null still collects the post",
-         {u"{\"code\":\"ABC123\",\"video_versions\":null,\"caption\":{\"text\":\"cap\"}}"_s}, 0, u"cap"_s},
+         {u"{\"code\":\"ABC123\",\"video_versions\":null,\"caption\":{\"text\":\"cap\"}}"_s},
+         0,
+         u"cap"_s},
         {"equal counts keep the earlier post and its caption",
          {u"{\"code\":\"ABC123\",\"image_versions2\":{\"candidates\":[%1]},\"caption\":{\"text\":\"first\"}}"_s.arg(a),
-          u"{\"code\":\"ABC123\",\"image_versions2\":{\"candidates\":[%1]},\"caption\":{\"text\":\"second\"}}"_s.arg(b)},
-         1, u"first"_s},
+          u"{\"code\":\"ABC123\",\"image_versions2\":{\"candidates\":[%1]},\"caption\":{\"text\":\"second\"}}"_s.arg(
+              b)},
+         1,
+         u"first"_s},
         {"unreadable blocks are skipped", {u"{\"code\":\"ABC123\",\"image_versions2\":"_s}, 0, {}},
     };
     for (const auto &c : cases) {
@@ -158,8 +177,9 @@ TEST(InstagramJSON, PostDictionaryRules)
 
     // A title handed in is kept; equal counts keep the earlier list.
     std::optional<QString> title = u"given"_s;
-    const QStringList two{u"{\"code\":\"ABC123\",\"image_versions2\":{\"candidates\":[%1]},\"caption\":{\"text\":\"x\"}}"_s.arg(a),
-                          u"{\"code\":\"ABC123\",\"image_versions2\":{\"candidates\":[%1]}}"_s.arg(b)};
+    const QStringList two{
+        u"{\"code\":\"ABC123\",\"image_versions2\":{\"candidates\":[%1]},\"caption\":{\"text\":\"x\"}}"_s.arg(a),
+        u"{\"code\":\"ABC123\",\"image_versions2\":{\"candidates\":[%1]}}"_s.arg(b)};
     const auto items = parseMetaJSONTexts(two, code, title);
     EXPECT_EQ(title, u"given"_s);
     EXPECT_EQ(items, QList<MediaItem>{imageItem({u"https://cdn.example.com/a.jpg"_s})});
@@ -167,7 +187,8 @@ TEST(InstagramJSON, PostDictionaryRules)
 
 TEST(InstagramPage, OnlyScriptBlocksOfTypeJSONAreRead)
 {
-    const QString post = u"{\"code\":\"ABC123\",\"image_versions2\":{\"candidates\":[{\"url\":\"https://cdn.example.com/a.jpg\"}]}}"_s;
+    const QString post =
+        u"{\"code\":\"ABC123\",\"image_versions2\":{\"candidates\":[{\"url\":\"https://cdn.example.com/a.jpg\"}]}}"_s;
     const std::pair<QString, bool> cases[] = {
         {u"<script type=\"application/json\" data-sjs>"_s, true},
         {u"<SCRIPT TYPE='Application/JSON'>"_s, true},

@@ -74,7 +74,8 @@ TEST(ReadJSON, LongIntegersKeepEveryDigit)
 
 TEST(JSONValues, StringAndIntegerReadings)
 {
-    struct Case {
+    struct Case
+    {
         const char *json;
         std::optional<QString> text;
         qint64 integer;

@@ -14,15 +14,9 @@ namespace {
 
 const QString pin = u"https://i.pinimg.com/"_s;
 
-MediaItem images(QStringList urls)
-{
-    return {MediaKind::image, std::move(urls), {}, {}};
-}
+MediaItem images(QStringList urls) { return {MediaKind::image, std::move(urls), {}, {}}; }
 
-MediaItem videos(QStringList urls)
-{
-    return {MediaKind::video, std::move(urls), {}, {}};
-}
+MediaItem videos(QStringList urls) { return {MediaKind::video, std::move(urls), {}, {}}; }
 
 } // namespace
 
@@ -31,9 +25,10 @@ TEST(Pinterest, ImagePinBestSizesFirstAtMostSix)
     const QString h = u"3f/8a/12/3f8a12b4c5d6e7f8091a2b3c4d5e6f70"_s;
     const auto post = parsePinterest(parserFixture("pinterest_images.json"));
     // "orig" first, then 736x with its original-format guesses, then 474x; 236x and 170x fall past six.
-    EXPECT_EQ(post.items, QList<MediaItem>{images({pin + u"originals/"_s + h + u".jpg"_s, pin + u"originals/"_s + h + u".png"_s,
-                                                   pin + u"originals/"_s + h + u".gif"_s, pin + u"originals/"_s + h + u".webp"_s,
-                                                   pin + u"736x/"_s + h + u".jpg"_s, pin + u"474x/"_s + h + u".jpg"_s})});
+    EXPECT_EQ(post.items,
+              QList<MediaItem>{images({pin + u"originals/"_s + h + u".jpg"_s, pin + u"originals/"_s + h + u".png"_s,
+                                       pin + u"originals/"_s + h + u".gif"_s, pin + u"originals/"_s + h + u".webp"_s,
+                                       pin + u"736x/"_s + h + u".jpg"_s, pin + u"474x/"_s + h + u".jpg"_s})});
     // The empty "title" is present, so grid_title and description are not used.
     EXPECT_EQ(post.title, std::nullopt);
 }
@@ -51,7 +46,8 @@ TEST(Pinterest, VideoPinMP4BeforeHLSAndAlone)
 
 TEST(Pinterest, PinShapes)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         const char *json;
         QList<MediaItem> items;
@@ -64,28 +60,34 @@ TEST(Pinterest, PinShapes)
             {"images":{"orig":{"url":"https://i.pinimg.com/originals/aa/1.jpg"}}}, 7, {"images":{}},
             {"images":{"orig":{"url":"https://i.pinimg.com/originals/aa/2.jpg"}}}]},
             "images":{"orig":{"url":"https://i.pinimg.com/originals/aa/cover.jpg"}}, "grid_title":"Carousel"}}})",
-         {images({pin + u"originals/aa/1.jpg"_s}), images({pin + u"originals/aa/2.jpg"_s})}, u"Carousel"_s},
+         {images({pin + u"originals/aa/1.jpg"_s}), images({pin + u"originals/aa/2.jpg"_s})},
+         u"Carousel"_s},
         {"story pages: a block's video wins over its image",
          R"({"data":{"images":{},"story_pin_data":{"pages":[{"blocks":[
             {"video":{"video_list":{"V_HLSV3":{"url":"https://v1.pinimg.com/v/1.m3u8"}}},
              "image":{"images":{"orig":{"url":"https://i.pinimg.com/originals/aa/skip.jpg"}}}},
             {"image":{"images":{"orig":{"url":"https://i.pinimg.com/originals/aa/p.jpg"}}}}]}]},"description":" d "}})",
-         {videos({u"https://v1.pinimg.com/v/1.m3u8"_s}), images({pin + u"originals/aa/p.jpg"_s})}, u"d"_s},
+         {videos({u"https://v1.pinimg.com/v/1.m3u8"_s}), images({pin + u"originals/aa/p.jpg"_s})},
+         u"d"_s},
         {"top-level data without images or carousel is not the pin",
          R"({"data":{"title":"inner"},"title":"outer","images":{"orig":{"url":"https://i.pinimg.com/originals/aa/x.jpg"}}})",
-         {images({o})}, u"outer"_s},
+         {images({o})},
+         u"outer"_s},
         {"HLS sorting first still comes after MP4; a query after .mp4 counts",
          R"({"videos":{"video_list":{"A_HLS":{"url":"https://v1.pinimg.com/a.m3u8"},"B_MP4":{"url":"https://v1.pinimg.com/b.mp4?x=1"},
             "C":{"url":"https://v1.pinimg.com/c.webm"}}}})",
-         {videos({u"https://v1.pinimg.com/b.mp4?x=1"_s, u"https://v1.pinimg.com/a.m3u8"_s})}, {}},
+         {videos({u"https://v1.pinimg.com/b.mp4?x=1"_s, u"https://v1.pinimg.com/a.m3u8"_s})},
+         {}},
         {"other size names follow the preferred ones, sorted",
          R"({"images":{"zz":{"url":"https://i.pinimg.com/originals/aa/z.jpg"},"736x":{"url":"https://i.pinimg.com/originals/aa/736.jpg"},
             "abc":{"url":"https://i.pinimg.com/originals/aa/abc.jpg"},"orig":{"url":"https://i.pinimg.com/originals/aa/o.jpg"}}})",
          {images({pin + u"originals/aa/o.jpg"_s, pin + u"originals/aa/736.jpg"_s, pin + u"originals/aa/abc.jpg"_s,
                   pin + u"originals/aa/z.jpg"_s})},
          {}},
-        {"a top level array is an empty pin", R"([{"images":{"orig":{"url":"https://i.pinimg.com/originals/aa/x.jpg"}}}])",
-         {}, {}},
+        {"a top level array is an empty pin",
+         R"([{"images":{"orig":{"url":"https://i.pinimg.com/originals/aa/x.jpg"}}}])",
+         {},
+         {}},
     };
     for (const auto &c : cases) {
         const auto post = parsePinterest(c.json);

@@ -78,6 +78,5 @@ TEST(ParserRobustness, EveryFixtureCutAnywhere)
         for (qsizetype length = 0; length <= bytes.size(); length += step)
             run(bytes.left(length), name);
         run(bytes, {}); // every parser on every whole fixture
-
     }
 }

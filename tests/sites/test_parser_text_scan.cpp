@@ -10,19 +10,25 @@ using namespace Qt::StringLiterals;
 
 TEST(TextScan, AnchoredSearchesAnswerAsRE)
 {
-    struct Case {
+    struct Case
+    {
         const char16_t *pattern;
         RE::Options options;
         const char16_t *anchor;
         const char16_t *text;
     };
     const Case cases[] = {
-        {uR"~("mediaType":"?(\d)"?)~", {}, uR"~("mediaType":)~", uR"~(x"mediaType":"a", "mediaType":7 "mediaType":"8")~"},
+        {uR"~("mediaType":"?(\d)"?)~",
+         {},
+         uR"~("mediaType":)~",
+         uR"~(x"mediaType":"a", "mediaType":7 "mediaType":"8")~"},
         {uR"~("streams":\{([^{}]*)\})~", {}, uR"~("streams":)~", uR"~("streams":{"a":{}} "streams":{"HD":"h"})~"},
-        {uR"~("url":"(https://img\.example\.com/p/[^"]+)")~", {}, uR"~("url":)~",
+        {uR"~("url":"(https://img\.example\.com/p/[^"]+)")~",
+         {},
+         uR"~("url":)~",
          uR"~("url":"https://other/" "url":"https://img.example.com/p/1.jpg" "url":"https://img.example.com/p/2.jpg")~"},
-        {uR"~(aXa)~", {}, uR"~(aXa)~", uR"~(aXaXaXa aXa)~"},            // overlapping occurrences
-        {uR"~(Id:\d+)~", {}, uR"~(Id:)~", uR"~(id:1 Id:2 Id: Id:3)~"},    // the probe is not the first character
+        {uR"~(aXa)~", {}, uR"~(aXa)~", uR"~(aXaXaXa aXa)~"},           // overlapping occurrences
+        {uR"~(Id:\d+)~", {}, uR"~(Id:)~", uR"~(id:1 Id:2 Id: Id:3)~"}, // the probe is not the first character
         {uR"~(<meta\s+[^>]*>)~", RE::caseInsensitive, uR"~(<meta)~", uR"~(<META name="a"><meta><Meta  x><metax>)~"},
         {uR"~(end)~", {}, uR"~(end)~", uR"~(the end)~"},
         {uR"~(none)~", {}, uR"~(none)~", uR"~()~"},
@@ -44,9 +50,9 @@ TEST(TextScan, OneWalkAnswersAsEachSearch)
         {uR"~("mediaType":"?(\d)"?)~"_s, uR"~("mediaType":)~"_s},
         {uR"~("streams":\{([^{}]*)\})~"_s, uR"~("streams":)~"_s},
         {uR"~("url":"(https://img\.example\.com/p/[^"]+)")~"_s, uR"~("url":)~"_s},
-        {uR"~("a":)~"_s, uR"~("a":)~"_s},          // an anchor inside another key's text
-        {uR"~(x:(\d))~"_s, uR"~(x:)~"_s},           // not ending with the tail: searched on its own
-        {uR"~("bad":(()~"_s, uR"~("bad":)~"_s},      // a pattern that does not compile
+        {uR"~("a":)~"_s, uR"~("a":)~"_s},       // an anchor inside another key's text
+        {uR"~(x:(\d))~"_s, uR"~(x:)~"_s},       // not ending with the tail: searched on its own
+        {uR"~("bad":(()~"_s, uR"~("bad":)~"_s}, // a pattern that does not compile
     };
     const char16_t *texts[] = {
         uR"~(x"mediaType":"a", "mediaType":7 "streams":{"a":{}} "streams":{"HD":"h"} x:1)~",

@@ -46,12 +46,9 @@ TEST(Tvcf, PrintPageWithoutStreamsBlock)
 {
     const QString print = u"https://stream.tvcf.co.kr/print/P0001/"_s;
     const TvcfPage expected{
-        u"인쇄 광고"_s,
-        {print + u"a.mp4"_s, print + u"b.mp4"_s, print + u"c.mp4"_s},
-        u"2"_s,
-        u"https://image.tvcf.co.kr/media/print/P0001/full.jpg"_s,
-        std::nullopt,
-        true,
+        u"인쇄 광고"_s, {print + u"a.mp4"_s, print + u"b.mp4"_s, print + u"c.mp4"_s},
+        u"2"_s,         u"https://image.tvcf.co.kr/media/print/P0001/full.jpg"_s,
+        std::nullopt,   true,
     };
     EXPECT_EQ(parseTvcf(parserFixtureText("tvcf_print.html")), expected);
     EXPECT_EQ(tvcfCoverCandidates(parserFixtureText("tvcf_print.html")),
@@ -73,7 +70,8 @@ TEST(Tvcf, FieldRules)
     EXPECT_EQ(digitWins.mediaType, u"1"_s);
     EXPECT_FALSE(digitWins.isPrint);
 
-    const auto later = parseTvcf(page(u"x"_s, uR"({\"streams\":{\"HD\":\"https://a/1\",\"HD\":\"https://a/2\",\"SD\":\"ftp://a\"}})"_s));
+    const auto later = parseTvcf(
+        page(u"x"_s, uR"({\"streams\":{\"HD\":\"https://a/1\",\"HD\":\"https://a/2\",\"SD\":\"ftp://a\"}})"_s));
     EXPECT_EQ(later.streams, QStringList{u"https://a/2"_s});
 
     const auto noTitle = parseTvcf(u"<html><body>nothing</body></html>"_s);
@@ -105,8 +103,9 @@ TEST(Tvcf, BrokenUtf16FindsNothing)
 
 TEST(Tvcf, BrowserCheckPageFails)
 {
-    const QString check = u"<!DOCTYPE html><html><head><title>Just a moment...</title></head><body>"
-                          "<script>{\\\"streams\\\":{\\\"HD\\\":\\\"https://stream.tvcf.co.kr/a.mp4\\\"}}</script></body></html>"_s;
+    const QString check =
+        u"<!DOCTYPE html><html><head><title>Just a moment...</title></head><body>"
+        "<script>{\\\"streams\\\":{\\\"HD\\\":\\\"https://stream.tvcf.co.kr/a.mp4\\\"}}</script></body></html>"_s;
     try {
         parseTvcf(check);
         ADD_FAILURE() << "no failure";
@@ -120,8 +119,8 @@ TEST(Tvcf, BrowserCheckPageFails)
 TEST(Tvcf, TitleSuffixGoesAsThePatternTakesIt)
 {
     const char16_t *titles[] = {
-        u"새 광고 | TVCF", u"Film|TVCF  ", u"a | b | TVCF", u"TVCF", u" | TVCF", u"x |\u00A0TVCF\n",
-        u"x | TVCFX", u"x TVCF", u"| | TVCF |", u"<b>| TVCF",
+        u"새 광고 | TVCF",  u"Film|TVCF  ", u"a | b | TVCF", u"TVCF",       u" | TVCF",
+        u"x |\u00A0TVCF\n", u"x | TVCFX",   u"x TVCF",       u"| | TVCF |", u"<b>| TVCF",
     };
     for (const char16_t *title : titles) {
         const QString text = QString::fromUtf16(title);

@@ -13,10 +13,7 @@ using SiteParsers::parseXSyndication;
 
 namespace {
 
-MediaItem photo(const QString &address)
-{
-    return {MediaKind::image, SiteLogic::upgradeImageURL(address), {}, {}};
-}
+MediaItem photo(const QString &address) { return {MediaKind::image, SiteLogic::upgradeImageURL(address), {}, {}}; }
 
 QString failureOf(const QByteArray &answer)
 {
@@ -57,15 +54,18 @@ TEST(XSyndication, PhotosVideosAndGifs)
 
     const auto gif = parseXSyndication(parserFixture("x_gif.json"));
     EXPECT_EQ(gif.title, std::nullopt); // the text was only the link
-    EXPECT_EQ(gif.items, (QList<MediaItem>{{MediaKind::video, {u"https://video.twimg.com/tweet_video/GfGifAbCdEf.mp4"_s}, {}, {}}}));
+    EXPECT_EQ(
+        gif.items,
+        (QList<MediaItem>{{MediaKind::video, {u"https://video.twimg.com/tweet_video/GfGifAbCdEf.mp4"_s}, {}, {}}}));
 }
 
 TEST(XSyndication, PhotosListAndTitleRules)
 {
     const auto fromPhotos = parseXSyndication(R"({"photos":[{"url":"https://pbs.twimg.com/media/A.jpg"},
         {"url":"https://pbs.twimg.com/media/B.png"}, {"nourl":1}, 5], "text":"two  photos\n https://t.co/Ab12 "})");
-    EXPECT_EQ(fromPhotos.items, (QList<MediaItem>{photo(u"https://pbs.twimg.com/media/A.jpg"_s),
-                                                  photo(u"https://pbs.twimg.com/media/B.png"_s)}));
+    EXPECT_EQ(fromPhotos.items,
+              (QList<MediaItem>{photo(u"https://pbs.twimg.com/media/A.jpg"_s),
+                                photo(u"https://pbs.twimg.com/media/B.png"_s)}));
     EXPECT_EQ(fromPhotos.title, u"two photos"_s);
 
     const std::pair<const char *, std::optional<QString>> titles[] = {

@@ -89,10 +89,12 @@ TEST(XpcMedia, FilesTallestFirst)
 
     const auto ties = parseXpcMedia(R"({"data":{"resource":{"progressive":[{"url":"https://a.example.com/1"},
         {"url":"https://a.example.com/2","height":0},{"url":"https://a.example.com/3","height":-1}]}}})");
-    EXPECT_EQ(ties, (XpcMedia{u"新片場"_s,
-                              {{0, u"https://a.example.com/1"_s}, {0, u"https://a.example.com/2"_s},
-                               {-1, u"https://a.example.com/3"_s}},
-                              std::nullopt}));
+    EXPECT_EQ(
+        ties,
+        (XpcMedia{
+            u"新片場"_s,
+            {{0, u"https://a.example.com/1"_s}, {0, u"https://a.example.com/2"_s}, {-1, u"https://a.example.com/3"_s}},
+            std::nullopt}));
     // Wrong shapes inside the answer are absent values, not failures.
     EXPECT_EQ(parseXpcMedia(parserFixture("xpc_media_malformed.json")), (XpcMedia{u"42"_s, {}, {}}));
 }
@@ -116,8 +118,9 @@ TEST(XpcCover, PublicCoverKeysWithinSixLevels)
 {
     QStringList fixture = xpcCoverCandidates(parserFixtureText("xpc_page.html"));
     fixture.sort();
-    EXPECT_EQ(fixture, (QStringList{u"https://cs.xinpianchang.com/uploadfile/article/2024/12/19/cover.jpeg"_s,
-                                    u"https://oss-xpc0.xpccdn.com/user/cover.jpg"_s}));
+    EXPECT_EQ(fixture,
+              (QStringList{u"https://cs.xinpianchang.com/uploadfile/article/2024/12/19/cover.jpeg"_s,
+                           u"https://oss-xpc0.xpccdn.com/user/cover.jpg"_s}));
 
     // The detail is level 0; the object holding CoverURL is level 6, the one under "g" level 7.
     const QString deep = detailPage(
@@ -131,7 +134,8 @@ TEST(XpcCover, PublicCoverKeysWithinSixLevels)
     EXPECT_EQ(ten.size(), 10);
     EXPECT_FALSE(ten.contains(u"https://x.example.com/10.jpg"_s));
 
-    EXPECT_EQ(xpcCoverCandidates(detailPage(uR"({"cover":"not an address","coverObj":{"url":"https://x.example.com/u.jpg"}})"_s)),
+    EXPECT_EQ(xpcCoverCandidates(
+                  detailPage(uR"({"cover":"not an address","coverObj":{"url":"https://x.example.com/u.jpg"}})"_s)),
               QStringList{});
     EXPECT_EQ(xpcCoverCandidates(detailPage(uR"("https://x.example.com/top.jpg")"_s)), QStringList{});
     EXPECT_EQ(xpcCoverCandidates(u"<html>verification</html>"_s), QStringList{});

@@ -36,16 +36,22 @@ TEST(RequestAddresses, CanonicalPages)
 
 TEST(RequestAddresses, ThreadsPageURLs)
 {
-    struct Case {
+    struct Case
+    {
         QString user;
         std::optional<QString> hint;
         QStringList want;
     };
     const Case cases[] = {
-        {u"@a.b"_s, std::nullopt, {u"https://www.threads.com/@a.b/post/C1"_s, u"https://www.threads.net/@a.b/post/C1"_s}},
+        {u"@a.b"_s,
+         std::nullopt,
+         {u"https://www.threads.com/@a.b/post/C1"_s, u"https://www.threads.net/@a.b/post/C1"_s}},
         {u"a.b"_s, u""_s, {u"https://www.threads.com/@a.b/post/C1"_s, u"https://www.threads.net/@a.b/post/C1"_s}},
-        {u"@a"_s, u"www.threads.com"_s, {u"https://www.threads.com/@a/post/C1"_s, u"https://www.threads.net/@a/post/C1"_s}},
-        {u"@a"_s, u"threads.net"_s,
+        {u"@a"_s,
+         u"www.threads.com"_s,
+         {u"https://www.threads.com/@a/post/C1"_s, u"https://www.threads.net/@a/post/C1"_s}},
+        {u"@a"_s,
+         u"threads.net"_s,
          {u"https://threads.net/@a/post/C1"_s, u"https://www.threads.com/@a/post/C1"_s,
           u"https://www.threads.net/@a/post/C1"_s}},
     };
@@ -71,10 +77,9 @@ TEST(RequestAddresses, XpcAPIURL)
 TEST(RequestAddresses, DefaultAppKeyComesFromConfiguration)
 {
     const QString configured = QString::fromUtf8(VANDREL_XPC_APP_KEY);
-    const bool wellFormed = configured.size() == 17
-        && std::all_of(configured.begin(), configured.end(), [](QChar c) {
-               return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
-           });
+    const bool wellFormed = configured.size() == 17 && std::all_of(configured.begin(), configured.end(), [](QChar c) {
+                                return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+                            });
     EXPECT_EQ(SiteLogic::xpcDefaultAppKey(), wellFormed ? std::optional(configured) : std::nullopt);
 }
 

@@ -22,9 +22,15 @@ TEST(SiteModel, RawValuesRoundTrip)
 TEST(SiteModel, RawValuesAreTheExactCaseNames)
 {
     const std::pair<Site, const char *> sites[] = {
-        {Site::youtube, "youtube"},     {Site::x, "x"},         {Site::instagram, "instagram"},
-        {Site::vimeo, "vimeo"},         {Site::xpc, "xpc"},     {Site::tvcf, "tvcf"},
-        {Site::pinterest, "pinterest"}, {Site::threads, "threads"}, {Site::facebook, "facebook"},
+        {Site::youtube, "youtube"},
+        {Site::x, "x"},
+        {Site::instagram, "instagram"},
+        {Site::vimeo, "vimeo"},
+        {Site::xpc, "xpc"},
+        {Site::tvcf, "tvcf"},
+        {Site::pinterest, "pinterest"},
+        {Site::threads, "threads"},
+        {Site::facebook, "facebook"},
         {Site::generic, "generic"},
     };
     for (const auto &[site, raw] : sites)
@@ -84,20 +90,37 @@ TEST(SiteModel, HostOf)
 TEST(SiteModel, PublicAddressTest)
 {
     const char *notPublic[] = {
-        "ftp://example.com/a", "https://example.com/a b", "https://localhost/", "http://a.localhost/",
-        "http://printer.local/", "http://db.internal/", "http://0.0.0.0/", "http://10.1.2.3/",
-        "http://127.0.0.1/", "http://100.64.0.1/", "http://169.254.1.1/", "http://172.16.0.1/",
-        "http://172.31.255.255/", "http://192.168.1.1/", "http://224.0.0.1/", "http://255.255.255.255/",
-        "http://[::1]/", "http://[0:0:0:0:0:0:0:1]/", "http://[fe80::1]/", "http://[fd00::1]/",
-        "example.com/path", "https://", "",
+        "ftp://example.com/a",
+        "https://example.com/a b",
+        "https://localhost/",
+        "http://a.localhost/",
+        "http://printer.local/",
+        "http://db.internal/",
+        "http://0.0.0.0/",
+        "http://10.1.2.3/",
+        "http://127.0.0.1/",
+        "http://100.64.0.1/",
+        "http://169.254.1.1/",
+        "http://172.16.0.1/",
+        "http://172.31.255.255/",
+        "http://192.168.1.1/",
+        "http://224.0.0.1/",
+        "http://255.255.255.255/",
+        "http://[::1]/",
+        "http://[0:0:0:0:0:0:0:1]/",
+        "http://[fe80::1]/",
+        "http://[fd00::1]/",
+        "example.com/path",
+        "https://",
+        "",
     };
     for (const char *link : notPublic)
         EXPECT_FALSE(SiteLogic::isPublicHTTPURL(QString::fromUtf8(link))) << link;
 
     const char *isPublic[] = {
-        "http://100.63.255.255/", "http://100.128.0.1/", "http://169.253.0.1/", "http://172.15.0.1/",
-        "http://172.32.0.1/", "http://192.169.0.1/", "http://223.255.255.255/", "https://fcbarcelona.com/",
-        "https://fdic.gov/", "HTTPS://Example.com/a", "https://example.com/a\tb",
+        "http://100.63.255.255/", "http://100.128.0.1/",   "http://169.253.0.1/",      "http://172.15.0.1/",
+        "http://172.32.0.1/",     "http://192.169.0.1/",   "http://223.255.255.255/",  "https://fcbarcelona.com/",
+        "https://fdic.gov/",      "HTTPS://Example.com/a", "https://example.com/a\tb",
     };
     for (const char *link : isPublic)
         EXPECT_TRUE(SiteLogic::isPublicHTTPURL(QString::fromUtf8(link))) << link;
@@ -105,23 +128,53 @@ TEST(SiteModel, PublicAddressTest)
     // Every literal form of the machine itself, its links and the reserved
     // ranges, and IPv6 forms that carry a private IPv4 address inside.
     const char *notPublicForms[] = {
-        "http://LOCALHOST/", "http://LocalHost./", "http://localhost./", "http://a.localhost./",
-        "http://127.0.0.1./", "http://[::]/", "http://[::ffff:127.0.0.1]/", "http://[::ffff:7f00:1]/",
-        "http://[::ffff:10.0.0.1]/", "http://[::127.0.0.1]/", "http://[::8.8.8.8]/", "http://[fe80::1]/",
-        "http://[fe90::1]/", "http://[febf::1]/", "http://[fec0::1]/", "http://[feff::1]/", "http://[ff02::1]/",
-        "http://[ff0e::1]/", "http://[fc00::1]/", "http://[64:ff9b::127.0.0.1]/", "http://[64:ff9b::a00:1]/",
-        "http://[2002:7f00:1::]/", "http://[2002:c0a8:101::1]/", "http://198.18.0.1/", "http://198.19.255.255/",
-        "http://192.0.0.1/", "http://192.0.0.255/",
+        "http://LOCALHOST/",
+        "http://LocalHost./",
+        "http://localhost./",
+        "http://a.localhost./",
+        "http://127.0.0.1./",
+        "http://[::]/",
+        "http://[::ffff:127.0.0.1]/",
+        "http://[::ffff:7f00:1]/",
+        "http://[::ffff:10.0.0.1]/",
+        "http://[::127.0.0.1]/",
+        "http://[::8.8.8.8]/",
+        "http://[fe80::1]/",
+        "http://[fe90::1]/",
+        "http://[febf::1]/",
+        "http://[fec0::1]/",
+        "http://[feff::1]/",
+        "http://[ff02::1]/",
+        "http://[ff0e::1]/",
+        "http://[fc00::1]/",
+        "http://[64:ff9b::127.0.0.1]/",
+        "http://[64:ff9b::a00:1]/",
+        "http://[2002:7f00:1::]/",
+        "http://[2002:c0a8:101::1]/",
+        "http://198.18.0.1/",
+        "http://198.19.255.255/",
+        "http://192.0.0.1/",
+        "http://192.0.0.255/",
         // A user or password in the address would go out as credentials.
-        "https://user:pass@example.com/", "https://user@example.com/", "https://@example.com/",
-        "https://:@example.com/", "https://a@b@example.com/",
+        "https://user:pass@example.com/",
+        "https://user@example.com/",
+        "https://@example.com/",
+        "https://:@example.com/",
+        "https://a@b@example.com/",
     };
     for (const char *link : notPublicForms)
         EXPECT_FALSE(SiteLogic::isPublicHTTPURL(QString::fromUtf8(link))) << link;
     const char *publicForms[] = {
-        "http://[2001:4860:4860::8888]/", "http://[::ffff:8.8.8.8]/", "http://[64:ff9b::8.8.8.8]/",
-        "http://[2002:808:808::1]/", "http://[fe7f::1]/", "http://198.17.255.255/", "http://198.20.0.1/",
-        "http://192.0.1.1/", "http://192.1.0.1/", "https://example.com./",
+        "http://[2001:4860:4860::8888]/",
+        "http://[::ffff:8.8.8.8]/",
+        "http://[64:ff9b::8.8.8.8]/",
+        "http://[2002:808:808::1]/",
+        "http://[fe7f::1]/",
+        "http://198.17.255.255/",
+        "http://198.20.0.1/",
+        "http://192.0.1.1/",
+        "http://192.1.0.1/",
+        "https://example.com./",
     };
     for (const char *link : publicForms)
         EXPECT_TRUE(SiteLogic::isPublicHTTPURL(QString::fromUtf8(link))) << link;

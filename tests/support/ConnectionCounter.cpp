@@ -22,10 +22,7 @@ ConnectionCounter::ConnectionCounter()
     m_port = ntohs(address.sin6_port);
 }
 
-ConnectionCounter::~ConnectionCounter()
-{
-    ::close(m_listener);
-}
+ConnectionCounter::~ConnectionCounter() { ::close(m_listener); }
 
 int ConnectionCounter::connections()
 {

@@ -111,10 +111,8 @@ QJsonObject FixtureServer::command(const QJsonObject &message)
 void FixtureServer::route(const QString &host, const QString &path, const Response &response,
                           const QMap<QString, QString> &whenHeaders, const QStringList &whenAbsent)
 {
-    QJsonObject message{{u"cmd"_s, u"route"_s},
-                        {u"host"_s, host},
-                        {u"path"_s, path},
-                        {u"response"_s, responseObject(response)}};
+    QJsonObject message{
+        {u"cmd"_s, u"route"_s}, {u"host"_s, host}, {u"path"_s, path}, {u"response"_s, responseObject(response)}};
     if (!whenHeaders.isEmpty())
         message.insert(u"when"_s, headerObject(whenHeaders));
     if (!whenAbsent.isEmpty())
@@ -160,8 +158,11 @@ QList<FixtureServer::Request> FixtureServer::requests()
     const QJsonArray list = command({{u"cmd"_s, u"requests"_s}}).value(u"requests"_s).toArray();
     for (const QJsonValue &value : list) {
         const QJsonObject o = value.toObject();
-        Request r{o.value(u"method"_s).toString(), o.value(u"scheme"_s).toString(), o.value(u"host"_s).toString(),
-                  o.value(u"target"_s).toString(), {}};
+        Request r{o.value(u"method"_s).toString(),
+                  o.value(u"scheme"_s).toString(),
+                  o.value(u"host"_s).toString(),
+                  o.value(u"target"_s).toString(),
+                  {}};
         for (const QJsonValue &pair : o.value(u"headers"_s).toArray())
             r.headers.append({pair.toArray().at(0).toString(), pair.toArray().at(1).toString()});
         out.append(r);
@@ -178,15 +179,9 @@ QList<FixtureServer::Request> FixtureServer::requestsTo(const QString &host, con
     return out;
 }
 
-void FixtureServer::clearRequests()
-{
-    command({{u"cmd"_s, u"clear"_s}});
-}
+void FixtureServer::clearRequests() { command({{u"cmd"_s, u"clear"_s}}); }
 
-void FixtureServer::reset()
-{
-    command({{u"cmd"_s, u"reset"_s}});
-}
+void FixtureServer::reset() { command({{u"cmd"_s, u"reset"_s}}); }
 
 void FixtureServer::mapHostsToLoopback(const QStringList &extraResolve)
 {
@@ -203,18 +198,12 @@ void FixtureServer::mapHostsToLoopback(const QStringList &extraResolve)
 
 QStringList FixtureServer::curlArguments() const
 {
-    return {u"--cacert"_s,
-            m_caFile,
-            u"--connect-to"_s,
-            u":443:127.0.0.1:"_s + QString::number(m_httpsPort),
-            u"--connect-to"_s,
-            u":80:127.0.0.1:"_s + QString::number(m_httpPort)};
+    return {u"--cacert"_s,     m_caFile,
+            u"--connect-to"_s, u":443:127.0.0.1:"_s + QString::number(m_httpsPort),
+            u"--connect-to"_s, u":80:127.0.0.1:"_s + QString::number(m_httpPort)};
 }
 
-QString FixtureServer::proxyURL() const
-{
-    return u"http://127.0.0.1:"_s + QString::number(m_httpPort);
-}
+QString FixtureServer::proxyURL() const { return u"http://127.0.0.1:"_s + QString::number(m_httpPort); }
 
 QString FixtureServer::fixturePath(const QString &relative)
 {

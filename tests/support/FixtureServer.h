@@ -26,17 +26,17 @@ public:
         int status = 200;
         QMap<QString, QString> headers;
         QByteArray body;
-        QString file; // served instead of body when set
+        QString file;               // served instead of body when set
         std::optional<qint64> size; // generated body of this many bytes (with fill)
         char fill = 'a';
         double delaySeconds = 0; // before the answer starts
-        int chunkSize = 0; // slow body: this many bytes, then chunkDelaySeconds
+        int chunkSize = 0;       // slow body: this many bytes, then chunkDelaySeconds
         double chunkDelaySeconds = 0;
         std::optional<qint64> stallAfter; // send this many body bytes, then go silent
         double stallSeconds = 60;
         std::optional<qint64> resetAfter; // send this many body bytes, then reset the connection
-        bool noContentLength = false; // body ends when the connection closes
-        std::optional<bool> ranges; // answer Range requests with 206 (default: files and sized bodies)
+        bool noContentLength = false;     // body ends when the connection closes
+        std::optional<bool> ranges;       // answer Range requests with 206 (default: files and sized bodies)
     };
 
     struct Request

@@ -15,7 +15,9 @@ inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.
 
 inline void PrintTo(const ResolvedDownload &d, std::ostream *os)
 {
-    const auto opt = [](const std::optional<QString> &v) { return v ? '"' + v->toStdString() + '"' : std::string("none"); };
+    const auto opt = [](const std::optional<QString> &v) {
+        return v ? '"' + v->toStdString() + '"' : std::string("none");
+    };
     *os << "{title \"" << d.title.toStdString() << "\", site " << rawValue(d.site).toStdString() << ", kind "
         << rawValue(d.kind).toStdString() << ", files [" << d.fileCandidates.join(u", "_s).toStdString()
         << "], headers {";
