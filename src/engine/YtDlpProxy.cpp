@@ -241,6 +241,20 @@ std::optional<CurlSession::Endpoint> checked(const QString &address, const QStri
     return CurlSession::publicEndpoint(host, port);
 }
 
+// The connection to a checked target, or -1 once the client has been told why
+// not: refused (no checked address) or unreachable.
+int openUpstream(int client, const std::optional<CurlSession::Endpoint> &endpoint)
+{
+    if (!endpoint) {
+        refuse(client, "403 Forbidden");
+        return -1;
+    }
+    const int fd = connectTo(*endpoint);
+    if (fd < 0)
+        refuse(client, "502 Bad Gateway");
+    return fd;
+}
+
 // The head of a plain-http request as the site gets it: origin-form target,
 // no proxy or login headers, one request per connection.
 QByteArray originHead(const QList<QByteArray> &lines, const QByteArray &method, const QUrl &url)
@@ -281,15 +295,9 @@ void serve(int clientFd)
         const auto endpoint = target
             ? checked(u"https://"_s + QString::fromLatin1(request[1]) + u'/', target->first, target->second)
             : std::nullopt;
-        if (!endpoint) {
-            refuse(client.fd, "403 Forbidden");
+        const Socket upstream(openUpstream(client.fd, endpoint));
+        if (upstream.fd < 0)
             return;
-        }
-        const Socket upstream(connectTo(*endpoint));
-        if (upstream.fd < 0) {
-            refuse(client.fd, "502 Bad Gateway");
-            return;
-        }
         if (!sendAll(client.fd, QByteArray("HTTP/1.1 200 Connection established\r\n\r\n"))
             || (!head->second.isEmpty() && !sendAll(upstream.fd, head->second)))
             return;
@@ -302,15 +310,9 @@ void serve(int clientFd)
     const auto endpoint = url.isValid() && url.scheme() == u"http"_s
         ? checked(address, url.host().toLower(), quint16(url.port(80)))
         : std::nullopt;
-    if (!endpoint) {
-        refuse(client.fd, "403 Forbidden");
+    const Socket upstream(openUpstream(client.fd, endpoint));
+    if (upstream.fd < 0)
         return;
-    }
-    const Socket upstream(connectTo(*endpoint));
-    if (upstream.fd < 0) {
-        refuse(client.fd, "502 Bad Gateway");
-        return;
-    }
     if (!sendAll(upstream.fd, originHead(cleaned, method, url)) || !sendAll(upstream.fd, head->second))
         return;
     relay(client.fd, upstream.fd);
