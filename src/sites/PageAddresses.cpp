@@ -79,7 +79,7 @@ std::optional<QString> PageAddressBook::resolve(const QString &address)
     return out;
 }
 
-QList<SiteLogic::SrcsetEntry> PageAddressBook::parseSrcset(const QString &srcset)
+QList<SiteLogic::SrcsetEntry> PageAddressBook::parseSrcset(QStringView srcset)
 {
     QList<SiteLogic::SrcsetEntry> out;
     for (const SrcsetMatch &m : srcsetMatches(srcset)) {
@@ -97,7 +97,7 @@ QList<SiteLogic::SrcsetEntry> PageAddressBook::parseSrcset(const QString &srcset
     return out;
 }
 
-QList<SrcsetMatch> srcsetMatches(const QString &srcset)
+QList<SrcsetMatch> srcsetMatches(QStringView srcset)
 {
     using PatternChars::isBlank;
     QList<SrcsetMatch> out;
@@ -111,7 +111,7 @@ QList<SrcsetMatch> srcsetMatches(const QString &srcset)
         const qsizetype start = i;
         while (i < size && !isBlank(srcset.at(i)))
             ++i;
-        SrcsetMatch m{srcset.mid(start, i - start), {}, {}};
+        SrcsetMatch m{srcset.sliced(start, i - start).toString(), {}, {}};
         // The descriptor counts only when blanks, digits or dots and a "w" or "x" follow.
         qsizetype j = i;
         while (j < size && isBlank(srcset.at(j)))
@@ -126,7 +126,7 @@ QList<SrcsetMatch> srcsetMatches(const QString &srcset)
             }
         }
         if (j > numberStart && j < size && (srcset.at(j) == u'w' || srcset.at(j) == u'x')) {
-            m.number = srcset.mid(numberStart, j - numberStart);
+            m.number = srcset.sliced(numberStart, j - numberStart).toString();
             m.descriptor = srcset.at(j);
             i = j + 1;
         }

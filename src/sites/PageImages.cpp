@@ -122,7 +122,7 @@ public:
         scan.addTag(u"img"_s);
         scan.addTag(u"source"_s);
         scan.addQuotedValue(u"a"_s, u"href"_s);
-        const QList<QList<QStringList>> tags = scan.run(m_html);
+        const QList<QList<QList<QStringView>>> tags = scan.views(m_html);
         addImageTags(tags[0]);
         addPictureSources(tags[1]);
         addSharingImage();
@@ -132,35 +132,35 @@ public:
     }
 
 private:
-    void addImageTags(const QList<QStringList> &tags)
+    void addImageTags(const QList<QList<QStringView>> &tags)
     {
-        for (const QStringList &m : tags) {
+        for (const QList<QStringView> &m : tags) {
             const TagAttributes attributes(m[0]);
             QStringList candidates;
             qint64 width = 0;
-            if (const auto srcset = attributes.value(u"srcset"_s)) {
+            if (const auto srcset = attributes.view(u"srcset")) {
                 for (const SiteLogic::SrcsetEntry &e : m_addresses.parseSrcset(*srcset)) {
                     candidates.append(e.url);
                     width = std::max(width, e.width);
                 }
             }
             for (const QString &name : lazyAttributes) {
-                if (const auto value = attributes.value(name)) {
-                    if (const auto address = m_addresses.resolve(*value))
+                if (const auto value = attributes.view(name)) {
+                    if (const auto address = m_addresses.resolve(value->toString()))
                         candidates.append(*address);
                 }
             }
-            if (const auto stated = attributes.value(u"width"_s))
+            if (const auto stated = attributes.value(u"width"))
                 width = std::max(width, SiteParsers::intValue(QJsonValue(*stated)));
             if (!candidates.isEmpty())
-                m_table.add(candidates.first(), candidates, width, attributes.value(u"alt"_s).value_or(QString()));
+                m_table.add(candidates.first(), candidates, width, attributes.value(u"alt").value_or(QString()));
         }
     }
 
-    void addPictureSources(const QList<QStringList> &tags)
+    void addPictureSources(const QList<QList<QStringView>> &tags)
     {
-        for (const QStringList &m : tags) {
-            const auto srcset = TagAttributes(m[0]).value(u"srcset"_s);
+        for (const QList<QStringView> &m : tags) {
+            const auto srcset = TagAttributes(m[0]).view(u"srcset");
             if (!srcset)
                 continue;
             const QList<SiteLogic::SrcsetEntry> entries = m_addresses.parseSrcset(*srcset);
@@ -192,17 +192,18 @@ private:
             m_table.add(address, {address}, 0, QString());
     }
 
-    void addImageLinks(const QList<QStringList> &links)
+    void addImageLinks(const QList<QList<QStringView>> &links)
     {
         // Navigation links repeat across a page; each is judged once.
         QHash<QString, std::optional<QString>> images;
-        for (const QStringList &m : links) {
-            auto it = images.constFind(m[1]);
+        for (const QList<QStringView> &m : links) {
+            const QString written = m[1].toString();
+            auto it = images.constFind(written);
             if (it == images.cend()) {
-                auto address = m_addresses.resolve(m[1]);
+                auto address = m_addresses.resolve(written);
                 if (address && !SiteLogic::looksLikeImageURL(*address))
                     address.reset();
-                it = images.insert(m[1], address);
+                it = images.insert(written, address);
             }
             if (*it)
                 m_table.add(**it, {**it}, 0, QString());

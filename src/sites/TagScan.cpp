@@ -70,7 +70,7 @@ private:
 // `from`, the tag's first ">" (or the page's end) at gt: the greedy run puts
 // the attribute as far right as it can go before gt, so the candidates are
 // tried from the right.
-std::optional<QStringList> quotedValue(const QString &html, qsizetype start, qsizetype from, qsizetype gt,
+std::optional<QList<QStringView>> quotedValue(const QString &html, qsizetype start, qsizetype from, qsizetype gt,
                                        const QString &attribute, QuoteFinder &quotes)
 {
     const qsizetype written = attribute.size() + 1;
@@ -83,7 +83,8 @@ std::optional<QStringList> quotedValue(const QString &html, qsizetype start, qsi
         const qsizetype close = quotes.from(open + 1);
         if (close < 0 || close == open + 1)
             continue;
-        return QStringList{html.mid(start, close + 1 - start), html.mid(open + 1, close - open - 1)};
+        const QStringView page(html);
+        return QList<QStringView>{page.sliced(start, close + 1 - start), page.sliced(open + 1, close - open - 1)};
     }
     return std::nullopt;
 }
@@ -99,7 +100,24 @@ void TagScan::addQuotedValue(const QString &name, const QString &attribute)
 
 QList<QList<QStringList>> TagScan::run(const QString &html) const
 {
-    QList<QList<QStringList>> out(m_searches.size());
+    QList<QList<QStringList>> out;
+    for (const QList<QList<QStringView>> &matches : views(html)) {
+        QList<QStringList> copies;
+        copies.reserve(matches.size());
+        for (const QList<QStringView> &m : matches) {
+            QStringList groups;
+            for (QStringView v : m)
+                groups.append(v.toString());
+            copies.append(groups);
+        }
+        out.append(copies);
+    }
+    return out;
+}
+
+QList<QList<QList<QStringView>>> TagScan::views(const QString &html) const
+{
+    QList<QList<QList<QStringView>>> out(m_searches.size());
     QList<qsizetype> resume(m_searches.size(), 0);
     QuoteFinder quotes(html);
     for (qsizetype at = html.indexOf(u'<'); at >= 0; at = html.indexOf(u'<', at + 1)) {
@@ -115,7 +133,7 @@ QList<QList<QStringList>> TagScan::run(const QString &html) const
                     resume[i] = html.size();
                     continue;
                 }
-                out[i].append(QStringList{html.mid(at, gt + 1 - at)});
+                out[i].append(QList<QStringView>{QStringView(html).sliced(at, gt + 1 - at)});
                 resume[i] = gt + 1;
                 continue;
             }

@@ -327,6 +327,10 @@ TEST(PageImages, TagAttributesReadAsTheAttributePattern)
         "<img srcset=>",
         // A letter outside the basic plane, which folds as a pair of code units.
         "<img \xf0\x90\x90\x80 src=\"deseret.jpg\">",
+        // A name at the very start, names glued before an "=", an "=" with no value, several in a row.
+        "src='first.jpg' alt=x=y",
+        "<img xsrc='no.jpg' src = = 'no2.jpg' alt==\"\" src\t\t= 'yes.jpg' width='=' =",
+        "= src='after-eq.jpg'",
     };
     const QString names[] = {u"src"_s, u"srcset"_s, u"data-src"_s, u"alt"_s, u"width"_s};
     for (const char *tag : tags) {
