@@ -134,6 +134,15 @@ QStringList ImageRules::upgradePublic(const QString &address, const QUrl &url, P
     return out;
 }
 
+std::optional<QStringList> ImageRules::upgradeWithoutRules(const QString &address, const QString &host,
+                                                            const QString &path)
+{
+    // What upgradePublic gives when no rule runs: the address alone.
+    if (address.isEmpty() || !rulesFor(Subject{address, QUrl(), host, path}).isEmpty())
+        return std::nullopt;
+    return QStringList{address};
+}
+
 QStringList SiteLogic::upgradeImageURL(const QString &address)
 {
     PatternScope patterns;

@@ -1,6 +1,7 @@
 #include "sites/PageAddresses.h"
 
 #include "sites/PatternChars.h"
+#include "sites/PlainAddress.h"
 #include "sites/SiteLogic.h"
 
 #include <algorithm>
@@ -38,7 +39,11 @@ PageAddressBook::PageAddressBook(const QString &pageURL)
         m_page = url;
 }
 
-bool PageAddressBook::isPublic(const QString &address) { return publicURL(address).has_value(); }
+bool PageAddressBook::isPublic(const QString &address)
+{
+    // Most addresses of a page need no parse to be known public.
+    return SiteLogic::plainPublicAddress(address) || publicURL(address).has_value();
+}
 
 std::optional<QUrl> PageAddressBook::publicURL(const QString &address)
 {

@@ -6,6 +6,7 @@
 #include "sites/JSONRead.h"
 #include "sites/LinkRules.h"
 #include "sites/PageHelpers.h"
+#include "sites/PlainAddress.h"
 #include "sites/RE.h"
 #include "sites/SiteLogic.h"
 #include "sites/StyleImages.h"
@@ -89,6 +90,11 @@ private:
     {
         auto it = m_upgraded.constFind(url);
         if (it == m_upgraded.cend()) {
+            if (const auto plain = SiteLogic::plainPublicAddress(url)) {
+                // No parse at all when the text alone shows it public and no rule applies.
+                if (auto alone = ImageRules::upgradeWithoutRules(url, plain->host.toString(), plain->path.toString()))
+                    return *m_upgraded.insert(url, std::move(*alone));
+            }
             // The address book parses each address once for its public test; the rules read that parse.
             const auto parsed = m_addresses.publicURL(url);
             it = m_upgraded.insert(url, parsed ? ImageRules::upgradePublic(url, *parsed, m_patterns) : QStringList());
