@@ -3,6 +3,7 @@
 #include "sites/Hosts.h"
 #include "sites/ImageRules.h"
 #include "sites/ImageUrlParts.h"
+#include "sites/PlainAddress.h"
 #include "sites/SiteLogic.h"
 
 #include <QSet>
@@ -128,7 +129,7 @@ QStringList ImageRules::upgradePublic(const QString &address, const QUrl &url, P
     // A rule may build an address on another host; only public ones are worth a request.
     QStringList out;
     for (const QString &candidate : SiteLogic::unique(all)) {
-        if (candidate == address || SiteLogic::isPublicHTTPURL(candidate))
+        if (candidate == address || SiteLogic::plainPublicAddress(candidate) || SiteLogic::isPublicHTTPURL(candidate))
             out.append(candidate);
     }
     return out;

@@ -128,7 +128,7 @@ public:
         scan.addTag(u"img"_s);
         scan.addTag(u"source"_s);
         scan.addQuotedValue(u"a"_s, u"href"_s);
-        const QList<QList<QList<QStringView>>> tags = scan.views(m_html);
+        const QList<QList<TagScan::Match>> tags = scan.views(m_html);
         addImageTags(tags[0]);
         addPictureSources(tags[1]);
         addSharingImage();
@@ -138,10 +138,10 @@ public:
     }
 
 private:
-    void addImageTags(const QList<QList<QStringView>> &tags)
+    void addImageTags(const QList<TagScan::Match> &tags)
     {
-        for (const QList<QStringView> &m : tags) {
-            const TagAttributes attributes(m[0]);
+        for (const TagScan::Match &m : tags) {
+            const TagAttributes attributes(m.whole);
             QStringList candidates;
             qint64 width = 0;
             if (const auto srcset = attributes.view(u"srcset")) {
@@ -163,10 +163,10 @@ private:
         }
     }
 
-    void addPictureSources(const QList<QList<QStringView>> &tags)
+    void addPictureSources(const QList<TagScan::Match> &tags)
     {
-        for (const QList<QStringView> &m : tags) {
-            const auto srcset = TagAttributes(m[0]).view(u"srcset");
+        for (const TagScan::Match &m : tags) {
+            const auto srcset = TagAttributes(m.whole).view(u"srcset");
             if (!srcset)
                 continue;
             const QList<SiteLogic::SrcsetEntry> entries = m_addresses.parseSrcset(*srcset);
@@ -198,12 +198,12 @@ private:
             m_table.add(address, {address}, 0, QString());
     }
 
-    void addImageLinks(const QList<QList<QStringView>> &links)
+    void addImageLinks(const QList<TagScan::Match> &links)
     {
         // Navigation links repeat across a page; each is judged once.
         QHash<QString, std::optional<QString>> images;
-        for (const QList<QStringView> &m : links) {
-            const QString written = m[1].toString();
+        for (const TagScan::Match &m : links) {
+            const QString written = m.value.toString();
             auto it = images.constFind(written);
             if (it == images.cend()) {
                 auto address = m_addresses.resolve(written);

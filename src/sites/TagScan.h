@@ -27,9 +27,13 @@ public:
     // One list of matches per search, in the order added.
     QList<QList<QStringList>> run(const QString &html) const;
 
-    // The same matches read in place (the page must outlive them): one list
-    // of views per match, the whole match first.
-    QList<QList<QList<QStringView>>> views(const QString &html) const;
+    // The same matches read in place (the page must outlive them).
+    struct Match
+    {
+        QStringView whole;
+        QStringView value; // the quoted value's group; none for whole tags
+    };
+    QList<QList<Match>> views(const QString &html) const;
 
 private:
     struct Search
