@@ -1,5 +1,9 @@
 #include "sites/PlainAddress.h"
 
+#include <array>
+#include <cstddef>
+#include <string_view>
+
 namespace {
 
 bool isLowerOrDigit(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'); }
@@ -7,19 +11,22 @@ bool isLowerOrDigit(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'0' 
 // Letters that are no digit in any base a number reader accepts (nor its "x").
 bool isNonHexLetter(char16_t c) { return c >= u'g' && c <= u'z' && c != u'x'; }
 
-// Characters of a path, query or their delimiters that the parse keeps as written.
-bool isPlainRest(char16_t c)
-{
-    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
-        return true;
-    switch (c) {
-    case u'-': case u'.': case u'_': case u'~': case u'!': case u'$': case u'&': case u'\'': case u'(':
-    case u')': case u'*': case u'+': case u',': case u';': case u'=': case u':': case u'@': case u'/': case u'?':
-        return true;
-    default:
-        return false;
-    }
-}
+// Characters of a path, query or their delimiters that the parse keeps as
+// written, as a table: every address of a page is read through it.
+constexpr auto plainRest = [] {
+    std::array<bool, 128> table{};
+    for (char c = 'a'; c <= 'z'; ++c)
+        table[std::size_t(c)] = true;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        table[std::size_t(c)] = true;
+    for (char c = '0'; c <= '9'; ++c)
+        table[std::size_t(c)] = true;
+    for (const char c : std::string_view("-._~!$&'()*+,;=:@/?"))
+        table[std::size_t(c)] = true;
+    return table;
+}();
+
+bool isPlainRest(char16_t c) { return c < 128 && plainRest[c]; }
 
 // Labels of 1 to 63 letters, digits and "-", none at either end, no "--" as
 // the third and fourth (the encoded names' mark), and a letter somewhere that
