@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QSet>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -154,6 +156,34 @@ TEST(PageImages, WidthFilter)
     const auto all = collectPageImages(html, page, 0);
     ASSERT_NE(findByURL(all, url("/small.jpg")), nullptr);
     EXPECT_EQ(findByURL(all, url("/small.jpg"))->width, 50);
+}
+
+TEST(PageImages, StatedWidthText)
+{
+    struct Case
+    {
+        const char *width;
+        qint64 expected;
+    };
+    // Read as the JSON reader reads a number written as text.
+    const Case cases[] = {
+        {"640", 640},
+        {"+640", 640},
+        {"-640", 0},
+        {"0640", 640},
+        {"99999999999999999999", std::numeric_limits<qint64>::max()},
+        {"-99999999999999999999", 0},
+        {"640.5", 0},
+        {"\xef\xbc\x96\xef\xbc\x94\xef\xbc\x90", 0}, // full-width digits
+        {"+", 0},
+        {"", 0},
+    };
+    for (const Case &c : cases) {
+        const QString html = u"<img src=\"/w.jpg\" width=\""_s + QString::fromUtf8(c.width) + u"\">"_s;
+        const auto images = collectPageImages(html, page, 0);
+        ASSERT_EQ(images.size(), 1) << c.width;
+        EXPECT_EQ(images[0].width, c.expected) << c.width;
+    }
 }
 
 TEST(PageImages, SamePictureMetTwice)
