@@ -136,7 +136,7 @@ QStringList ImageRules::upgradePublic(const QString &address, const QUrl &url, P
 }
 
 std::optional<QStringList> ImageRules::upgradeWithoutRules(const QString &address, const QString &host,
-                                                            const QString &path)
+                                                           const QString &path)
 {
     // What upgradePublic gives when no rule runs: the address alone.
     if (address.isEmpty() || !rulesFor(Subject{address, QUrl(), host, path}).isEmpty())

@@ -83,8 +83,7 @@ std::optional<SiteLogic::PlainAddress> SiteLogic::plainPublicAddress(QStringView
     const QStringView path = text.sliced(hostEnd, (query < 0 ? text.size() : query) - hostEnd);
     // No address test is needed: with a letter in a label the host is no IPv4
     // address, and without a colon no IPv6 one.
-    if (host == u"localhost" || host.endsWith(u".localhost") || host.endsWith(u".local")
-        || host.endsWith(u".internal"))
+    if (host == u"localhost" || host.endsWith(u".localhost") || host.endsWith(u".local") || host.endsWith(u".internal"))
         return std::nullopt;
     return PlainAddress{host, path};
 }

@@ -71,7 +71,7 @@ private:
 // the attribute as far right as it can go before gt, so the candidates are
 // tried from the right.
 std::optional<TagScan::Match> quotedValue(const QString &html, qsizetype start, qsizetype from, qsizetype gt,
-                                       const QString &attribute, QuoteFinder &quotes)
+                                          const QString &attribute, QuoteFinder &quotes)
 {
     const qsizetype written = attribute.size() + 1;
     for (qsizetype q = gt - written; q >= from; --q) {
