@@ -32,6 +32,10 @@ Subject subject(const QString &address, const QUrl &url);
 QStringList upgrade(const QString &address, PatternScope &patterns);
 // The same for an address already found public, url being its parse.
 QStringList upgradePublic(const QString &address, const QUrl &url, PatternScope &patterns);
+// The same for an address found public from its text alone, with its host
+// (lowercased) and decoded path, when no rule can give anything for it;
+// none when some rule might (the caller then parses it).
+std::optional<QStringList> upgradeWithoutRules(const QString &address, const QString &host, const QString &path);
 
 QStringList x(const Subject &s, PatternScope &patterns);
 QStringList pinterest(const Subject &s, PatternScope &patterns);

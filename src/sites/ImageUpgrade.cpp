@@ -3,6 +3,7 @@
 #include "sites/Hosts.h"
 #include "sites/ImageRules.h"
 #include "sites/ImageUrlParts.h"
+#include "sites/PlainAddress.h"
 #include "sites/SiteLogic.h"
 
 #include <QSet>
@@ -128,10 +129,19 @@ QStringList ImageRules::upgradePublic(const QString &address, const QUrl &url, P
     // A rule may build an address on another host; only public ones are worth a request.
     QStringList out;
     for (const QString &candidate : SiteLogic::unique(all)) {
-        if (candidate == address || SiteLogic::isPublicHTTPURL(candidate))
+        if (candidate == address || SiteLogic::plainPublicAddress(candidate) || SiteLogic::isPublicHTTPURL(candidate))
             out.append(candidate);
     }
     return out;
+}
+
+std::optional<QStringList> ImageRules::upgradeWithoutRules(const QString &address, const QString &host,
+                                                           const QString &path)
+{
+    // What upgradePublic gives when no rule runs: the address alone.
+    if (address.isEmpty() || !rulesFor(Subject{address, QUrl(), host, path}).isEmpty())
+        return std::nullopt;
+    return QStringList{address};
 }
 
 QStringList SiteLogic::upgradeImageURL(const QString &address)

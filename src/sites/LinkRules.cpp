@@ -2,6 +2,7 @@
 
 #include "sites/Hosts.h"
 #include "sites/MediaURLCleaning.h"
+#include "sites/PlainAddress.h"
 #include "sites/RE.h"
 #include "sites/SiteLogic.h"
 
@@ -126,8 +127,37 @@ bool SiteLogic::isSocialPostURL(const QString &link)
     return false;
 }
 
+namespace {
+
+bool isImageExtension(QStringView text) { return SiteLogic::imageExtensions().contains(text.toString().toLower()); }
+
+// The test below for an address of the plainest shape, whose text is what the
+// parse would give: nothing is encoded, so the path and items read in place.
+bool plainLooksLikeImage(QStringView link, const SiteLogic::PlainAddress &plain)
+{
+    const auto pieces = plain.path.split(u'.', Qt::SkipEmptyParts);
+    if (!pieces.isEmpty() && isImageExtension(pieces.last()))
+        return true;
+    const qsizetype query = link.indexOf(u'?');
+    if (query < 0)
+        return false;
+    for (const QStringView item : link.sliced(query + 1).split(u'&', Qt::SkipEmptyParts)) {
+        const qsizetype eq = item.indexOf(u'=');
+        const QStringView name = eq < 0 ? item : item.first(eq);
+        const QStringView value = eq < 0 ? QStringView() : item.sliced(eq + 1);
+        if (name.compare(u"format", Qt::CaseInsensitive) == 0 && isImageExtension(value))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool SiteLogic::looksLikeImageURL(const QString &link)
 {
+    // Pages ask this of every link they hold.
+    if (const auto plain = plainPublicAddress(link))
+        return plainLooksLikeImage(link, *plain);
     const auto url = parseURL(link);
     if (!url || url->host().isEmpty())
         return false;

@@ -1,6 +1,7 @@
 #include "sites/PageAddresses.h"
 
 #include "sites/PatternChars.h"
+#include "sites/PlainAddress.h"
 #include "sites/SiteLogic.h"
 
 #include <algorithm>
@@ -38,7 +39,11 @@ PageAddressBook::PageAddressBook(const QString &pageURL)
         m_page = url;
 }
 
-bool PageAddressBook::isPublic(const QString &address) { return publicURL(address).has_value(); }
+bool PageAddressBook::isPublic(const QString &address)
+{
+    // Most addresses of a page need no parse to be known public.
+    return SiteLogic::plainPublicAddress(address) || publicURL(address).has_value();
+}
 
 std::optional<QUrl> PageAddressBook::publicURL(const QString &address)
 {
@@ -79,28 +84,20 @@ std::optional<QString> PageAddressBook::resolve(const QString &address)
     return out;
 }
 
-QList<SiteLogic::SrcsetEntry> PageAddressBook::parseSrcset(const QString &srcset)
-{
-    QList<SiteLogic::SrcsetEntry> out;
-    for (const SrcsetMatch &m : srcsetMatches(srcset)) {
-        // Without a blank after it, the comma between entries starts the next match.
-        QStringView address(m.address);
-        while (address.startsWith(u','))
-            address = address.mid(1);
-        while (address.endsWith(u','))
-            address.chop(1);
-        const auto url = resolve(address.toString());
-        if (!url)
-            continue;
-        out.append(SiteLogic::SrcsetEntry{*url, m.descriptor == u'w' ? widthOf(m.number) : 0});
-    }
-    return out;
-}
+namespace {
 
-QList<SrcsetMatch> srcsetMatches(const QString &srcset)
+// A match of the srcset pattern read in place.
+struct SrcsetView
+{
+    QStringView address;
+    QStringView number;
+    QChar descriptor;
+};
+
+QList<SrcsetView> srcsetViews(QStringView srcset)
 {
     using PatternChars::isBlank;
-    QList<SrcsetMatch> out;
+    QList<SrcsetView> out;
     const qsizetype size = srcset.size();
     qsizetype i = 0;
     while (true) {
@@ -111,7 +108,7 @@ QList<SrcsetMatch> srcsetMatches(const QString &srcset)
         const qsizetype start = i;
         while (i < size && !isBlank(srcset.at(i)))
             ++i;
-        SrcsetMatch m{srcset.mid(start, i - start), {}, {}};
+        SrcsetView m{srcset.sliced(start, i - start), {}, {}};
         // The descriptor counts only when blanks, digits or dots and a "w" or "x" follow.
         qsizetype j = i;
         while (j < size && isBlank(srcset.at(j)))
@@ -126,12 +123,40 @@ QList<SrcsetMatch> srcsetMatches(const QString &srcset)
             }
         }
         if (j > numberStart && j < size && (srcset.at(j) == u'w' || srcset.at(j) == u'x')) {
-            m.number = srcset.mid(numberStart, j - numberStart);
+            m.number = srcset.sliced(numberStart, j - numberStart);
             m.descriptor = srcset.at(j);
             i = j + 1;
         }
         out.append(m);
     }
+}
+
+} // namespace
+
+QList<SrcsetMatch> srcsetMatches(QStringView srcset)
+{
+    QList<SrcsetMatch> out;
+    for (const SrcsetView &m : srcsetViews(srcset))
+        out.append(SrcsetMatch{m.address.toString(), m.number.toString(), m.descriptor});
+    return out;
+}
+
+QList<SiteLogic::SrcsetEntry> PageAddressBook::parseSrcset(QStringView srcset)
+{
+    QList<SiteLogic::SrcsetEntry> out;
+    for (const SrcsetView &m : srcsetViews(srcset)) {
+        // Without a blank after it, the comma between entries starts the next match.
+        QStringView address = m.address;
+        while (address.startsWith(u','))
+            address = address.mid(1);
+        while (address.endsWith(u','))
+            address.chop(1);
+        const auto url = resolve(address.toString());
+        if (!url)
+            continue;
+        out.append(SiteLogic::SrcsetEntry{*url, m.descriptor == u'w' ? widthOf(m.number) : 0});
+    }
+    return out;
 }
 
 QList<SiteLogic::SrcsetEntry> SiteLogic::parseSrcset(const QString &srcset, const QString &base)

@@ -39,7 +39,7 @@ public:
     explicit PageAddressBook(const QString &pageURL);
 
     std::optional<QString> resolve(const QString &address);
-    QList<SiteLogic::SrcsetEntry> parseSrcset(const QString &srcset);
+    QList<SiteLogic::SrcsetEntry> parseSrcset(QStringView srcset);
     bool isPublic(const QString &address);
     // The parsed address when it is public, so that a caller need not parse it again.
     std::optional<QUrl> publicURL(const QString &address);
@@ -63,4 +63,4 @@ struct SrcsetMatch
 };
 
 // Every match in text order, as a global search would find them.
-QList<SrcsetMatch> srcsetMatches(const QString &srcset);
+QList<SrcsetMatch> srcsetMatches(QStringView srcset);

@@ -3,9 +3,9 @@
 #include "sites/ChooseItems.h"
 #include "sites/ImageRules.h"
 #include "sites/ImageUpgrade.h"
-#include "sites/JSONRead.h"
 #include "sites/LinkRules.h"
 #include "sites/PageHelpers.h"
+#include "sites/PlainAddress.h"
 #include "sites/RE.h"
 #include "sites/SiteLogic.h"
 #include "sites/StyleImages.h"
@@ -15,6 +15,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -28,6 +29,25 @@ const QString lazyAttributes[] = {
     u"data-src"_s,        u"data-original"_s,  u"data-lazy-src"_s, u"data-full"_s,
     u"data-large-file"_s, u"data-orig-file"_s, u"src"_s,
 };
+
+// A stated width as the JSON reader reads a text: an optional sign and ASCII
+// digits, clamped when wider than 64 bits; 0 for anything else. Read in place,
+// as thousands of tags state one.
+qint64 statedWidth(QStringView s)
+{
+    const qsizetype start = (s.startsWith(u'+') || s.startsWith(u'-')) ? 1 : 0;
+    if (s.size() <= start)
+        return 0;
+    for (qsizetype i = start; i < s.size(); ++i) {
+        if (s[i] < u'0' || s[i] > u'9')
+            return 0;
+    }
+    bool ok = false;
+    const qint64 v = s.toLongLong(&ok, 10);
+    if (ok)
+        return v;
+    return s.startsWith(u'-') ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+}
 
 // The images of one page while it is collected: one record per key (the last
 // usable address), in the order first met.
@@ -89,6 +109,11 @@ private:
     {
         auto it = m_upgraded.constFind(url);
         if (it == m_upgraded.cend()) {
+            if (const auto plain = SiteLogic::plainPublicAddress(url)) {
+                // No parse at all when the text alone shows it public and no rule applies.
+                if (auto alone = ImageRules::upgradeWithoutRules(url, plain->host.toString(), plain->path.toString()))
+                    return *m_upgraded.insert(url, std::move(*alone));
+            }
             // The address book parses each address once for its public test; the rules read that parse.
             const auto parsed = m_addresses.publicURL(url);
             it = m_upgraded.insert(url, parsed ? ImageRules::upgradePublic(url, *parsed, m_patterns) : QStringList());
@@ -122,7 +147,7 @@ public:
         scan.addTag(u"img"_s);
         scan.addTag(u"source"_s);
         scan.addQuotedValue(u"a"_s, u"href"_s);
-        const QList<QList<QStringList>> tags = scan.run(m_html);
+        const QList<QList<TagScan::Match>> tags = scan.views(m_html);
         addImageTags(tags[0]);
         addPictureSources(tags[1]);
         addSharingImage();
@@ -132,35 +157,35 @@ public:
     }
 
 private:
-    void addImageTags(const QList<QStringList> &tags)
+    void addImageTags(const QList<TagScan::Match> &tags)
     {
-        for (const QStringList &m : tags) {
-            const TagAttributes attributes(m[0]);
+        for (const TagScan::Match &m : tags) {
+            const TagAttributes attributes(m.whole);
             QStringList candidates;
             qint64 width = 0;
-            if (const auto srcset = attributes.value(u"srcset"_s)) {
+            if (const auto srcset = attributes.view(u"srcset")) {
                 for (const SiteLogic::SrcsetEntry &e : m_addresses.parseSrcset(*srcset)) {
                     candidates.append(e.url);
                     width = std::max(width, e.width);
                 }
             }
             for (const QString &name : lazyAttributes) {
-                if (const auto value = attributes.value(name)) {
-                    if (const auto address = m_addresses.resolve(*value))
+                if (const auto value = attributes.view(name)) {
+                    if (const auto address = m_addresses.resolve(value->toString()))
                         candidates.append(*address);
                 }
             }
-            if (const auto stated = attributes.value(u"width"_s))
-                width = std::max(width, SiteParsers::intValue(QJsonValue(*stated)));
+            if (const auto stated = attributes.view(u"width"))
+                width = std::max(width, statedWidth(*stated));
             if (!candidates.isEmpty())
-                m_table.add(candidates.first(), candidates, width, attributes.value(u"alt"_s).value_or(QString()));
+                m_table.add(candidates.first(), candidates, width, attributes.value(u"alt").value_or(QString()));
         }
     }
 
-    void addPictureSources(const QList<QStringList> &tags)
+    void addPictureSources(const QList<TagScan::Match> &tags)
     {
-        for (const QStringList &m : tags) {
-            const auto srcset = TagAttributes(m[0]).value(u"srcset"_s);
+        for (const TagScan::Match &m : tags) {
+            const auto srcset = TagAttributes(m.whole).view(u"srcset");
             if (!srcset)
                 continue;
             const QList<SiteLogic::SrcsetEntry> entries = m_addresses.parseSrcset(*srcset);
@@ -192,17 +217,18 @@ private:
             m_table.add(address, {address}, 0, QString());
     }
 
-    void addImageLinks(const QList<QStringList> &links)
+    void addImageLinks(const QList<TagScan::Match> &links)
     {
         // Navigation links repeat across a page; each is judged once.
         QHash<QString, std::optional<QString>> images;
-        for (const QStringList &m : links) {
-            auto it = images.constFind(m[1]);
+        for (const TagScan::Match &m : links) {
+            const QString written = m.value.toString();
+            auto it = images.constFind(written);
             if (it == images.cend()) {
-                auto address = m_addresses.resolve(m[1]);
+                auto address = m_addresses.resolve(written);
                 if (address && !SiteLogic::looksLikeImageURL(*address))
                     address.reset();
-                it = images.insert(m[1], address);
+                it = images.insert(written, address);
             }
             if (*it)
                 m_table.add(**it, {**it}, 0, QString());

@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringView>
 
 // Character classes as the pattern engine reads them with Unicode properties
 // on, for the scanners that follow fixed page patterns by hand.
@@ -31,20 +32,20 @@ inline bool sameCaseless(QChar c, QChar p)
 inline bool sameLetter(QChar c, QChar letter) { return sameCaseless(c, letter); }
 
 // "\w" at i: a letter, a number or "_", a surrogate pair read as one character.
-inline bool isWordAt(const QString &text, qsizetype i)
+inline bool isWordAt(QStringView text, qsizetype i)
 {
-    const QChar c = text.at(i);
-    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-        return QChar::isLetterOrNumber(QChar::surrogateToUcs4(c, text.at(i + 1)));
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return QChar::isLetterOrNumber(QChar::surrogateToUcs4(c, text[i + 1]));
     return c.isLetterOrNumber() || c == u'_';
 }
 
 // The length of the "\d" (a decimal digit of any script) at i: 0, 1 or 2 code units.
-inline qsizetype digitLengthAt(const QString &text, qsizetype i)
+inline qsizetype digitLengthAt(QStringView text, qsizetype i)
 {
-    const QChar c = text.at(i);
-    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-        return QChar::isDigit(QChar::surrogateToUcs4(c, text.at(i + 1))) ? 2 : 0;
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return QChar::isDigit(QChar::surrogateToUcs4(c, text[i + 1])) ? 2 : 0;
     return c.isDigit() ? 1 : 0;
 }
 

@@ -1,24 +1,41 @@
 #include "sites/RE.h"
 
+#include <QHash>
+
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Every call compiles its own pattern and uses it once, so compiling it to
-// machine code first costs far more than it saves (about 15 µs a pattern).
-// Qt reads this switch once, at the first pattern it optimises.
+// Patterns are compiled once per thread and kept: the link rules run the same
+// few dozen on every link. Machine code would cost more than it saves on the
+// short texts and the single runs over a page (about 15 µs a pattern), so it
+// stays off; Qt reads this switch once, at the first pattern it optimises.
 const bool jitOffAtLoad = [] {
     if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT"))
         qputenv("QT_ENABLE_REGEXP_JIT", "0");
     return true;
 }();
 
+// Enough for every fixed pattern of the rules; a caller that builds patterns
+// from data cannot make the table grow without bound.
+constexpr qsizetype maxKeptPatterns = 512;
+
 std::optional<QRegularExpression> compile(const QString &pattern, RE::Options options)
 {
-    QRegularExpression re(pattern, options | QRegularExpression::UseUnicodePropertiesOption);
-    if (!re.isValid())
+    thread_local QHash<std::pair<QString, int>, QRegularExpression> kept;
+    const std::pair<QString, int> key{pattern, options.toInt()};
+    auto it = kept.constFind(key);
+    if (it == kept.cend()) {
+        if (kept.size() >= maxKeptPatterns)
+            kept.clear();
+        it = kept.insert(key, QRegularExpression(pattern, options | QRegularExpression::UseUnicodePropertiesOption));
+    }
+    // A copy shares the compiled pattern and stays valid when the table is cleared.
+    if (!it->isValid())
         return std::nullopt;
-    return re;
+    return *it;
 }
 
 } // namespace

@@ -7,9 +7,9 @@
 
 #include <optional>
 
-// Regular-expression helpers over whole texts. Each call compiles its own
-// pattern (Unicode-aware \w and \d); a pattern that does not compile is no
-// match, and a group that took no part reads as "".
+// Regular-expression helpers over whole texts. A pattern (Unicode-aware \w
+// and \d) is compiled the first time a thread uses it and kept; a pattern
+// that does not compile is no match, and a group that took no part reads as "".
 namespace RE {
 
 using Options = QRegularExpression::PatternOptions;

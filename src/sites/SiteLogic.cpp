@@ -8,6 +8,8 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 using namespace Qt::StringLiterals;
@@ -21,25 +23,58 @@ const QSet<QString> &SiteLogic::imageExtensions()
     return set;
 }
 
+namespace {
+
+// One text's parse and its lowercased host (empty when none).
+struct Parsed
+{
+    QString text;
+    std::optional<QUrl> url;
+    QString host;
+};
+
+// The rules ask about one link many times over (its site, its public test,
+// its cleaning, its kind), and each would parse it again: the last few parses
+// of this thread are kept. A parse depends on nothing but the text.
+const Parsed &parsed(const QString &text)
+{
+    constexpr int kept = 8;
+    thread_local std::array<Parsed, kept> recent;
+    thread_local int next = 0;
+    for (const Parsed &p : recent) {
+        if (p.text.size() == text.size() && !p.text.isNull() && p.text == text)
+            return p;
+    }
+    Parsed &p = recent[next];
+    next = (next + 1) % kept;
+    p.text = text;
+    p.url.reset();
+    p.host.clear();
+    QUrl url(text, QUrl::TolerantMode);
+    if (url.isValid()) {
+        p.host = url.host().toLower();
+        p.url = std::move(url);
+    }
+    return p;
+}
+
+} // namespace
+
 std::optional<QUrl> SiteLogic::parseURL(const QString &text)
 {
     if (text.isEmpty())
         return std::nullopt;
-    QUrl url(text, QUrl::TolerantMode);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
+    return parsed(text).url;
 }
 
 std::optional<QString> SiteLogic::hostOf(const QString &link)
 {
-    const auto url = parseURL(link);
-    if (!url)
+    if (link.isEmpty())
         return std::nullopt;
-    const QString host = url->host().toLower();
-    if (host.isEmpty())
+    const Parsed &p = parsed(link);
+    if (!p.url || p.host.isEmpty())
         return std::nullopt;
-    return host;
+    return p.host;
 }
 
 Site SiteLogic::detectSite(const QString &link)
@@ -64,7 +99,10 @@ Site SiteLogic::detectSite(const QString &link)
         return Site::tvcf;
     if (domainMatch(h, pinterestShort))
         return Site::pinterest;
-    if (RE::matches(u"(^|\\.)"_s + pattern(pinterestLabel) + u"\\.([a-z]{2,3}|co\\.[a-z]{2}|com\\.[a-z]{2})$"_s, h))
+    // The pattern needs the label itself, which most hosts do not hold.
+    static const QString pinterestHost = u"(^|\\.)"_s + pattern(pinterestLabel)
+        + u"\\.([a-z]{2,3}|co\\.[a-z]{2}|com\\.[a-z]{2})$"_s;
+    if (h.contains(QLatin1String(pinterestLabel)) && RE::matches(pinterestHost, h))
         return Site::pinterest;
     if (domainMatch(h, threadsMain) || domainMatch(h, threadsAlternate))
         return Site::threads;
@@ -198,6 +236,14 @@ bool isPrivateOrLocalIPv6(const std::uint8_t (&x)[16])
 
 bool SiteLogic::isPrivateOrLocalIP(const QString &host)
 {
+    // Every address form below needs a digit or a colon: a name of ASCII letters,
+    // dots, "-" and "_" alone, as most are, is none of them.
+    const auto nameLetter = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'.' || u == u'-' || u == u'_';
+    };
+    if (std::all_of(host.cbegin(), host.cend(), nameLetter))
+        return false;
     const auto pieces = QStringView(host).split(u'.', Qt::SkipEmptyParts);
     if (pieces.size() == 4) {
         std::uint8_t q[4];

@@ -70,8 +70,8 @@ private:
 // `from`, the tag's first ">" (or the page's end) at gt: the greedy run puts
 // the attribute as far right as it can go before gt, so the candidates are
 // tried from the right.
-std::optional<QStringList> quotedValue(const QString &html, qsizetype start, qsizetype from, qsizetype gt,
-                                       const QString &attribute, QuoteFinder &quotes)
+std::optional<TagScan::Match> quotedValue(const QString &html, qsizetype start, qsizetype from, qsizetype gt,
+                                          const QString &attribute, QuoteFinder &quotes)
 {
     const qsizetype written = attribute.size() + 1;
     for (qsizetype q = gt - written; q >= from; --q) {
@@ -83,7 +83,8 @@ std::optional<QStringList> quotedValue(const QString &html, qsizetype start, qsi
         const qsizetype close = quotes.from(open + 1);
         if (close < 0 || close == open + 1)
             continue;
-        return QStringList{html.mid(start, close + 1 - start), html.mid(open + 1, close - open - 1)};
+        const QStringView page(html);
+        return TagScan::Match{page.sliced(start, close + 1 - start), page.sliced(open + 1, close - open - 1)};
     }
     return std::nullopt;
 }
@@ -99,7 +100,24 @@ void TagScan::addQuotedValue(const QString &name, const QString &attribute)
 
 QList<QList<QStringList>> TagScan::run(const QString &html) const
 {
-    QList<QList<QStringList>> out(m_searches.size());
+    const QList<QList<Match>> found = views(html);
+    QList<QList<QStringList>> out;
+    for (qsizetype i = 0; i < m_searches.size(); ++i) {
+        QList<QStringList> copies;
+        for (const Match &m : found[i]) {
+            if (m_searches[i].attribute.isEmpty())
+                copies.append(QStringList{m.whole.toString()});
+            else
+                copies.append(QStringList{m.whole.toString(), m.value.toString()});
+        }
+        out.append(copies);
+    }
+    return out;
+}
+
+QList<QList<TagScan::Match>> TagScan::views(const QString &html) const
+{
+    QList<QList<Match>> out(m_searches.size());
     QList<qsizetype> resume(m_searches.size(), 0);
     QuoteFinder quotes(html);
     for (qsizetype at = html.indexOf(u'<'); at >= 0; at = html.indexOf(u'<', at + 1)) {
@@ -115,7 +133,7 @@ QList<QList<QStringList>> TagScan::run(const QString &html) const
                     resume[i] = html.size();
                     continue;
                 }
-                out[i].append(QStringList{html.mid(at, gt + 1 - at)});
+                out[i].append(Match{QStringView(html).sliced(at, gt + 1 - at), {}});
                 resume[i] = gt + 1;
                 continue;
             }
@@ -126,7 +144,7 @@ QList<QList<QStringList>> TagScan::run(const QString &html) const
             // candidates right of the one taken, or none when none was found.
             resume[i] = gt;
             if (auto m = quotedValue(html, at, afterName, gt, s.attribute, quotes)) {
-                resume[i] = std::max(gt, at + m->first().size());
+                resume[i] = std::max(gt, at + m->whole.size());
                 out[i].append(std::move(*m));
             }
         }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 // Several tag searches over one page in a single walk, each giving exactly
 // the matches RE::all would give for its pattern with the case-insensitive
@@ -25,6 +26,14 @@ public:
 
     // One list of matches per search, in the order added.
     QList<QList<QStringList>> run(const QString &html) const;
+
+    // The same matches read in place (the page must outlive them).
+    struct Match
+    {
+        QStringView whole;
+        QStringView value; // the quoted value's group; none for whole tags
+    };
+    QList<QList<Match>> views(const QString &html) const;
 
 private:
     struct Search

@@ -4,6 +4,7 @@
 #include "sites/LinkRules.h"
 #include "sites/MediaIds.h"
 #include "sites/MediaURLCleaning.h"
+#include "sites/PlainAddress.h"
 #include "sites/SiteLogic.h"
 
 #include <cstddef>
@@ -22,6 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         __builtin_trap();
     if (isPublic)
         SiteLogic::intentForPaste(link.trimmed());
+    // What the plain reading takes from the text is what the parse gives.
+    if (const auto plain = SiteLogic::plainPublicAddress(link)) {
+        const auto url = SiteLogic::parseURL(link);
+        if (!SiteLogic::isPublicHTTPURL(link) || !url || plain->host.toString() != url->host().toLower()
+            || plain->path.toString() != url->path(QUrl::FullyDecoded))
+            __builtin_trap();
+    }
     SiteLogic::isOtherVideoSiteURL(link);
     SiteLogic::looksLikeImageURL(link);
     SiteLogic::upgradeImageURL(link);

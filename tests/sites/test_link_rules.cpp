@@ -118,11 +118,30 @@ TEST(LinkRules, LooksLikeImageURL)
     const std::pair<const char *, bool> cases[] = {
         {"https://example.com/a.tiff", true},
         {"https://example.com/a.b.HEIC", true},
-        {"https://example.com/a.jpg/", false},
+        {"https://example.com/a.jpg.", true},
         {"https://example.com/a?format=", false},
         {"https://example.com/a?x=1&Format=PNG", true},
         {"file:///home/user/a.jpg", false},
         {"a.jpg", false},
+        // Items read as a query reader reads them: the first "=" splits, empty items say nothing.
+        {"https://example.com/a?&&format=webp&", true},
+        {"https://example.com/a?format=jpg=x", false},
+        {"https://example.com/a?format", false},
+        {"https://example.com/a?=jpg&format?=png", false},
+        {"https://example.com/a?FORMAT=Jpeg;x", false},
+        {"https://example.com/a?FORMAT=Jpeg&x", true},
+        {"https://example.com/a?x=a.jpg", false},
+        {"https://example.com/a.jpg?x=1", true},
+        {"https://example.com/.jpg", true},
+        {"https://example.com/a..gif", true},
+        {"https://example.com/jpg", false},
+        {"https://example.com", false},
+        {"https://example.com?format=png", true},
+        {"https://example.com/a.Png?format=zip", true},
+        {"https://example.com/a.jpg.", true},
+        {"https://example.com/a%2Ejpg", true},
+        {"https://example.com/a?format%3Djpg", false},
+        {"https://example.com/a?form%61t=jpg", true},
     };
     for (const auto &[link, image] : cases)
         EXPECT_EQ(SiteLogic::looksLikeImageURL(QString::fromUtf8(link)), image) << link;

@@ -1,11 +1,15 @@
 #include "sites/PageImages.h"
+#include "sites/PlainAddress.h"
 #include "sites/RE.h"
+#include "sites/SiteLogic.h"
 #include "sites/StyleImages.h"
 #include "sites/TagAttributes.h"
 #include "sites/TagScan.h"
 
 #include <QFile>
 #include <QSet>
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +156,34 @@ TEST(PageImages, WidthFilter)
     const auto all = collectPageImages(html, page, 0);
     ASSERT_NE(findByURL(all, url("/small.jpg")), nullptr);
     EXPECT_EQ(findByURL(all, url("/small.jpg"))->width, 50);
+}
+
+TEST(PageImages, StatedWidthText)
+{
+    struct Case
+    {
+        const char *width;
+        qint64 expected;
+    };
+    // Read as the JSON reader reads a number written as text.
+    const Case cases[] = {
+        {"640", 640},
+        {"+640", 640},
+        {"-640", 0},
+        {"0640", 640},
+        {"99999999999999999999", std::numeric_limits<qint64>::max()},
+        {"-99999999999999999999", 0},
+        {"640.5", 0},
+        {"\xef\xbc\x96\xef\xbc\x94\xef\xbc\x90", 0}, // full-width digits
+        {"+", 0},
+        {"", 0},
+    };
+    for (const Case &c : cases) {
+        const QString html = u"<img src=\"/w.jpg\" width=\""_s + QString::fromUtf8(c.width) + u"\">"_s;
+        const auto images = collectPageImages(html, page, 0);
+        ASSERT_EQ(images.size(), 1) << c.width;
+        EXPECT_EQ(images[0].width, c.expected) << c.width;
+    }
 }
 
 TEST(PageImages, SamePictureMetTwice)
@@ -327,6 +359,10 @@ TEST(PageImages, TagAttributesReadAsTheAttributePattern)
         "<img srcset=>",
         // A letter outside the basic plane, which folds as a pair of code units.
         "<img \xf0\x90\x90\x80 src=\"deseret.jpg\">",
+        // A name at the very start, names glued before an "=", an "=" with no value, several in a row.
+        "src='first.jpg' alt=x=y",
+        "<img xsrc='no.jpg' src = = 'no2.jpg' alt==\"\" src\t\t= 'yes.jpg' width='=' =",
+        "= src='after-eq.jpg'",
     };
     const QString names[] = {u"src"_s, u"srcset"_s, u"data-src"_s, u"alt"_s, u"width"_s};
     for (const char *tag : tags) {
@@ -383,5 +419,65 @@ TEST(PageImages, StyleScanReadsAsTheStylePattern)
         for (const QStringList &m : RE::all(pattern, html))
             expected.append(m[1]);
         EXPECT_EQ(styleImageAddresses(html), expected) << text;
+    }
+}
+
+// The plain reading may decline any text, but what it reads must be what the
+// parse and the public test give.
+TEST(PageImages, PlainAddressReadsAsTheParse)
+{
+    struct Case
+    {
+        const char *text;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"https://cdn.travelnotes.example/photos/jiufen-street_640x427.jpg", true},
+        {"http://img.example.net/a/b@2x.webp?w=640&h=480;q=80", true},
+        {"https://example.com", true},
+        {"https://example.com?x=1/2", true},
+        {"https://sub-domain.example.org/(a)/b!$'*+,;=:~.jpg", true},
+        {"https://a1.example/..//x/./y", true},
+        // Declined: the parse may change it, or the public test may refuse it.
+        {"https://Example.com/a.jpg", false},
+        {"https://example.com./a.jpg", false},
+        {"https://example..com/a.jpg", false},
+        {"https://-example.com/a.jpg", false},
+        {"https://example-.com/a.jpg", false},
+        {"https://xn--nxasmq6b.com/a.jpg", false},
+        {"https://ab--cd.com/a.jpg", false},
+        {"https://example.com:443/a.jpg", false},
+        {"https://user@example.com/a.jpg", false},
+        {"https://example.com/a%20b.jpg", false},
+        {"https://example.com/a.jpg#top", false},
+        {"https://example.com/a b.jpg", false},
+        {"https://example.com/a\\b.jpg", false},
+        {"https://example.com/\xe5\x9c\x96.jpg", false},
+        {"https://127.0.0.1/a.jpg", false},
+        {"https://0x7f.1/a.jpg", false},
+        {"https://2130706433/a.jpg", false},
+        {"https://cafe.bad/a.jpg", false},
+        {"https://localhost/a.jpg", false},
+        {"https://printer.local/a.jpg", false},
+        {"https://db.internal/a.jpg", false},
+        {"https://app.localhost/a.jpg", false},
+        {"https://example.com\\@evil.com/a.jpg", false},
+        {"ftp://example.com/a.jpg", false},
+        {"HTTPS://example.com/a.jpg", false},
+        {"https:///a.jpg", false},
+        {"https://", false},
+        {"//example.com/a.jpg", false},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const auto plain = SiteLogic::plainPublicAddress(text);
+        EXPECT_EQ(plain.has_value(), c.plain) << c.text;
+        if (!plain)
+            continue;
+        EXPECT_TRUE(SiteLogic::isPublicHTTPURL(text)) << c.text;
+        const auto url = SiteLogic::parseURL(text);
+        ASSERT_TRUE(url) << c.text;
+        EXPECT_EQ(plain->host.toString(), url->host().toLower()) << c.text;
+        EXPECT_EQ(plain->path.toString(), url->path(QUrl::FullyDecoded)) << c.text;
     }
 }
