@@ -24,7 +24,7 @@ class ToolInstaller;
 // the icon), on another application taking the focus, and on Escape. With no
 // compositing manager it is drawn opaque, without its shadow, and cut to its
 // rounded card. Without a tray it is an ordinary window instead, which only
-// its close box closes. Lives on the GUI thread; the owner keeps the three
+// its close box closes. Its view can be built ahead of the first show. Lives on the GUI thread; the owner keeps the three
 // objects alive longer than it. Constructing it picks the software scene
 // graph (DropdownRendering).
 class DropdownPanel : public QObject
@@ -45,6 +45,14 @@ public:
     DropdownActions *actions() const { return m_actions; }
     // Reads the front browser's page address for pickPageImages, on a pool thread.
     DropdownPageImages::PageAddressReader pageAddress;
+
+    // Builds the hidden window and its view now, so that a later show only
+    // places and maps it; nothing once built.
+    void prepare();
+    // prepare() a short while from now, when the application has finished
+    // starting and nobody waits on it. A show before then builds at once.
+    void prepareSoon();
+    static constexpr int prepareDelayMs = 500;
 
     // anchor: the tray icon's rectangle in global coordinates; an empty one
     // opens the panel at the pointer.
