@@ -40,7 +40,7 @@ rss() { awk '/^VmRSS:/ { printf "%.1f MB", $2 / 1024 }' "/proc/$1/status"; }
 "$app" >/dev/null 2>&1 &
 pid=$!
 sleep 5
-echo "application idle, empty queue, dropdown never shown: $(rss $pid)"
+echo "application idle, empty queue, dropdown never shown (its view prepared): $(rss $pid)"
 "$app" >/dev/null 2>&1 || true
 sleep 5
 echo "application idle after showing the dropdown: $(rss $pid)"
