@@ -3,6 +3,10 @@
 // screenful, and the resident memory once idle. Targets: a show below
 // 150 ms, idle memory below 80 MB. Run each size in its own process
 // (bench/bench_dropdown.sh) so the memory figures do not mix.
+// The panel is made and left to prepare its view as the application does at
+// start, and the first click comes once that is done. With
+// BENCH_DROPDOWN_CLICK_AT_START=1 the click comes before it instead, as in
+// the first half second after a launch, and the show builds the view.
 #include "app/DropdownPanel.h"
 #include "engine/Cancelled.h"
 #include "engine/DownloadItem.h"
@@ -168,7 +172,21 @@ int main(int argc, char **argv)
     idle(300);
     std::fprintf(stderr, "resident: %.1f MB with the application object, %.1f MB with the queue of %d\n", bare,
                  residentMB(), items);
-    const std::string suffix = "/items:" + std::to_string(items);
+    const bool clickAtStart = qEnvironmentVariableIntValue("BENCH_DROPDOWN_CLICK_AT_START") != 0;
+    if (!clickAtStart) {
+        world->panel->prepareSoon();
+        QElapsedTimer waited;
+        waited.start();
+        while (!world->panel->window() && waited.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!world->panel->window()) {
+            std::fprintf(stderr, "the panel never prepared its view\n");
+            return 1;
+        }
+        idle(300);
+        std::fprintf(stderr, "resident: %.1f MB with the view prepared\n", residentMB());
+    }
+    const std::string suffix = "/items:" + std::to_string(items) + (clickAtStart ? "/click:at_start" : "");
     benchmark::RegisterBenchmark(("BM_FirstShow" + suffix).c_str(), BM_FirstShow)
         ->Iterations(1)
         ->UseManualTime()

@@ -158,20 +158,31 @@ bool AppDelegate::applicationDidFinishLaunching()
     // 14. With no tray icon to click, the queue shows itself.
     if (m_trayMissing)
         showDropdown();
+
+    // The dropdown's view is built while nobody waits, so the first click
+    // only has to show it.
+    makeDropdown();
+    m_dropdown->prepareSoon();
     return true;
+}
+
+void AppDelegate::makeDropdown()
+{
+    if (m_dropdown)
+        return;
+    m_dropdown = std::make_unique<DropdownPanel>(manager(), m_settings.get(), m_tools.get());
+    connect(m_dropdown->actions(), &DropdownActions::quitRequested, this, &AppDelegate::quitFromMenu);
+    connect(m_dropdown->actions(), &DropdownActions::recheckAccessRequested, this, &AppDelegate::recheckAccess);
+    // The monitor lives as long as the delegate, which outlives every
+    // page-image read it starts.
+    HoverMonitor *hover = m_hover.get();
+    m_dropdown->pageAddress = [hover] { return hover->currentPageURL(); };
+    m_dropdown->setAccessTrusted(m_accessTrusted);
 }
 
 void AppDelegate::showDropdown()
 {
-    if (!m_dropdown) {
-        m_dropdown = std::make_unique<DropdownPanel>(manager(), m_settings.get(), m_tools.get());
-        connect(m_dropdown->actions(), &DropdownActions::quitRequested, this, &AppDelegate::quitFromMenu);
-        connect(m_dropdown->actions(), &DropdownActions::recheckAccessRequested, this, &AppDelegate::recheckAccess);
-        // The monitor lives as long as the delegate, which outlives every
-        // page-image read it starts.
-        HoverMonitor *hover = m_hover.get();
-        m_dropdown->pageAddress = [hover] { return hover->currentPageURL(); };
-    }
+    makeDropdown();
     m_dropdown->setAccessTrusted(m_accessTrusted);
     m_dropdown->setWindowed(m_trayMissing);
     m_dropdown->show(m_statusItem ? m_statusItem->geometry() : QRect());

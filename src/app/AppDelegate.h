@@ -56,6 +56,8 @@ public:
     bool trayMissing() const { return m_trayMissing; }
 
 private:
+    // The dropdown panel, made once and wired to the delegate; its view is built later.
+    void makeDropdown();
     void stopAllWork();
     // The settings' hover switch: the monitor and the tray icon follow it.
     void applyHover();

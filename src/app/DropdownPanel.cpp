@@ -25,6 +25,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QSurfaceFormat>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -160,10 +161,24 @@ void DropdownPanel::place()
     }
 }
 
-void DropdownPanel::show(const QRect &anchor)
+void DropdownPanel::prepare()
 {
     if (!m_view)
         build();
+}
+
+void DropdownPanel::prepareSoon()
+{
+    // Loading the view's types, creating its objects and starting the
+    // accessibility bridge take about a tenth of a second, mostly spent
+    // waiting on other threads and the session bus: better at start than
+    // after the first click.
+    QTimer::singleShot(prepareDelayMs, this, &DropdownPanel::prepare);
+}
+
+void DropdownPanel::show(const QRect &anchor)
+{
+    prepare();
     m_anchor = anchor;
     if (!m_view->isVisible())
         applyForm();

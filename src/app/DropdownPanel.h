@@ -19,14 +19,14 @@ class QQuickView;
 class ToolInstaller;
 
 // The dropdown: a frameless, translucent, always-on-top window that takes the
-// keyboard for the paste field, built on the first show and kept for the whole
-// run. It opens under the tray icon and closes on a click outside it (not on
-// the icon), on another application taking the focus, and on Escape. With no
-// compositing manager it is drawn opaque, without its shadow, and cut to its
-// rounded card. Without a tray it is an ordinary window instead, which only
-// its close box closes. Lives on the GUI thread; the owner keeps the three
-// objects alive longer than it. Constructing it picks the software scene
-// graph (DropdownRendering).
+// keyboard for the paste field, built ahead of the first show (prepare) or at
+// it, and kept for the whole run. It opens under the tray icon and closes on
+// a click outside it (not on the icon), on another application taking the
+// focus, and on Escape. With no compositing manager it is drawn opaque,
+// without its shadow, and cut to its rounded card. Without a tray it is an
+// ordinary window instead, which only its close box closes. Lives on the GUI
+// thread; the owner keeps the three objects alive longer than it.
+// Constructing it picks the software scene graph (DropdownRendering).
 class DropdownPanel : public QObject
 {
     Q_OBJECT
@@ -45,6 +45,14 @@ public:
     DropdownActions *actions() const { return m_actions; }
     // Reads the front browser's page address for pickPageImages, on a pool thread.
     DropdownPageImages::PageAddressReader pageAddress;
+
+    // Builds the hidden window and its view now, so that a later show only
+    // places and maps it; nothing once built.
+    void prepare();
+    // prepare() a short while from now, when the application has finished
+    // starting and nobody waits on it. A show before then builds at once.
+    void prepareSoon();
+    static constexpr int prepareDelayMs = 500;
 
     // anchor: the tray icon's rectangle in global coordinates; an empty one
     // opens the panel at the pointer.
@@ -65,8 +73,8 @@ public:
     // The page-image action behind the view's pick-images link.
     void pickPageImages();
 
-    // The built window (none before the first show), its root item and the
-    // card's frame in global coordinates, for the shell and tests.
+    // The built window (none before prepare or the first show), its root
+    // item and the card's frame in global coordinates, for the shell and tests.
     QQuickView *window() const { return m_view.get(); }
     QQuickItem *dropdownView() const;
     QRect cardGeometry() const;

@@ -109,6 +109,12 @@ TEST(ShellSession, TrustedStartWiresTheServices)
     EXPECT_TRUE(entryText().contains(u"\nExec="_s + installed + u"\n"_s)) << entryText().toStdString();
     EXPECT_TRUE(entryText().contains(u"\nIcon=vandrel\n"_s));
 
+    // Soon after start the dropdown's view is built for the first click,
+    // hidden unless the queue had to show itself for want of a tray.
+    ASSERT_NE(delegate.dropdown(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return delegate.dropdown()->window() != nullptr; }, 10000));
+    EXPECT_EQ(delegate.dropdown()->isVisible(), delegate.trayMissing());
+
     // The hover setting switches the monitor and dims the icon.
     delegate.settings()->setHoverEnabled(false);
     EXPECT_FALSE(delegate.hover()->enabled());

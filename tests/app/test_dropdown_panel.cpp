@@ -6,6 +6,7 @@
 #include "support/FixtureServer.h"
 
 #include <QRasterWindow>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -211,4 +212,55 @@ TEST_F(PickImagesTest, ThePageListOrANote)
     QTest::qWait(30);
     EXPECT_TRUE(find(u"imageNote"_s)->isVisible());
     EXPECT_EQ(find(u"imageNote"_s)->property("text").toString(), DropdownPageImages::noImagesNote);
+}
+
+// Prepared at start, the view is built hidden, follows the queue meanwhile
+// and is the one the first show maps; it is drawn as a view built at the show.
+TEST_F(ViewsTest, PreparedViewIsBuiltHiddenAndShownAsBuiltAtTheShow)
+{
+    ASSERT_EQ(panel->window(), nullptr);
+    panel->prepareSoon();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->window() != nullptr; }, 10000));
+    QQuickView *prepared = panel->window();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(prepared->handle(), nullptr) << "no window is made on the display before the show";
+
+    addItem(u"https://www.youtube.com/watch?v=aaaaaaaaaaa"_s);
+    showPanel();
+    EXPECT_EQ(panel->window(), prepared);
+    EXPECT_EQ(findAll(u"queueRow"_s).size(), 1);
+    const QRect preparedCard = panel->cardGeometry();
+    const QImage preparedShot = grab(u"prepared.png"_s);
+    QQuickItem *field = find(u"pasteField"_s);
+    const QRect fieldRect = rectIn(preparedShot, field); // its caret blinks
+    panel->hide();
+
+    DropdownPanel direct(manager.get(), settings.get(), tools.get());
+    direct.show(QRect(900, 0, 24, 24));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(direct.window()));
+    QTest::qWait(200); // the fade
+    EXPECT_EQ(direct.cardGeometry(), preparedCard);
+    const QImage directShot = direct.window()->grabWindow();
+    ASSERT_EQ(directShot.size(), preparedShot.size());
+    int differing = 0;
+    for (int y = 0; y < directShot.height(); ++y)
+        for (int x = 0; x < directShot.width(); ++x)
+            if (!fieldRect.contains(x, y) && directShot.pixel(x, y) != preparedShot.pixel(x, y))
+                ++differing;
+    EXPECT_EQ(differing, 0);
+    direct.hide();
+
+    // A show before the prepare time builds at once; the later prepare keeps that view.
+    DropdownPanel early(manager.get(), settings.get(), tools.get());
+    early.prepareSoon();
+    early.show(QRect(900, 0, 24, 24));
+    QQuickView *built = early.window();
+    ASSERT_NE(built, nullptr);
+    // A timer due after the panel's has fired once the panel's has.
+    bool past = false;
+    QTimer::singleShot(DropdownPanel::prepareDelayMs + 1, [&] { past = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return past; }, 10000));
+    EXPECT_EQ(early.window(), built);
+    EXPECT_TRUE(early.isVisible());
+    early.hide();
 }
