@@ -22,6 +22,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <memory>
@@ -190,6 +191,9 @@ QByteArray exchange(const QByteArray &request)
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(QUrl(YtDlpProxy::url()).port());
+    // A relay that stalls fails the test instead of hanging it.
+    const timeval ceiling{60, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &ceiling, sizeof ceiling);
     QByteArray answer;
     if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
         && ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
