@@ -8,8 +8,11 @@
 // cost from run to run, so bench_ytdlp.sh starts yt-dlp through a wrapper that
 // writes what yt-dlp (with its own children) used to BENCH_YTDLP_CPU_FILE, and
 // each run reports its CPU beyond that. The script also starts the server,
-// sets BENCH_YTDLP_URL and runs the two benchmarks alternately.
+// sets BENCH_YTDLP_URL and runs the two benchmarks alternately. Two more read
+// the file with a plain socket, through the proxy and straight from the
+// server, so that the relay's own cost shows without yt-dlp's variation.
 #include "engine/ChildProcess.h"
+#include "engine/YtDlpProxy.h"
 #include "engine/YtDlpRunner.h"
 #include "resolver/CurlSession.h"
 
@@ -22,8 +25,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -132,22 +139,29 @@ private:
     double m_self;
 };
 
-std::optional<YtDlpRequest> request(const QString &destination)
+// The server's address; empty when the script did not set it.
+QString serverUrl()
 {
-    const char *url = std::getenv("BENCH_YTDLP_URL");
-    if (!url)
-        return std::nullopt;
-    YtDlpRequest r;
-    r.url = QString::fromUtf8(url);
-    // The runner's yt-dlp goes through the address-checking proxy, which lets
-    // it reach this loopback server only by the allowance tests use too.
-    static const bool allowed = [&r] {
+    const QString url = qEnvironmentVariable("BENCH_YTDLP_URL");
+    // The address-checking proxy lets anything reach this loopback server
+    // only by the allowance tests use too.
+    static const bool allowed = [&url] {
         CurlSession::TestOverrides overrides;
-        overrides.loopbackPorts = {quint16(QUrl(r.url).port())};
+        overrides.loopbackPorts = {quint16(QUrl(url).port())};
         CurlSession::setTestOverrides(overrides);
         return true;
     }();
     (void)allowed;
+    return url;
+}
+
+std::optional<YtDlpRequest> request(const QString &destination)
+{
+    const QString url = serverUrl();
+    if (url.isEmpty())
+        return std::nullopt;
+    YtDlpRequest r;
+    r.url = url;
     r.destination = destination;
     r.ytDlpPath = qEnvironmentVariable("BENCH_YTDLP", u"/usr/bin/yt-dlp"_s);
     r.ffmpegPath = u"/usr/bin/ffmpeg"_s;
@@ -199,8 +213,68 @@ void BM_Direct(benchmark::State &state)
     meter.report(state);
 }
 
+// The bytes of one GET of the server's address, sent to `proxy` as an
+// absolute-address request when it is set, else straight to the server, and
+// read as yt-dlp reads them (1 MB at a time) and thrown away.
+qint64 fetch(const QUrl &url, const QUrl &proxy)
+{
+    const QUrl &to = proxy.isEmpty() ? url : proxy;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(quint16(to.port()));
+    const QByteArray target = proxy.isEmpty() ? url.path().toLatin1() : url.toEncoded();
+    const QByteArray head = "GET " + target + " HTTP/1.1\r\nHost: " + url.authority().toLatin1()
+        + "\r\nConnection: close\r\n\r\n";
+    qint64 total = 0;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::send(fd, head.constData(), size_t(head.size()), MSG_NOSIGNAL) == head.size()) {
+        std::vector<char> buffer(1 << 20);
+        for (ssize_t got; (got = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0;)
+            total += got;
+    }
+    ::close(fd);
+    return total;
+}
+
+double threadCpuSeconds()
+{
+    rusage thread{};
+    getrusage(RUSAGE_THREAD, &thread);
+    return seconds(thread.ru_utime) + seconds(thread.ru_stime);
+}
+
+// The proxy's relaying alone, without yt-dlp's variation: the file read
+// through the proxy (Relayed) and straight from the server (Read). The
+// reading thread's CPU and the rest of this process (the proxy's threads)
+// are counted apart.
+void fetchBenchmark(benchmark::State &state, bool throughProxy)
+{
+    const QString url = serverUrl();
+    if (url.isEmpty()) {
+        state.SkipWithError("BENCH_YTDLP_URL is set by bench_ytdlp.sh");
+        return;
+    }
+    const QUrl proxy = throughProxy ? QUrl(YtDlpProxy::url()) : QUrl();
+    const double self = selfCpuSeconds(), reader = threadCpuSeconds();
+    qint64 bytes = 0;
+    for (auto _ : state)
+        bytes += fetch(QUrl(url), proxy);
+    const double runs = double(state.iterations());
+    const double readerMs = (threadCpuSeconds() - reader) * 1e3 / runs;
+    state.counters["reader_cpu_ms"] = readerMs;
+    state.counters["others_cpu_ms"] = (selfCpuSeconds() - self) * 1e3 / runs - readerMs;
+    state.counters["bytes"] = double(bytes) / runs;
+}
+
+void BM_Read(benchmark::State &state) { fetchBenchmark(state, false); }
+void BM_Relayed(benchmark::State &state) { fetchBenchmark(state, true); }
+
 } // namespace
 
+BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Relayed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Direct)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Runner)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_MAIN();

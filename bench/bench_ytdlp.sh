@@ -4,7 +4,8 @@
 # against the same for yt-dlp run directly with the same arguments. yt-dlp
 # runs in both through a wrapper that writes its own CPU down (the wrapper's
 # small cost falls on both sides). Each round runs both once, the order
-# swapping every round; the extra CPU compares the medians.
+# swapping every round; the extra CPU compares the medians. Then the relay
+# alone, read with a plain socket through the proxy and without it.
 # Usage: bench/bench_ytdlp.sh BUILD_DIR [ROUNDS]
 set -euo pipefail
 build=${1:?build folder}
@@ -39,9 +40,23 @@ for round in $(seq "$rounds"); do
       --benchmark_filter="^BM_$which/" --benchmark_repetitions=1 --benchmark_format=json > "$work/$which-$round.json"
   done
 done
-python3 - "$work" "$rounds" <<'PY'
+# The relay alone: the file read with a plain socket through the proxy and
+# straight from the server, with the server's own CPU (it sends with
+# sendfile) for scale: one send of the bytes over loopback.
+server_ticks() { awk '{print $14 + $15}' "/proc/$server/stat"; }
+send_ticks=0
+for round in $(seq "$rounds"); do
+  for which in Read Relayed; do
+    before=$(server_ticks)
+    BENCH_YTDLP_URL="http://127.0.0.1:$port/big.mp4" "$build/bench/bench_ytdlp" \
+      --benchmark_filter="^BM_$which/" --benchmark_repetitions=1 --benchmark_format=json > "$work/$which-$round.json"
+    if [ "$which" = Read ]; then send_ticks=$((send_ticks + $(server_ticks) - before)); fi
+  done
+done
+python3 - "$work" "$rounds" "$send_ticks" "$(getconf CLK_TCK)" <<'PY'
 import json, statistics, sys
 work, rounds = sys.argv[1], int(sys.argv[2])
+send_ms = 1000 * int(sys.argv[3]) / int(sys.argv[4]) / rounds
 def runs(which, key):
     out = []
     for r in range(1, rounds + 1):
@@ -64,4 +79,12 @@ print("wall time, directly / runner (s):", " ".join(f"{t:.2f}" for t in wall_dir
       " ".join(f"{t:.2f}" for t in wall_runner))
 print(f"runner's extra CPU per run: {extra:+.1f} ms ({100 * extra / base:+.2f} % of yt-dlp's {base:.0f} ms), "
       f"medians of {rounds} (target <= 5 ms or <= 2 %)")
+reader, relayed_reader = runs("Read", "reader_cpu_ms"), runs("Relayed", "reader_cpu_ms")
+proxy = runs("Relayed", "others_cpu_ms")
+mb = runs("Read", "bytes")[0] / 1e6
+relay = statistics.median(proxy)
+print(f"the file read with a plain socket 1 MB at a time, the reader's CPU (ms), directly: {ms(reader)}; "
+      f"through the proxy: {ms(relayed_reader)}")
+print(f"the proxy's threads meanwhile (ms): {ms(proxy)}: {relay:.1f} ms a run, {relay / mb:.3f} ms per MB (median); "
+      f"the server's sendfile of the same bytes: {send_ms:.0f} ms a run, {send_ms / mb:.3f} ms per MB (mean)")
 PY

@@ -130,10 +130,14 @@ int connectTo(const CurlSession::Endpoint &endpoint)
 struct Pipe
 {
     int fd[2] = {-1, -1};
-    Pipe()
+    // A size the kernel refuses (above fs.pipe-max-size, or past the user's
+    // pipe allowance) leaves the pipe at its default.
+    explicit Pipe(int bytes)
     {
         if (::pipe2(fd, O_CLOEXEC) != 0)
             fd[0] = fd[1] = -1;
+        else if (bytes > 0)
+            ::fcntl(fd[1], F_SETPIPE_SZ, bytes);
     }
     ~Pipe()
     {
@@ -147,7 +151,15 @@ struct Pipe
     bool valid() const { return fd[0] >= 0; }
 };
 
-constexpr size_t relayChunk = 64 * 1024;
+// The site's answers move through a pipe of the largest size an ordinary
+// user may ask for: with the default 64 KB one, every 64 KB of a download
+// cost a wakeup, two splices and an acknowledgement round, which more than
+// doubled the relay's CPU.
+constexpr int downloadPipeBytes = 1024 * 1024;
+// What one splice asks for; the pipe's free room bounds what it moves.
+constexpr size_t spliceChunk = downloadPipeBytes;
+// The buffer of the copying fallback, when no pipe could be made.
+constexpr size_t copyChunk = 64 * 1024;
 
 // Moves what `from` has ready to `to`: through the pipe when there is one, so
 // that a large download is not copied through this process twice, else
@@ -156,7 +168,7 @@ constexpr size_t relayChunk = 64 * 1024;
 ssize_t forward(int from, int to, const Pipe &pipe)
 {
     if (!pipe.valid()) {
-        char buffer[relayChunk];
+        char buffer[copyChunk];
         const ssize_t got = ::recv(from, buffer, sizeof buffer, 0);
         if (got < 0)
             return (errno == EINTR || errno == EAGAIN) ? 1 : -1;
@@ -164,7 +176,7 @@ ssize_t forward(int from, int to, const Pipe &pipe)
             return -1;
         return got;
     }
-    const ssize_t got = ::splice(from, nullptr, pipe.fd[1], nullptr, relayChunk, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+    const ssize_t got = ::splice(from, nullptr, pipe.fd[1], nullptr, spliceChunk, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
     if (got < 0)
         return (errno == EINTR || errno == EAGAIN) ? 1 : -1;
     for (ssize_t left = got; left > 0;) {
@@ -187,7 +199,8 @@ void relay(int client, int upstream)
     sigemptyset(&pipeSignal);
     sigaddset(&pipeSignal, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-    const Pipe up, down;
+    // What the client sends (requests, TLS handshakes) is small.
+    const Pipe up(0), down(downloadPipeBytes);
     bool clientOpen = true, upstreamOpen = true;
     while (clientOpen || upstreamOpen) {
         pollfd fds[2] = {{client, short(clientOpen ? POLLIN : 0), 0}, {upstream, short(upstreamOpen ? POLLIN : 0), 0}};

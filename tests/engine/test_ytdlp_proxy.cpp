@@ -22,6 +22,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <memory>
@@ -180,6 +181,64 @@ TEST_F(YtDlpProxyTest, ProxyAnswersRefusalsItself)
     for (const auto &[request, status] : cases)
         EXPECT_EQ(answerTo(request), status) << request.toStdString();
     EXPECT_EQ(counter->connections(), 0);
+}
+
+// Everything the proxy sends back to one raw request, to the end.
+QByteArray exchange(const QByteArray &request)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(QUrl(YtDlpProxy::url()).port());
+    // A relay that stalls fails the test instead of hanging it.
+    const timeval ceiling{60, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &ceiling, sizeof ceiling);
+    QByteArray answer;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
+        QByteArray buffer(256 * 1024, Qt::Uninitialized);
+        for (ssize_t got; (got = ::recv(fd, buffer.data(), size_t(buffer.size()), 0)) > 0;)
+            answer.append(buffer.constData(), got);
+    }
+    ::close(fd);
+    return answer;
+}
+
+// A download several times the relay's pipe arrives byte for byte, both as an
+// absolute-address request and through a tunnel (with the request sent in the
+// same packet as the CONNECT).
+TEST_F(YtDlpProxyTest, LargeAnswersArriveWhole)
+{
+    QByteArray content(5 * 1024 * 1024 + 12345, Qt::Uninitialized);
+    quint32 state = 12345;
+    for (char &byte : content) {
+        state = state * 1664525u + 1013904223u;
+        byte = char(state >> 24);
+    }
+    QFile file(config->filePath(u"large.bin"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    file.close();
+    FixtureServer::Response response;
+    response.file = file.fileName();
+    server->route(u"media.example.com"_s, u"/large.bin"_s, response);
+
+    const QByteArray get = "GET /large.bin HTTP/1.1\r\nHost: media.example.com\r\nConnection: close\r\n\r\n";
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"absolute address", "GET http://media.example.com/large.bin HTTP/1.1\r\nHost: media.example.com\r\n\r\n"},
+        {"tunnel", "CONNECT media.example.com:80 HTTP/1.1\r\nHost: media.example.com:80\r\n\r\n" + get},
+    };
+    for (const auto &[name, request] : cases) {
+        QByteArray answer = exchange(request);
+        if (answer.startsWith("HTTP/1.1 200 Connection established\r\n\r\n"))
+            answer.remove(0, qsizetype(qstrlen("HTTP/1.1 200 Connection established\r\n\r\n")));
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << name;
+        const qsizetype body = answer.indexOf("\r\n\r\n");
+        ASSERT_GE(body, 0) << name;
+        EXPECT_EQ(answer.size() - body - 4, content.size()) << name;
+        EXPECT_TRUE(answer.mid(body + 4) == content) << name;
+    }
+    EXPECT_EQ(server->requestsTo(u"media.example.com"_s, u"/large.bin"_s).size(), 2);
 }
 
 } // namespace
