@@ -257,11 +257,14 @@ void collectNear(TreeMemo &memo, const QList<AXElement> &children, int depth, co
 } // namespace
 
 std::optional<HoverTarget> classify(AXHelper &ax, const AXElement &element, const std::optional<QString> &pageURL,
-                                    const std::optional<QPointF> &point, const std::optional<QSizeF> &screen)
+                                    const std::optional<QPointF> &point, const std::optional<QSizeF> &screen,
+                                    AXNode *hitRecord)
 {
     if (!element)
         return std::nullopt;
     const QList<AXHelper::ChainLink> chain = ax.chain(element, chainLength);
+    if (hitRecord)
+        *hitRecord = chain.isEmpty() ? ax.node(element) : chain.first().node;
     QList<AXNode> chainNodes;
     TreeMemo memo(ax);
     for (const auto &link : chain) {
