@@ -272,16 +272,28 @@ std::optional<HoverTarget> classify(AXHelper &ax, const AXElement &element, cons
         memo.remember(link);
     }
 
+    // The walks around the pointer stay inside the page: the chain elements
+    // up to its outermost web area. Above it lie the browser's own views, whose
+    // buttons (a find bar's or a side panel's "Close") are no part of the page.
+    qsizetype pageLinks = chain.size();
+    for (qsizetype i = chain.size() - 1; i >= 0; --i) {
+        if (chainNodes[i].role == u"AXWebArea"_s) {
+            pageLinks = i + 1;
+            break;
+        }
+    }
+    const auto walkStarts = [&](qsizetype elements) { return chain.mid(0, qMin(elements, pageLinks)); };
+
     QList<AXNode> extraLinks;
     QList<AXNode> scanned;
     if (!holdsVideoPageLink(chainNodes)) {
         if (point) {
             int budget = linkBudget;
             QList<QList<AXElement>> starts;
-            for (const auto &link : chain.mid(0, linkChainElements))
+            for (const auto &link : walkStarts(linkChainElements))
                 starts.append(link.children);
             memo.readAhead(starts, linkChildren, linkDepth, linkBudget, false);
-            for (const auto &link : chain.mid(0, linkChainElements)) {
+            for (const auto &link : walkStarts(linkChainElements)) {
                 collectLinks(memo, link.children, 0, *point, budget, extraLinks);
                 if (holdsVideoPageLink(extraLinks))
                     break;
@@ -303,10 +315,10 @@ std::optional<HoverTarget> classify(AXHelper &ax, const AXElement &element, cons
     if (needsNearby(chainNodes, pageURL, *target)) {
         int budget = nearBudget;
         QList<QList<AXElement>> starts;
-        for (const auto &link : chain.mid(0, nearChainElements))
+        for (const auto &link : walkStarts(nearChainElements))
             starts.append(link.children);
         memo.readAhead(starts, nearChildren, nearDepth, nearBudget, false);
-        for (const auto &link : chain.mid(0, nearChainElements)) {
+        for (const auto &link : walkStarts(nearChainElements)) {
             if (budget < 1)
                 break;
             collectNear(memo, link.children, 0, closeZone(target->frameAX), budget, near);
