@@ -197,7 +197,8 @@ std::optional<QString> pageAddress(DBusConnection *c, const Ref &start, int firs
     return std::nullopt;
 }
 
-// An image's source as given, when it needs no page address to resolve it.
+// An image's source as given; relative tells whether it needs the page
+// address to be resolved.
 std::optional<QString> imageSource(const Facts &f, bool *relative)
 {
     *relative = false;
