@@ -27,6 +27,14 @@ AXNode AXHelper::node(const AXElement &element)
     return n;
 }
 
+QList<AXNode> AXHelper::nodes(const QList<AXElement> &elements)
+{
+    QList<AXNode> out;
+    for (const AXElement &e : elements)
+        out.append(node(e));
+    return out;
+}
+
 AXHelper::Survey AXHelper::survey(const QList<AXElement> &elements, bool roles, bool frames, bool children)
 {
     Survey out;

@@ -87,6 +87,9 @@ public:
     // Reads every field of the record, in the order the record lists them: an
     // absent title falls back to the description, a present empty one does not.
     virtual AXNode node(const AXElement &element);
+    // The records of several elements, in their order; an implementation may
+    // send the reads together.
+    virtual QList<AXNode> nodes(const QList<AXElement> &elements);
 
     // Batch reads for tree walks: the same reads for several elements, which an
     // implementation may send together. Answers come in the elements' order;

@@ -57,37 +57,49 @@ enum Need
 };
 constexpr int needRecord = needRole | needProps | needAttrs | needLocalRole | needExtents;
 
-Facts fetch(DBusConnection *c, const Ref &ref, int needs)
+// Appends the calls of one element's needs, always six, absent ones null.
+void addCalls(std::vector<Message> &calls, const Ref &ref, int needs)
 {
-    std::vector<Message> calls(6);
+    const size_t at = calls.size();
+    calls.resize(at + 6);
     if (needs & needRole)
-        calls[0] = AtspiBus::methodCall(ref, accessibleIface, "GetRole");
+        calls[at] = AtspiBus::methodCall(ref, accessibleIface, "GetRole");
     if (needs & needProps) {
-        calls[1] = AtspiBus::methodCall(ref, DBUS_INTERFACE_PROPERTIES, "GetAll");
-        if (calls[1])
-            AtspiBus::appendString(calls[1].get(), accessibleIface);
+        calls[at + 1] = AtspiBus::methodCall(ref, DBUS_INTERFACE_PROPERTIES, "GetAll");
+        if (calls[at + 1])
+            AtspiBus::appendString(calls[at + 1].get(), accessibleIface);
     }
     if (needs & needAttrs)
-        calls[2] = AtspiBus::methodCall(ref, accessibleIface, "GetAttributes");
+        calls[at + 2] = AtspiBus::methodCall(ref, accessibleIface, "GetAttributes");
     if (needs & needLocalRole)
-        calls[3] = AtspiBus::methodCall(ref, accessibleIface, "GetLocalizedRoleName");
+        calls[at + 3] = AtspiBus::methodCall(ref, accessibleIface, "GetLocalizedRoleName");
     if (needs & needExtents) {
-        calls[4] = AtspiBus::methodCall(ref, componentIface, "GetExtents");
-        if (calls[4])
-            AtspiBus::appendUInt32(calls[4].get(), screenCoords);
+        calls[at + 4] = AtspiBus::methodCall(ref, componentIface, "GetExtents");
+        if (calls[at + 4])
+            AtspiBus::appendUInt32(calls[at + 4].get(), screenCoords);
     }
     if (needs & needChildren)
-        calls[5] = AtspiBus::methodCall(ref, accessibleIface, "GetChildren");
-    const auto replies = AtspiBus::exchange(c, std::move(calls));
+        calls[at + 5] = AtspiBus::methodCall(ref, accessibleIface, "GetChildren");
+}
+
+Facts factsFrom(const std::vector<Message> &replies, size_t at)
+{
     Facts f;
-    f.parent = AtspiBus::readRefProperty(replies[1].get(), "Parent");
-    f.children = AtspiBus::readRefs(replies[5].get());
-    f.role = AtspiBus::readUInt32(replies[0].get());
-    f.props = AtspiBus::readTextProperties(replies[1].get()).value_or(QHash<QString, QString>());
-    f.attrs = AtspiBus::readDict(replies[2].get());
-    f.localizedRole = AtspiBus::readString(replies[3].get());
-    f.extents = AtspiBus::readExtents(replies[4].get());
+    f.parent = AtspiBus::readRefProperty(replies[at + 1].get(), "Parent");
+    f.children = AtspiBus::readRefs(replies[at + 5].get());
+    f.role = AtspiBus::readUInt32(replies[at].get());
+    f.props = AtspiBus::readTextProperties(replies[at + 1].get()).value_or(QHash<QString, QString>());
+    f.attrs = AtspiBus::readDict(replies[at + 2].get());
+    f.localizedRole = AtspiBus::readString(replies[at + 3].get());
+    f.extents = AtspiBus::readExtents(replies[at + 4].get());
     return f;
+}
+
+Facts fetch(DBusConnection *c, const Ref &ref, int needs)
+{
+    std::vector<Message> calls;
+    addCalls(calls, ref, needs);
+    return factsFrom(AtspiBus::exchange(c, std::move(calls)), 0);
 }
 
 std::optional<QString> nonEmpty(const QString &text)
@@ -141,16 +153,20 @@ std::optional<QString> pageAttribute(const Facts &f, const QString &name)
     return it.value();
 }
 
-std::optional<QString> documentAttribute(DBusConnection *c, const Ref &ref)
+std::optional<QString> addressFrom(DBusMessage *documentReply)
 {
-    const Message reply = AtspiBus::exchangeOne(c,
-                                                AtspiBus::methodCall(ref, "org.a11y.atspi.Document", "GetAttributes"));
-    const auto attrs = AtspiBus::readDict(reply.get());
+    const auto attrs = AtspiBus::readDict(documentReply);
     if (!attrs)
         return std::nullopt;
     if (auto uri = nonEmpty(attrs->value(u"URI"_s)))
         return uri;
     return nonEmpty(attrs->value(u"DocURL"_s));
+}
+
+std::optional<QString> documentAttribute(DBusConnection *c, const Ref &ref)
+{
+    return addressFrom(
+        AtspiBus::exchangeOne(c, AtspiBus::methodCall(ref, "org.a11y.atspi.Document", "GetAttributes")).get());
 }
 
 std::optional<Ref> parentRef(DBusConnection *c, const Ref &ref)
@@ -163,10 +179,10 @@ bool isDocument(quint32 role) { return role == ATSPI_ROLE_DOCUMENT_WEB || role =
 
 // The address of the page an element belongs to: Chromium answers on every
 // node, Firefox only on the document node, so walk up when needed.
-std::optional<QString> pageAddress(DBusConnection *c, const Ref &start)
+std::optional<QString> pageAddress(DBusConnection *c, const Ref &start, int firstDepth = 0)
 {
     Ref ref = start;
-    for (int depth = 0; depth < maxDocumentDepth && !ref.isNull(); ++depth) {
+    for (int depth = firstDepth; depth < maxDocumentDepth && !ref.isNull(); ++depth) {
         if (auto uri = documentAttribute(c, ref))
             return uri;
         const auto role = AtspiBus::readUInt32(
@@ -181,32 +197,68 @@ std::optional<QString> pageAddress(DBusConnection *c, const Ref &start)
     return std::nullopt;
 }
 
-std::optional<QString> urlOf(DBusConnection *c, const Ref &ref, const Facts &f)
+// An image's source as given; relative tells whether it needs the page
+// address to be resolved.
+std::optional<QString> imageSource(const Facts &f, bool *relative)
+{
+    *relative = false;
+    const auto src = f.attrs ? nonEmpty(f.attrs->value(u"src"_s)) : std::nullopt;
+    if (src && QUrl(*src).isRelative())
+        *relative = true;
+    return src;
+}
+
+bool isImage(quint32 role) { return role == ATSPI_ROLE_IMAGE || role == ATSPI_ROLE_IMAGE_MAP; }
+
+// The one further call an element's address takes, if any: a link's target,
+// a document's address, or the page address a relative image source needs.
+Message addressCall(const Ref &ref, const Facts &f)
 {
     if (!f.role)
-        return std::nullopt;
+        return {};
     const quint32 role = *f.role;
     if (role == ATSPI_ROLE_LINK) {
         Message call = AtspiBus::methodCall(ref, "org.a11y.atspi.Hyperlink", "GetURI");
         if (call)
             AtspiBus::appendInt32(call.get(), 0);
-        return nonEmpty(AtspiBus::readString(AtspiBus::exchangeOne(c, std::move(call)).get()).value_or(QString()));
+        return call;
     }
-    if (role == ATSPI_ROLE_IMAGE || role == ATSPI_ROLE_IMAGE_MAP) {
-        const auto src = f.attrs ? nonEmpty(f.attrs->value(u"src"_s)) : std::nullopt;
-        if (!src)
-            return std::nullopt;
-        const QUrl url(*src);
-        if (!url.isRelative())
+    bool relative = false;
+    if ((isImage(role) && imageSource(f, &relative) && relative) || isDocument(role))
+        return AtspiBus::methodCall(ref, "org.a11y.atspi.Document", "GetAttributes");
+    return {};
+}
+
+// The address from the element's answers and the answer to its further call.
+std::optional<QString> addressOf(DBusConnection *c, const Ref &ref, const Facts &f, DBusMessage *reply)
+{
+    if (!f.role)
+        return std::nullopt;
+    const quint32 role = *f.role;
+    if (role == ATSPI_ROLE_LINK)
+        return nonEmpty(AtspiBus::readString(reply).value_or(QString()));
+    if (isImage(role)) {
+        bool relative = false;
+        const auto src = imageSource(f, &relative);
+        if (!src || !relative)
             return src;
-        const auto base = pageAddress(c, ref);
+        // The page address, from the image itself (Chromium) or further up.
+        auto base = addressFrom(reply);
+        if (!base && f.parent && f.parent->bus == ref.bus)
+            base = pageAddress(c, *f.parent, 1);
         if (!base)
             return std::nullopt;
-        return QUrl(*base).resolved(url).toString();
+        return QUrl(*base).resolved(QUrl(*src)).toString();
     }
     if (isDocument(role))
-        return documentAttribute(c, ref);
+        return addressFrom(reply);
     return std::nullopt;
+}
+
+std::optional<QString> urlOf(DBusConnection *c, const Ref &ref, const Facts &f)
+{
+    const Message reply = AtspiBus::exchangeOne(c, addressCall(ref, f));
+    return addressOf(c, ref, f, reply.get());
 }
 
 std::optional<QList<Ref>> childRefs(DBusConnection *c, const Ref &ref)
@@ -241,7 +293,7 @@ Ref hitAt(DBusConnection *c, const Ref &ref, int x, int y, bool *failed)
 
 // The record from one element's answers; only links and relative image
 // sources cost another request.
-AXNode compose(DBusConnection *c, const Ref &ref, const Facts &f)
+AXNode compose(const Facts &f, const std::optional<QString> &url)
 {
     AXNode n;
     n.domID = pageAttribute(f, u"id"_s).value_or(QString());
@@ -250,7 +302,7 @@ AXNode compose(DBusConnection *c, const Ref &ref, const Facts &f)
     n.sub = names.sub;
     n.roleDesc = roleDescriptionOf(f).value_or(QString());
     n.dom = pageAttribute(f, u"class"_s).value_or(QString());
-    n.url = urlOf(c, ref, f);
+    n.url = url;
     n.title = titleOf(f);
     if (!n.title)
         n.title = descriptionOf(f);
@@ -504,7 +556,34 @@ AXNode AtspiAXHelper::node(const AXElement &element)
     const Ref ref = refOf(element);
     if (!c || ref.isNull())
         return {};
-    return compose(c.get(), ref, fetch(c.get(), ref, needRecord));
+    const Facts f = fetch(c.get(), ref, needRecord);
+    return compose(f, urlOf(c.get(), ref, f));
+}
+
+QList<AXNode> AtspiAXHelper::nodes(const QList<AXElement> &elements)
+{
+    QList<AXNode> out;
+    const auto c = AtspiBus::connection();
+    if (!c || elements.isEmpty())
+        return QList<AXNode>(elements.size());
+    std::vector<Message> calls;
+    for (const AXElement &e : elements)
+        addCalls(calls, refOf(e), needRecord);
+    const auto replies = AtspiBus::exchange(c.get(), std::move(calls));
+    std::vector<Facts> facts;
+    std::vector<Message> addressCalls;
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        facts.push_back(factsFrom(replies, 6 * size_t(i)));
+        addressCalls.push_back(addressCall(refOf(elements[i]), facts.back()));
+    }
+    const auto addressReplies = AtspiBus::exchange(c.get(), std::move(addressCalls));
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        const Ref ref = refOf(elements[i]);
+        out.append(ref.isNull() ? AXNode{}
+                                : compose(facts[size_t(i)],
+                                          addressOf(c.get(), ref, facts[size_t(i)], addressReplies[size_t(i)].get())));
+    }
+    return out;
 }
 
 AXHelper::Survey AtspiAXHelper::survey(const QList<AXElement> &elements, bool roles, bool frames, bool children)
@@ -556,18 +635,61 @@ QList<AXHelper::ChainLink> AtspiAXHelper::chain(const AXElement &element, qsizet
     Ref ref = refOf(element);
     if (!c)
         return out;
-    // Record, parent and children of each element in one round of requests.
-    while (!ref.isNull() && out.size() < maxLength) {
-        const Facts f = fetch(c.get(), ref, needRecord | needChildren);
+    std::vector<Ref> links;
+    std::vector<Facts> facts;
+    // Record, parent and children of each element, and of the ancestors
+    // remembered above it, in one round of requests; each answer's own parent
+    // must match the guess above it, else the walk goes on from that parent.
+    while (!ref.isNull() && qsizetype(links.size()) < maxLength) {
+        std::vector<Ref> guess{ref};
+        {
+            std::lock_guard guard(parentsLock);
+            for (auto it = parents.constFind(ref.bus + '\n' + ref.path);
+                 it != parents.constEnd() && qsizetype(links.size() + guess.size()) < maxLength;
+                 it = parents.constFind(it->bus + '\n' + it->path))
+                guess.push_back(*it);
+        }
+        std::vector<Message> calls;
+        for (const Ref &r : guess)
+            addCalls(calls, r, needRecord | needChildren);
+        const auto replies = AtspiBus::exchange(c.get(), std::move(calls));
+        ref = Ref{};
+        for (size_t i = 0; i < guess.size(); ++i) {
+            Facts f = factsFrom(replies, 6 * i);
+            const std::optional<Ref> parent = f.parent;
+            links.push_back(guess[i]);
+            facts.push_back(std::move(f));
+            if (!parent || parent->bus != guess[i].bus)
+                break;
+            remember(guess[i], *parent);
+            if (i + 1 < guess.size() && *parent == guess[i + 1])
+                continue;
+            ref = *parent;
+            break;
+        }
+    }
+    // The addresses that take a further call, all in one more round.
+    std::vector<Message> calls;
+    for (size_t i = 0; i < links.size(); ++i)
+        calls.push_back(addressCall(links[i], facts[i]));
+    const auto replies = AtspiBus::exchange(c.get(), std::move(calls));
+    for (size_t i = 0; i < links.size(); ++i) {
         QList<AXElement> children;
-        for (const Ref &child : f.children.value_or(QList<Ref>())) {
+        for (const Ref &child : facts[i].children.value_or(QList<Ref>())) {
             if (!child.isNull())
                 children.append(wrap(child));
         }
-        out.append(ChainLink{wrap(ref), compose(c.get(), ref, f), children});
-        if (!f.parent || f.parent->bus != ref.bus)
-            break;
-        ref = *f.parent;
+        const auto url = addressOf(c.get(), links[i], facts[i], replies[i].get());
+        out.append(ChainLink{wrap(links[i]), compose(facts[i], url), children});
     }
     return out;
+}
+
+void AtspiAXHelper::remember(const Ref &child, const Ref &parent)
+{
+    std::lock_guard guard(parentsLock);
+    // Bounded: elements of closed pages are never asked about again.
+    if (parents.size() >= maxParents)
+        parents.clear();
+    parents.insert(child.bus + '\n' + child.path, parent);
 }

@@ -10,7 +10,9 @@
 
 // The accessibility layer on AT-SPI 2. Elements are (bus name, object path)
 // pairs; every read is a method call on the accessibility bus with a reply
-// limit of 0.25 s, and the calls one record needs are sent together.
+// limit of 0.25 s, and the calls one record needs are sent together. A chain
+// reads the ancestors it remembers from earlier chains in the same round as
+// its first element, and keeps them only where each answer confirms them.
 //
 // How the hover logic's attributes are read here:
 //   AXRole, AXSubrole    the role, through the table in AtspiRoles; a page's
@@ -46,6 +48,7 @@ public:
     // application is on the bus: 0, else AXError::cannotComplete.
     qint32 setBoolAttribute(const AXElement &app, const QString &attribute, bool value) override;
     AXNode node(const AXElement &element) override;
+    QList<AXNode> nodes(const QList<AXElement> &elements) override;
     Survey survey(const QList<AXElement> &elements, bool roles, bool frames, bool children) override;
     QList<ChainLink> chain(const AXElement &element, qsizetype maxLength) override;
 
@@ -54,6 +57,13 @@ public:
     static AXElement wrap(const AtspiBus::Ref &ref);
 
 private:
+    void remember(const AtspiBus::Ref &child, const AtspiBus::Ref &parent);
+
+    // The parent each element had when last read, so that a chain's known
+    // ancestors can be read together with it.
+    static constexpr qsizetype maxParents = 4096;
+    std::mutex parentsLock; // guards parents
+    QHash<QByteArray, AtspiBus::Ref> parents;
     std::mutex appsLock; // guards apps
     QHash<qint32, AtspiBus::Ref> apps;
     std::atomic<qint32> lastError{AXError::success};

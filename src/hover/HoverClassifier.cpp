@@ -151,18 +151,23 @@ void collectLinks(TreeMemo &memo, const QList<AXElement> &children, int depth, c
     if (depth > depthLimit || budget <= 0)
         return;
     const QList<AXElement> kids = children.mid(0, childLimit);
-    // Frames too, which the nearby-node walk asks for the same elements.
-    const auto level = memo.survey(kids, true, true, depth + 1 <= depthLimit);
-    const QStringList &roles = level.roles;
+    // Frames first: only an element under the point can be a link that
+    // counts, so only those elements' roles are asked for, together.
+    const auto level = memo.survey(kids, false, true, depth + 1 <= depthLimit);
     const auto &grandchildren = level.children;
+    QList<AXElement> underPoint;
+    for (qsizetype i = 0; i < kids.size(); ++i) {
+        if (holdsPoint(level.frames.value(i), point))
+            underPoint.append(kids[i]);
+    }
+    const QStringList roles = memo.survey(underPoint, true, false, false).roles;
+    qsizetype next = 0;
     for (qsizetype i = 0; i < kids.size(); ++i) {
         if (--budget <= 0)
             return;
-        // A link's record costs two rounds of requests; the frame from the
-        // survey already tells whether it can hold the point.
-        const auto frame = level.frames.value(i);
-        const bool underPoint = frame && frame->adjusted(-linkSlack, -linkSlack, linkSlack, linkSlack).contains(point);
-        if (roles.value(i) == u"AXLink"_s && underPoint) {
+        const bool isUnderPoint = holdsPoint(level.frames.value(i), point);
+        const QString role = isUnderPoint ? roles.value(next++) : QString();
+        if (role == u"AXLink"_s) {
             const AXNode node = memo.ax.node(kids[i]);
             if (isVideoPageLink(node) && holdsPoint(node.frame, point)) {
                 out.append(node);
@@ -204,8 +209,24 @@ void scan(TreeMemo &memo, const QList<AXElement> &children, int depth, const std
 // Everything around the pointer, for the close-button test of the ad filter.
 // That test looks at small frames in the target's close zone only, so other
 // nodes are kept with just their frame.
+// Candidates keep their place in out and get their records afterwards, all
+// in one round (readRecords).
+struct NearWalk
+{
+    QList<AXNode> out;
+    QList<qsizetype> candidateAt;
+    QList<AXElement> candidates;
+
+    void readRecords(AXHelper &ax)
+    {
+        const QList<AXNode> records = ax.nodes(candidates);
+        for (qsizetype i = 0; i < candidateAt.size(); ++i)
+            out[candidateAt[i]] = records.value(i);
+    }
+};
+
 void collectNear(TreeMemo &memo, const QList<AXElement> &children, int depth, const QRectF &zone, int &budget,
-                 QList<AXNode> &out)
+                 NearWalk &walk)
 {
     constexpr int depthLimit = nearDepth;
     constexpr qsizetype childLimit = nearChildren;
@@ -221,24 +242,29 @@ void collectNear(TreeMemo &memo, const QList<AXElement> &children, int depth, co
             return;
         const auto frame = frames.value(i);
         if (frame && frame->width() <= maxCloseSide && frame->height() <= maxCloseSide && frame->intersects(zone)) {
-            out.append(memo.ax.node(kids[i]));
+            walk.candidateAt.append(walk.out.size());
+            walk.candidates.append(kids[i]);
+            walk.out.append(AXNode{});
         } else {
             AXNode framed;
             framed.frame = frame;
-            out.append(framed);
+            walk.out.append(framed);
         }
-        collectNear(memo, grandchildren.value(i), depth + 1, zone, budget, out);
+        collectNear(memo, grandchildren.value(i), depth + 1, zone, budget, walk);
     }
 }
 
 } // namespace
 
 std::optional<HoverTarget> classify(AXHelper &ax, const AXElement &element, const std::optional<QString> &pageURL,
-                                    const std::optional<QPointF> &point, const std::optional<QSizeF> &screen)
+                                    const std::optional<QPointF> &point, const std::optional<QSizeF> &screen,
+                                    AXNode *hitRecord)
 {
     if (!element)
         return std::nullopt;
     const QList<AXHelper::ChainLink> chain = ax.chain(element, chainLength);
+    if (hitRecord)
+        *hitRecord = chain.isEmpty() ? ax.node(element) : chain.first().node;
     QList<AXNode> chainNodes;
     TreeMemo memo(ax);
     for (const auto &link : chain) {
@@ -246,16 +272,28 @@ std::optional<HoverTarget> classify(AXHelper &ax, const AXElement &element, cons
         memo.remember(link);
     }
 
+    // The walks around the pointer stay inside the page: the chain elements
+    // up to its outermost web area. Above it lie the browser's own views, whose
+    // buttons (a find bar's or a side panel's "Close") are no part of the page.
+    qsizetype pageLinks = chain.size();
+    for (qsizetype i = chain.size() - 1; i >= 0; --i) {
+        if (chainNodes[i].role == u"AXWebArea"_s) {
+            pageLinks = i + 1;
+            break;
+        }
+    }
+    const auto walkStarts = [&](qsizetype elements) { return chain.mid(0, qMin(elements, pageLinks)); };
+
     QList<AXNode> extraLinks;
     QList<AXNode> scanned;
     if (!holdsVideoPageLink(chainNodes)) {
         if (point) {
             int budget = linkBudget;
             QList<QList<AXElement>> starts;
-            for (const auto &link : chain.mid(0, linkChainElements))
+            for (const auto &link : walkStarts(linkChainElements))
                 starts.append(link.children);
-            memo.readAhead(starts, linkChildren, linkDepth, linkBudget, true);
-            for (const auto &link : chain.mid(0, linkChainElements)) {
+            memo.readAhead(starts, linkChildren, linkDepth, linkBudget, false);
+            for (const auto &link : walkStarts(linkChainElements)) {
                 collectLinks(memo, link.children, 0, *point, budget, extraLinks);
                 if (holdsVideoPageLink(extraLinks))
                     break;
@@ -272,21 +310,22 @@ std::optional<HoverTarget> classify(AXHelper &ax, const AXElement &element, cons
     if (!target)
         return std::nullopt;
     // The nearby nodes only matter to the close-button test, which looks at
-    // image targets alone; other targets skip reading them.
-    QList<AXNode> near;
-    if (target->intent == DownloadIntent::image) {
+    // image targets alone and only where the chain leaves the answer open.
+    NearWalk near;
+    if (needsNearby(chainNodes, pageURL, *target)) {
         int budget = nearBudget;
         QList<QList<AXElement>> starts;
-        for (const auto &link : chain.mid(0, nearChainElements))
+        for (const auto &link : walkStarts(nearChainElements))
             starts.append(link.children);
         memo.readAhead(starts, nearChildren, nearDepth, nearBudget, false);
-        for (const auto &link : chain.mid(0, nearChainElements)) {
+        for (const auto &link : walkStarts(nearChainElements)) {
             if (budget < 1)
                 break;
             collectNear(memo, link.children, 0, closeZone(target->frameAX), budget, near);
         }
+        near.readRecords(ax);
     }
-    if (isPopupAd(chainNodes, near, pageURL, *target))
+    if (isPopupAd(chainNodes, near.out, pageURL, *target))
         return std::nullopt;
     return target;
 }

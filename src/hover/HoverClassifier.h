@@ -26,9 +26,11 @@ namespace HoverClassifier {
 // Reads the tree only through ax, within fixed budgets (14 chain nodes; 60
 // links, 40 scanned and 160 nearby nodes), and never fails: whatever cannot be
 // read just makes the answer poorer. Runs on the caller's thread (the hover
-// monitor's worker) and keeps no state between calls.
+// monitor's worker) and keeps no state between calls. hitRecord, when given,
+// receives the element's own record as read on the way.
 std::optional<HoverTarget> classify(AXHelper &ax, const AXElement &element, const std::optional<QString> &pageURL,
                                     const std::optional<QPointF> &point,
-                                    const std::optional<QSizeF> &screen = Coordinates::primaryScreenSize());
+                                    const std::optional<QSizeF> &screen = Coordinates::primaryScreenSize(),
+                                    AXNode *hitRecord = nullptr);
 
 } // namespace HoverClassifier

@@ -110,6 +110,7 @@ void HoverMonitor::stop()
     m_panel->hideImmediately();
     m_current.reset();
     lastAsked.reset();
+    classifiedAt.reset();
 }
 
 void HoverMonitor::tick()
@@ -168,8 +169,8 @@ void HoverMonitor::schedule(bool fromTick)
     // answer is a second old, which is how a page scrolled under the resting
     // pointer is still followed.
     const auto now = platform->now();
-    if (fromTick && lastAsked && lastAsked->pointer == pointer && lastAsked->front == *front
-        && now - lastAsked->at < restRetest)
+    const bool resting = fromTick && lastAsked && lastAsked->pointer == pointer && lastAsked->front == *front;
+    if (resting && now - lastAsked->at < restRetest)
         return;
     lastAsked = Asked{pointer, *front, now};
     m_inFlight = true;
@@ -179,7 +180,8 @@ void HoverMonitor::schedule(bool fromTick)
         manualAXPIDs.insert(front->pid);
         askForWebTree(front->pid, bundleID);
     }
-    const Request request{pointer, front->pid, front->name, *family, automation(), bundleID};
+    const bool recent = classifiedAt && now - *classifiedAt < restReclassify;
+    const Request request{pointer, front->pid, front->name, *family, automation(), bundleID, resting && recent, now};
     queue->post([this, request] { hitTest(request); });
 }
 
@@ -200,24 +202,42 @@ void HoverMonitor::hitTest(const Request &request)
 {
     const QPointF point = Coordinates::axPoint(request.pointer);
     const AXElement app = ax.application(request.pid);
+    const AXElement element = ax.elementAt(point, app);
+    // Under a resting pointer, the same element with the same record gives
+    // the same answer as the last classification did.
+    if (request.resting && element && restProbe && restProbe->key == element->key()
+        && ax.node(element) == restProbe->record) {
+        finish(restProbe->target, std::nullopt, request.bundleID, std::nullopt);
+        return;
+    }
     pages->refresh(request.pid, request.appName, request.family, request.automation,
                    request.automation == AutomationChoice::allowed);
     const auto pageURL = pages->cached(request.pid);
-    const AXElement element = ax.elementAt(point, app);
 
     std::optional<HoverTarget> target;
     std::optional<qint32> lookupError;
+    restProbe.reset();
     if (element) {
-        target = HoverClassifier::classify(ax, element, pageURL, point);
+        AXNode record;
+        target = HoverClassifier::classify(ax, element, pageURL, point, Coordinates::primaryScreenSize(), &record);
+        restProbe = RestProbe{element->key(), record, target};
     } else {
         const qint32 code = ax.lastElementError();
         if (code != AXError::success && code != AXError::noValue)
             lookupError = code;
     }
+    finish(target, lookupError, request.bundleID, request.at);
+}
+
+void HoverMonitor::finish(const std::optional<HoverTarget> &target, std::optional<qint32> lookupError,
+                          const QString &bundleID, std::optional<Clock::time_point> classified)
+{
     // One block, so the steps run on the GUI thread in this order.
     QMetaObject::invokeMethod(
         this,
-        [this, target, lookupError, bundleID = request.bundleID] {
+        [this, target, lookupError, bundleID, classified] {
+            if (classified)
+                classifiedAt = classified;
             if (target) {
                 show(*target);
             } else {

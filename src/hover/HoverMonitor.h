@@ -2,6 +2,7 @@
 
 #include "engine/DownloadManager.h"
 #include "engine/DownloadStatus.h"
+#include "hover/AXNode.h"
 #include "hover/Browsers.h"
 #include "hover/HoverButtonModel.h"
 #include "hover/HoverPlatform.h"
@@ -35,7 +36,10 @@ HoverButtonPhase buttonPhase(DownloadStatus status);
 // float the button over a downloadable target, keep its look in step with the
 // queue, hide it when the pointer leaves, and turn a click into a download or
 // a reveal of the finished file. While the pointer rests over the same window
-// a tick asks the browser again only once its last answer is a second old.
+// a tick asks the browser again only once its last answer is a second old,
+// and then first only what lies under the pointer: the whole classification
+// runs again when that element or its record changed, or when the last one
+// is five seconds old.
 //
 // Lives on the GUI thread, made there after the QApplication: every member
 // but currentPageURL is called there, and the signals are emitted there.
@@ -82,6 +86,9 @@ public:
     // While the pointer rests and the same window stays in front, the tick
     // asks the browser again only after this long (a scrolled page).
     static constexpr auto restRetest = std::chrono::seconds(1);
+    // How old a classification under a resting pointer may grow while the
+    // element under it stays as it was.
+    static constexpr auto restReclassify = std::chrono::seconds(5);
     // How long an answer about trust is taken as current.
     static constexpr auto trustAge = std::chrono::seconds(1);
     static constexpr qreal leaveZone = 14;
@@ -105,6 +112,19 @@ private:
         BrowserFamily family = BrowserFamily::axOnly;
         AutomationChoice automation = AutomationChoice::unknown;
         QString bundleID;
+        // The pointer rests where the last classification was made: a
+        // look at the element under it may do.
+        bool resting = false;
+        Clock::time_point at{};
+    };
+
+    // What the last classification saw under the pointer and gave; only
+    // the worker touches it.
+    struct RestProbe
+    {
+        QByteArray key;
+        AXNode record;
+        std::optional<HoverTarget> target;
     };
 
     // What the last hit test was asked for, and when.
@@ -119,6 +139,8 @@ private:
     bool trustedNow();
     void applyQueueState();
     void hitTest(const Request &request);
+    void finish(const std::optional<HoverTarget> &target, std::optional<qint32> lookupError, const QString &bundleID,
+                std::optional<Clock::time_point> classified);
     void show(const HoverTarget &target);
     void note(const QString &key, const QString &line);
     void askForWebTree(qint32 pid, const QString &bundleID);
@@ -136,6 +158,8 @@ private:
     std::optional<HoverTarget> m_current;
     std::optional<Asked> lastAsked;
     std::optional<Clock::time_point> trustReadAt;
+    std::optional<Clock::time_point> classifiedAt; // of the last full classification asked for
+    std::optional<RestProbe> restProbe;
     bool trustSeen = false;
     QPointer<AppSettings> settings;
     // The settings' answer as last seen on the GUI thread, for currentPageURL.

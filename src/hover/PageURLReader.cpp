@@ -96,7 +96,13 @@ std::optional<QString> PageURLReader::searchPage(const AXElement &element, int d
 {
     if (depth >= maxDepth || !element)
         return std::nullopt;
-    const QString role = ax.role(element);
+    // Role and children in one round. A survey's role leaves out what a
+    // page's media tag makes of an element, which only ever turns it into
+    // media: the roles looked for here are read again in full.
+    const AXHelper::Survey look = ax.survey({element}, true, false, true);
+    QString role = look.roles.value(0);
+    if (role == u"AXWebArea"_s || role == u"AXTextField"_s || role == u"AXComboBox"_s)
+        role = ax.role(element);
     if (role == u"AXWebArea"_s) {
         const auto url = ax.string(element, u"AXURL"_s);
         if (isHTTPAddress(url))
@@ -115,7 +121,7 @@ std::optional<QString> PageURLReader::searchPage(const AXElement &element, int d
                 fieldAddress = omnibox(*value);
         }
     }
-    for (const AXElement &child : ax.childList(element).mid(0, maxChildren)) {
+    for (const AXElement &child : look.children.value(0).mid(0, maxChildren)) {
         if (auto address = searchPage(child, depth + 1, fieldAddress))
             return address;
     }

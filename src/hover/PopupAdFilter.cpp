@@ -79,8 +79,17 @@ bool HoverClassifier::isCloseControl(const AXNode &node)
     return containsAny(label, closeWords);
 }
 
-bool HoverClassifier::isPopupAd(const QList<AXNode> &chain, const QList<AXNode> &near,
-                                const std::optional<QString> &pageURL, const HoverTarget &target)
+namespace {
+
+enum class Verdict
+{
+    keep,
+    drop,
+    closeButtonDecides
+};
+
+// What the chain alone tells; the nearby nodes matter only to the last case.
+Verdict chainVerdict(const QList<AXNode> &chain, const std::optional<QString> &pageURL, const HoverTarget &target)
 {
     const bool image = target.intent == DownloadIntent::image;
     const bool social = pageURL && socialSites.contains(SiteLogic::detectSite(*pageURL));
@@ -88,25 +97,47 @@ bool HoverClassifier::isPopupAd(const QList<AXNode> &chain, const QList<AXNode> 
     bool promo = false;
     for (const AXNode &node : chain) {
         containers = containers || isDialogLike(node);
-        promo = promo || isPromo(node);
+        promo = promo || HoverClassifier::isPromo(node);
     }
 
     if (image) {
         const QUrl source(target.sourceURL);
         if (source.isValid() && containsAny(source.path().toLower(), adURLWords))
-            return true;
+            return Verdict::drop;
     }
     if (promo && containers)
-        return true;
+        return Verdict::drop;
     if (image && !social && (promo || containers))
+        return Verdict::drop;
+    if (image && (promo || !social))
+        return Verdict::closeButtonDecides;
+    return Verdict::keep;
+}
+
+} // namespace
+
+bool HoverClassifier::needsNearby(const QList<AXNode> &chain, const std::optional<QString> &pageURL,
+                                  const HoverTarget &target)
+{
+    return chainVerdict(chain, pageURL, target) == Verdict::closeButtonDecides;
+}
+
+bool HoverClassifier::isPopupAd(const QList<AXNode> &chain, const QList<AXNode> &near,
+                                const std::optional<QString> &pageURL, const HoverTarget &target)
+{
+    switch (chainVerdict(chain, pageURL, target)) {
+    case Verdict::keep:
+        return false;
+    case Verdict::drop:
         return true;
-    if (image && (promo || !social)) {
-        const QRectF zone = closeZone(target.frameAX);
-        for (const AXNode &node : near) {
-            if (node.frame && node.frame->width() <= maxCloseSide && node.frame->height() <= maxCloseSide
-                && isCloseControl(node) && node.frame->intersects(zone))
-                return true;
-        }
+    case Verdict::closeButtonDecides:
+        break;
+    }
+    const QRectF zone = closeZone(target.frameAX);
+    for (const AXNode &node : near) {
+        if (node.frame && node.frame->width() <= maxCloseSide && node.frame->height() <= maxCloseSide
+            && isCloseControl(node) && node.frame->intersects(zone))
+            return true;
     }
     return false;
 }

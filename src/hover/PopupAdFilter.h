@@ -34,4 +34,8 @@ constexpr qreal maxCloseSide = 64;
 bool isPopupAd(const QList<AXNode> &chain, const QList<AXNode> &near, const std::optional<QString> &pageURL,
                const HoverTarget &target);
 
+// Whether the nodes around the pointer can change isPopupAd's answer: the
+// chain alone decides every other case.
+bool needsNearby(const QList<AXNode> &chain, const std::optional<QString> &pageURL, const HoverTarget &target);
+
 } // namespace HoverClassifier

@@ -39,6 +39,9 @@ public:
         return id;
     }
 
+    // An element's attributes, to change in place as a page does.
+    Entry &entryOf(int id) { return entries[id].entry; }
+
     AXElement el(int id) const { return id < 0 ? AXElement() : std::make_shared<const Handle>(id); }
     static int idOf(const AXElement &e)
     {

@@ -144,6 +144,50 @@ TEST_F(AtspiChromium, ImageInsideALinkAndItsChain)
                            u"http://www.news.example.org/hover/thumb.png"_s, *thumbFrame, u"Cat video thumbnail"_s}));
 }
 
+// The chain as one element after the other reads it: records, children, and
+// where it stops.
+QList<AXHelper::ChainLink> walkedChain(const AXElement &start, qsizetype maxLength)
+{
+    QList<AXHelper::ChainLink> out;
+    for (AXElement e = start; e && out.size() < maxLength; e = ax().parent(e))
+        out.append(AXHelper::ChainLink{e, ax().node(e), ax().childList(e)});
+    return out;
+}
+
+void expectSameChain(const QList<AXHelper::ChainLink> &got, const QList<AXHelper::ChainLink> &want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].element->key(), want[i].element->key()) << i;
+        EXPECT_EQ(got[i].node, want[i].node) << i;
+        ASSERT_EQ(got[i].children.size(), want[i].children.size()) << i;
+        for (qsizetype k = 0; k < got[i].children.size(); ++k)
+            EXPECT_EQ(got[i].children[k]->key(), want[i].children[k]->key()) << i << " " << k;
+    }
+}
+
+TEST_F(AtspiChromium, ChainsReadWithRememberedAncestors)
+{
+    const auto thumbFrame = session->frameOf(u"thumb"_s);
+    const auto photoFrame = session->frameOf(u"photo"_s);
+    ASSERT_TRUE(thumbFrame && photoFrame);
+    const AXElement thumb = hitAt(thumbFrame->center());
+    const AXElement photo = hitAt(photoFrame->center());
+    ASSERT_TRUE(thumb && photo);
+    // The first chain learns its ancestors; the second is read with all of
+    // them guessed, the photo's with the shared upper part guessed; a short
+    // chain stops where it was told to.
+    for (int round = 0; round < 2; ++round) {
+        expectSameChain(ax().chain(thumb, 14), walkedChain(thumb, 14));
+        expectSameChain(ax().chain(photo, 14), walkedChain(photo, 14));
+        expectSameChain(ax().chain(thumb, 3), walkedChain(thumb, 3));
+    }
+    // Starting higher up, from an element whose parent is remembered.
+    const AXElement link = ax().parent(thumb);
+    ASSERT_TRUE(link);
+    expectSameChain(ax().chain(link, 14), walkedChain(link, 14));
+}
+
 TEST_F(AtspiChromium, VideoAndPlainImage)
 {
     const QString page = session->pageURL();

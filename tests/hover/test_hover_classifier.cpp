@@ -251,6 +251,38 @@ TEST(HoverClassifier, PopUpsAreDropped)
     }
 }
 
+TEST(HoverClassifier, NearbyNodesStayInsideThePage)
+{
+    const QString photo = u"https://cdn.example.com/img/photo.jpg"_s;
+    const QRectF frame{100, 100, 300, 200};
+    Entry close{u"AXButton"_s, {}, QRectF(390, 70, 20, 20), u"Close"_s};
+    { // a close button of the page's own overlay drops the image
+        Page p;
+        const int img = p.tree.add(p.body, image(photo, frame));
+        p.tree.add(p.body, close);
+        EXPECT_EQ(p.at(img, newsPage, frame.center()), std::nullopt);
+    }
+    { // so does one in the outer page around a frame's document
+        Page p;
+        const int inner = p.tree.add(p.body, Entry{u"AXWebArea"_s});
+        const int img = p.tree.add(inner, image(photo, frame));
+        p.tree.add(p.body, close);
+        EXPECT_EQ(p.at(img, newsPage, frame.center()), std::nullopt);
+    }
+    { // the browser's own close button beside the page (a find bar) does not
+        FakeAXTree tree;
+        const int window = tree.add(-1, Entry{u"AXWindow"_s});
+        const int view = tree.add(window, group(u""_s));
+        const int web = tree.add(view, Entry{u"AXWebArea"_s});
+        const int body = tree.add(web, group(u"content"_s));
+        const int img = tree.add(body, image(photo, frame));
+        tree.add(view, close);
+        const auto target = classify(tree, tree.el(img), newsPage, frame.center(), screen);
+        ASSERT_TRUE(target);
+        EXPECT_EQ(target->sourceURL, photo);
+    }
+}
+
 TEST(HoverClassifier, Acceptable)
 {
     using HoverClassifier::detail::acceptable;

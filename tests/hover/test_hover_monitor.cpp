@@ -566,6 +566,52 @@ TEST_F(HoverMonitorTest, ARestingPointerIsAskedAboutOnceASecond)
     EXPECT_EQ(tree.hitTests, 5);
 }
 
+TEST_F(HoverMonitorTest, ARestingPointerIsFirstCheckedOnTheElementUnderIt)
+{
+    startTrusted();
+    const auto second = [&] {
+        desktop->t += 1s;
+        monitor->tick();
+        ASSERT_TRUE(eventually([&] { return !monitor->inFlight(); }));
+    };
+    second();
+    ASSERT_EQ(monitor->current(), photoTarget);
+    const int reads = tree.nodeReads;
+    const int hits = tree.hitTests;
+
+    // The same element with the same record: one hit test and its record,
+    // no classification.
+    second();
+    EXPECT_EQ(tree.hitTests, hits + 1);
+    EXPECT_EQ(tree.nodeReads, reads + 1);
+    EXPECT_EQ(monitor->current(), photoTarget);
+
+    // The element changed in place: classified again, the button follows.
+    const QString swapped = u"https://news.example.org/next.jpg"_s;
+    tree.entryOf(photo).url = swapped;
+    second();
+    EXPECT_EQ(tree.hitTests, hits + 2);
+    ASSERT_TRUE(monitor->current());
+    EXPECT_EQ(monitor->current()->sourceURL, swapped);
+
+    // So did it when it moved (a scrolled page).
+    tree.entryOf(photo).extents = photoFrame.translated(0, -40);
+    second();
+    ASSERT_TRUE(monitor->current());
+    EXPECT_EQ(monitor->current()->frameAX, photoFrame.translated(0, -40));
+
+    // Nothing changes: a full classification at least every five seconds.
+    int classified = 0;
+    for (int i = 0; i < 10; ++i) {
+        const int before = tree.nodeReads;
+        second();
+        if (tree.nodeReads > before + 1)
+            ++classified;
+    }
+    EXPECT_EQ(classified, 2);
+    EXPECT_EQ(monitor->current()->sourceURL, swapped);
+}
+
 TEST_F(HoverMonitorTest, TrustIsAskedAtMostOnceASecond)
 {
     startTrusted();

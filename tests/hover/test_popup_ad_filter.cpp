@@ -136,7 +136,21 @@ TEST(PopupAdFilter, Rules)
          imageAt(photo),
          false},
         {"close button near a video", {plain}, {closeButton({390, 70, 20, 20})}, news, video, false},
+        {"close button by a promo on a social site", {promo}, {closeButton({390, 70, 20, 20})}, insta,
+         imageAt(photo), true},
     };
-    for (const Case &c : cases)
+    const QList<AXNode> button{closeButton({390, 70, 20, 20})};
+    for (const Case &c : cases) {
         EXPECT_EQ(isPopupAd(c.chain, c.near, c.page, c.target), c.drop) << c.what;
+        // Where the nodes around are not read, no close button could have
+        // changed the answer.
+        if (!needsNearby(c.chain, c.page, c.target)) {
+            EXPECT_EQ(isPopupAd(c.chain, button, c.page, c.target), c.drop) << c.what;
+            EXPECT_EQ(isPopupAd(c.chain, {}, c.page, c.target), c.drop) << c.what;
+        }
+    }
+    EXPECT_TRUE(needsNearby({plain}, news, imageAt(photo)));
+    EXPECT_TRUE(needsNearby({promo}, insta, imageAt(photo)));
+    EXPECT_FALSE(needsNearby({plain}, insta, imageAt(photo)));
+    EXPECT_FALSE(needsNearby({plain}, news, video));
 }
