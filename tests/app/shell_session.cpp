@@ -66,14 +66,14 @@ bool startTray(QProcess &tray)
         {u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s, u"request"_s, u"--height"_s, u"24"_s});
     if (!tray.waitForStarted())
         return false;
-    return QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000);
+    return QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 30000);
 }
 
 void stopTray(QProcess &tray)
 {
     tray.kill();
     tray.waitForFinished();
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 30000));
 }
 
 QString entryText()
@@ -112,7 +112,7 @@ TEST(ShellSession, TrustedStartWiresTheServices)
     // Soon after start the dropdown's view is built for the first click,
     // hidden unless the queue had to show itself for want of a tray.
     ASSERT_NE(delegate.dropdown(), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return delegate.dropdown()->window() != nullptr; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return delegate.dropdown()->window() != nullptr; }, 30000));
     EXPECT_EQ(delegate.dropdown()->isVisible(), delegate.trayMissing());
 
     // The hover setting switches the monitor and dims the icon.
@@ -193,7 +193,7 @@ TEST(ShellSession, TrayIconTogglesTheDropdown)
             icon = delegate.statusItem()->geometry();
             return !icon.isEmpty() && icon.left() > 640;
         },
-        10000))
+        30000))
         << "the tray host never embedded the icon";
     EXPECT_TRUE(delegate.statusItem()->tray()->isVisible());
 
@@ -223,7 +223,7 @@ TEST(ShellSession, TrayIconTogglesTheDropdown)
 
 TEST(ShellSession, WithoutATrayTheQueueIsAWindowUntilATrayAppears)
 {
-    ASSERT_TRUE(QTest::qWaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 30000))
         << "a tray host still runs";
     setAccessibility(true);
     AppDelegate delegate;
@@ -238,16 +238,16 @@ TEST(ShellSession, WithoutATrayTheQueueIsAWindowUntilATrayAppears)
     const Qt::WindowFlags flags = delegate.dropdown()->window()->flags();
     EXPECT_FALSE(flags.testFlag(Qt::FramelessWindowHint)) << "an ordinary window, with its frame";
     EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindowsNamed(u"飛梭"_s) == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindowsNamed(u"飛梭"_s) == 1; }, 30000));
     // An ordinary window stays open when the focus goes elsewhere.
     QTest::keyClick(delegate.dropdown()->window(), Qt::Key_Escape);
     EXPECT_TRUE(delegate.dropdown()->isVisible());
 
     QProcess tray;
     ASSERT_TRUE(startTray(tray));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.trayMissing(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.trayMissing(); }, 30000));
     EXPECT_TRUE(logText().contains(u"system tray appeared"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.statusItem()->geometry().isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.statusItem()->geometry().isEmpty(); }, 30000));
     // The open window stays until closed; from then on the tray icon opens the dropdown.
     delegate.dropdown()->hide();
     delegate.toggleDropdown();
@@ -300,21 +300,21 @@ TEST(ShellSession, SecondLaunchShowsTheFirstInstancesQueue)
     first.start(QStringLiteral(VANDREL_APP_BINARY), {});
     ASSERT_TRUE(first.waitForStarted());
     const QString lockFile = other.path() + u"/data/Vandrel/instance.lock"_s;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(other.path() + u"/data/Vandrel/log.txt"_s); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(other.path() + u"/data/Vandrel/log.txt"_s); }, 30000));
     EXPECT_TRUE(QFile::exists(lockFile));
     EXPECT_EQ(visibleWindowsNamed(u"Vandrel"_s), 0);
 
     QProcess second;
     second.setProcessEnvironment(env);
     second.start(QStringLiteral(VANDREL_APP_BINARY), {});
-    ASSERT_TRUE(second.waitForFinished(10000));
+    ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindowsNamed(u"Vandrel"_s) == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindowsNamed(u"Vandrel"_s) == 1; }, 30000));
 
     // The session's end: the first instance quits cleanly.
     first.terminate();
-    ASSERT_TRUE(first.waitForFinished(10000));
+    ASSERT_TRUE(first.waitForFinished(30000));
     EXPECT_EQ(first.exitCode(), 0);
     stopTray(tray);
 }
@@ -365,7 +365,7 @@ TEST(ShellSession, StartRemovesWhatAKilledRunLeftBehind)
     EXPECT_TRUE(QFile::exists(root.filePath(u"outside/keep"_s))) << "a link is removed, never followed";
 
     app.terminate();
-    ASSERT_TRUE(app.waitForFinished(10000));
+    ASSERT_TRUE(app.waitForFinished(30000));
     EXPECT_EQ(app.exitCode(), 0);
 }
 

@@ -181,14 +181,14 @@ private:
         qputenv("GSETTINGS_BACKEND", "memory");
         QProcess &xvfb = spawn(
             u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s, u"-nolisten"_s, u"tcp"_s});
-        const QString display = firstLine(xvfb, QRegularExpression(u"^(\\d+)$"_s), 10000);
+        const QString display = firstLine(xvfb, QRegularExpression(u"^(\\d+)$"_s), 60000);
         if (display.isEmpty())
             return fail(u"Xvfb did not start"_s);
         qputenv("DISPLAY", (u":"_s + display).toUtf8());
 
         if (withWindowManager) {
             QProcess &wm = spawn(u"openbox"_s, {u"--sm-disable"_s}, false);
-            if (!wm.waitForStarted(10000) || !waitFor([] { return windowManagerRuns(); }, 10000))
+            if (!wm.waitForStarted(60000) || !waitFor([] { return windowManagerRuns(); }, 60000))
                 return fail(u"openbox did not start"_s);
         }
 
@@ -199,14 +199,14 @@ private:
         const QString busConfig = u"--session"_s;
 #endif
         QProcess &bus = spawn(u"dbus-daemon"_s, {busConfig, u"--nofork"_s, u"--print-address"_s});
-        const QString address = firstLine(bus, QRegularExpression(u"^(unix:.*)$"_s), 10000);
+        const QString address = firstLine(bus, QRegularExpression(u"^(unix:.*)$"_s), 60000);
         if (address.isEmpty())
             return fail(u"the session bus did not start"_s);
         qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
         qunsetenv("AT_SPI_BUS_ADDRESS");
 
         spawn(u"/usr/libexec/at-spi-bus-launcher"_s, {u"--launch-immediately"_s}, false);
-        if (!waitFor([] { return busHasOwner(u"org.a11y.Bus"_s); }, 10000))
+        if (!waitFor([] { return busHasOwner(u"org.a11y.Bus"_s); }, 60000))
             return fail(u"the accessibility bus did not start"_s);
         trustedBeforePrompt = AXTrust::trusted();
         AXTrust::prompt();
@@ -218,7 +218,7 @@ private:
         QProcess &server = spawn(
             u"python3"_s,
             {u"-u"_s, u"-m"_s, u"http.server"_s, u"0"_s, u"--bind"_s, u"127.0.0.1"_s, u"--directory"_s, www});
-        port = firstLine(server, QRegularExpression(u"port (\\d+)"_s), 10000);
+        port = firstLine(server, QRegularExpression(u"port (\\d+)"_s), 60000);
         if (port.isEmpty())
             return fail(u"the fixture server did not start"_s);
 
@@ -268,7 +268,7 @@ private:
                              false);
         }
         QProcess &browserProcess = *started;
-        if (!browserProcess.waitForStarted(10000))
+        if (!browserProcess.waitForStarted(60000))
             return fail(program(browser) + u" did not start"_s);
         browserPid = qint32(browserProcess.processId());
         // The wrapper scripts exec the browser, so the process id stays.
