@@ -203,12 +203,13 @@ BENCHMARK(BM_FetchPostPage)
     ->Repetitions(15)
     ->ReportAggregatesOnly(true);
 
-// The parts of one resolution without the network: decoding and parsing the page.
+// The parts of one resolution without the network: parsing the page's bytes
+// as fetched, as the post rule does.
 void BM_ParsePostPage(benchmark::State &state)
 {
     const QByteArray page = bigPostPage();
     for (auto _ : state) {
-        const auto parsed = SiteParsers::parseMetaHTML(QString::fromUtf8(page), u"DB7hJ8kL9mN"_s);
+        const auto parsed = SiteParsers::parseMetaHTMLUtf8(page, u"DB7hJ8kL9mN"_s);
         benchmark::DoNotOptimize(parsed);
     }
 }

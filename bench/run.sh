@@ -81,9 +81,9 @@ for what in "${wanted[@]}"; do
       TARGETS=$hostile gbench bench_parsers ;;
     resolver)
       echo "== resolver: a 5 MB page from loopback, fetch + parse + jobs (median): an Instagram post, always over TLS"
-      echo "   (target < 30 ms); an ordinary page's image rule over TLS (tls:1) and plain HTTP (tls:0); the fetch alone;"
+      echo "   (target <= 25 ms); an ordinary page's image rule over TLS (tls:1) and plain HTTP (tls:0); the fetch alone;"
       echo "   beside them yt-dlp --simulate on the post (ytdlp_over_resolver)"
-      TARGETS=$(printf '^BM_ResolvePostPage/\ttime\t< 30 ms') \
+      TARGETS=$(printf '^BM_ResolvePostPage/\ttime\t<= 25 ms') \
         gbench bench_resolver --benchmark_repetitions=9 --benchmark_report_aggregates_only=true ;;
     direct)
       echo "== direct download: 1 GiB from loopback, throughput over the curl program (target >= 0.97), peak RSS added (target < 8 MB)"

@@ -13,6 +13,9 @@
 #include "sites/MediaURLCleaning.h"
 #include "sites/SiteLogic.h"
 
+#include <algorithm>
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -181,14 +184,36 @@ ResolvedDownload Resolver::imageOrVideoFallback(const QString &url, const std::o
 std::optional<QString> Resolver::html(const QString &url, const HeaderMap &headers,
                                       const std::optional<QString> &domain, const QStringList &markers) const
 {
-    std::optional<QString> first;
+    const std::optional<QByteArray> bytes = page(url, headers, domain, markers);
+    if (!bytes)
+        return std::nullopt;
+    return QString::fromUtf8(*bytes);
+}
+
+bool Resolver::holdsMarker(const QByteArray &page, const QString &marker)
+{
+    // The decoder keeps every ASCII byte as its own character, so an ASCII
+    // marker is in the bytes wherever it is in the decoded text.
+    if (std::all_of(marker.begin(), marker.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        // libc's search reads a multi-megabyte page several times faster than QByteArray's.
+        const QByteArray needle = marker.toLatin1();
+        return needle.isEmpty()
+            || ::memmem(page.constData(), size_t(page.size()), needle.constData(), size_t(needle.size())) != nullptr;
+    }
+    return QString::fromUtf8(page).contains(marker);
+}
+
+std::optional<QByteArray> Resolver::page(const QString &url, const HeaderMap &headers,
+                                         const std::optional<QString> &domain, const QStringList &markers) const
+{
+    std::optional<QByteArray> first;
     try {
-        first = HTTP::text(url, headers);
+        first = HTTP::get(url, headers).body;
     } catch (...) {
     }
     if (first)
         for (const QString &marker : markers)
-            if (first->contains(marker))
+            if (holdsMarker(*first, marker))
                 return first;
     // The browser's cookies go only over https, and only to a host of their own domain.
     const std::optional<QString> secure = secureAddress(url);
@@ -199,7 +224,7 @@ std::optional<QString> Resolver::html(const QString &url, const HeaderMap &heade
             HeaderMap withCookie = headers;
             Headers::set(withCookie, u"Cookie"_s, *cookie);
             try {
-                return HTTP::text(*secure, withCookie);
+                return HTTP::get(*secure, withCookie).body;
             } catch (...) {
             }
         }

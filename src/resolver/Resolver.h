@@ -57,6 +57,11 @@ public:
     // Never throws.
     std::optional<QString> html(const QString &url, const HeaderMap &headers, const std::optional<QString> &domain,
                                 const QStringList &markers) const;
+    // The same page's bytes as fetched (UTF-8 for the pages read this way), not decoded.
+    std::optional<QByteArray> page(const QString &url, const HeaderMap &headers, const std::optional<QString> &domain,
+                                   const QStringList &markers) const;
+    // Whether the page's decoded text holds the marker.
+    static bool holdsMarker(const QByteArray &page, const QString &marker);
     // The https form of an http or https address; none for any other.
     static std::optional<QString> secureAddress(const QString &url);
 

@@ -39,18 +39,18 @@ QList<ResolvedDownload> Resolver::threads(const QString &u, const std::optional<
         const QStringList pages = SiteLogic::threadsPageURLs(post->first, post->second, host);
         if (!pages.isEmpty()) {
             const QStringList markers{u"video_versions"_s, u"image_versions2"_s};
-            QString text;
-            for (const QString &page : pages) {
-                const auto answer = html(page, SiteLogic::navHeaders(), QString::fromLatin1(Hosts::threadsMain),
+            QByteArray text;
+            for (const QString &address : pages) {
+                const auto answer = page(address, SiteLogic::navHeaders(), QString::fromLatin1(Hosts::threadsMain),
                                          markers);
                 if (!answer)
                     continue;
                 text = *answer;
-                if (text.contains(markers[0]) || text.contains(markers[1]))
+                if (holdsMarker(text, markers[0]) || holdsMarker(text, markers[1]))
                     break;
             }
             if (!text.isEmpty()) {
-                const auto parsed = SiteParsers::parseMetaHTML(text, post->second);
+                const auto parsed = SiteParsers::parseMetaHTMLUtf8(text, post->second);
                 const auto chosen = pick(useful(parsed.items), hint, intent);
                 if (!chosen.isEmpty())
                     return materialize(chosen, Site::threads, root, parsed.title, u);
@@ -65,10 +65,10 @@ QList<ResolvedDownload> Resolver::instagram(const QString &u, const std::optiona
 {
     const QString root = SiteRoots::instagram();
     if (const auto code = SiteLogic::igCode(u)) {
-        const auto text = html(SiteLogic::igPostURL(*code), SiteLogic::navHeaders(),
+        const auto text = page(SiteLogic::igPostURL(*code), SiteLogic::navHeaders(),
                                QString::fromLatin1(Hosts::instagramMain), {u"image_versions2"_s, u"video_versions"_s});
         if (text) {
-            const auto parsed = SiteParsers::parseMetaHTML(*text, *code);
+            const auto parsed = SiteParsers::parseMetaHTMLUtf8(*text, *code);
             const auto chosen = pick(useful(parsed.items), hint, intent);
             if (!chosen.isEmpty())
                 return materialize(chosen, Site::instagram, root, parsed.title, u);

@@ -10,11 +10,16 @@
 #include "sites/SiteLogic.h"
 #include "sites/TextScan.h"
 
+#include <QByteArrayMatcher>
 #include <QJsonArray>
 #include <QStringMatcher>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -68,6 +73,95 @@ QList<QStringView> jsonScriptBlocks(const QString &html)
          TextScan(html).elementViews(u"<script", Qt::CaseInsensitive, isJSONScriptTag, u"</script>"))
         texts.append(e.body);
     return texts;
+}
+
+// The same blocks in the page's UTF-8 bytes, for a page not decoded yet. The
+// decoder keeps every ASCII byte as its own character, whatever surrounds it,
+// so the markup stands in the bytes as it stands in the text; the one other
+// character the caseless words here can meet is "ſ" (C5 BF), which folds to "s".
+
+// The length in bytes of the ASCII word (small letters and signs) at `at`,
+// read without letter case as the text's comparison reads it; -1 when it is
+// not there.
+qsizetype caselessWordAt(QByteArrayView bytes, qsizetype at, std::string_view word)
+{
+    qsizetype i = at;
+    for (const char w : word) {
+        if (i >= bytes.size())
+            return -1;
+        const auto c = uchar(bytes[i]);
+        if (w == 's' && c == 0xC5 && i + 1 < bytes.size() && uchar(bytes[i + 1]) == 0xBF) {
+            i += 2;
+            continue;
+        }
+        const char lower = c >= 'A' && c <= 'Z' ? char(c | 0x20) : char(c);
+        if (lower != w)
+            return -1;
+        ++i;
+    }
+    return i - at;
+}
+
+// The first place at or after from where the word (which starts with "<") is, -1 when there is none.
+qsizetype findWord(QByteArrayView bytes, qsizetype from, std::string_view word)
+{
+    const char *data = bytes.data();
+    const qsizetype n = bytes.size();
+    for (qsizetype at = from; at < n;) {
+        const auto *lt = static_cast<const char *>(std::memchr(data + at, '<', size_t(n - at)));
+        if (!lt)
+            return -1;
+        at = lt - data;
+        if (caselessWordAt(bytes, at, word) >= 0)
+            return at;
+        ++at;
+    }
+    return -1;
+}
+
+bool isQuoteByte(char c) { return c == '"' || c == '\''; }
+
+// isJSONScriptTag for the bytes of a start tag.
+bool isJSONScriptTagBytes(QByteArrayView tag)
+{
+    for (qsizetype eq = tag.indexOf('=', 4); eq >= 0; eq = tag.indexOf('=', eq + 1)) {
+        if (caselessWordAt(tag, eq - 4, "type") != 4)
+            continue;
+        if (eq + 1 >= tag.size() || !isQuoteByte(tag[eq + 1]))
+            continue;
+        const qsizetype length = caselessWordAt(tag, eq + 2, "application/json");
+        if (length > 0 && eq + 2 + length < tag.size() && isQuoteByte(tag[eq + 2 + length]))
+            return true;
+    }
+    return false;
+}
+
+// jsonScriptBlocks for a page's UTF-8 bytes, in the same walk: each block's
+// bytes, which decode to the text the decoded page holds there.
+QList<QByteArrayView> jsonScriptBlocks(QByteArrayView page)
+{
+    QList<QByteArrayView> blocks;
+    qsizetype from = 0;
+    qsizetype gt = -1; // the first ">" at or after the last start looked at
+    while (from <= page.size()) {
+        const qsizetype at = findWord(page, from, "<script");
+        if (at < 0)
+            break;
+        if (gt < at)
+            gt = page.indexOf('>', at);
+        if (gt < 0)
+            break;
+        if (!isJSONScriptTagBytes(page.sliced(at, gt + 1 - at))) {
+            from = gt + 1;
+            continue;
+        }
+        const qsizetype end = findWord(page, gt + 1, "</script>");
+        if (end < 0)
+            break;
+        blocks.append(page.sliced(gt + 1, end - gt - 1));
+        from = end + caselessWordAt(page, end, "</script>");
+    }
+    return blocks;
 }
 
 qint64 area(qint64 width, qint64 height)
@@ -142,40 +236,113 @@ bool isPostWithCode(const QJsonObject &o, const QString &code, std::initializer_
 
 std::optional<QJsonValue> readText(QStringView text) { return SiteParsers::readJSON(text.toUtf8()); }
 
-QList<MediaItem> metaJSONTexts(const QList<QStringView> &texts, const QString &code, std::optional<QString> &title)
+// Keeps the items of the best post with this code in one JSON text, and the
+// first caption as the title while there is none.
+void readPosts(const std::optional<QJsonValue> &json, const QString &code, QList<MediaItem> &best,
+               std::optional<QString> &title)
 {
     using namespace SiteParsers;
+    if (!json)
+        return;
     const QString images = u"image_versions2"_s, carousel = u"carousel_media"_s, videos = u"video_versions"_s;
+    QList<QJsonObject> posts;
+    walk(*json, 0, [&](const QJsonObject &o) {
+        if (isPostWithCode(o, code, {images, carousel, videos}))
+            posts.append(o);
+    });
+    for (const QJsonObject &post : posts) {
+        QList<MediaItem> items = metaItems(post);
+        if (!title || title->isEmpty()) {
+            const QJsonValue caption = post[u"caption"_s];
+            if (caption.isObject()) {
+                if (auto cleaned = cleanTitle(string(caption.toObject()[u"text"_s])))
+                    title = std::move(cleaned);
+            }
+        }
+        if (items.size() > best.size())
+            best = std::move(items);
+    }
+}
+
+// Whether a block can hold the post: the code and one of the post's keys.
+// Decoding is the expensive part, so only such blocks are read.
+template <typename Text, typename Matcher>
+bool mayHoldPost(Text text, const Matcher &code, const std::array<Text, 3> &keys)
+{
+    return code.indexIn(text) >= 0
+        && std::any_of(keys.begin(), keys.end(), [&](Text key) { return text.contains(key); });
+}
+
+QList<MediaItem> metaJSONTexts(const QList<QStringView> &texts, const QString &code, std::optional<QString> &title)
+{
+    const std::array<QStringView, 3> keys{u"image_versions2", u"video_versions", u"carousel_media"};
     QList<MediaItem> best;
     // A page holds thousands of small blocks; the code's search is prepared once for all of them.
     const QStringMatcher codeMatcher(code);
     for (const QStringView text : texts) {
-        // Decoding is the expensive part, so only blocks that can hold the post are read.
-        if (codeMatcher.indexIn(text) < 0
-            || !(text.contains(images) || text.contains(videos) || text.contains(carousel)))
-            continue;
-        const auto json = readText(text);
-        if (!json)
-            continue;
-        QList<QJsonObject> posts;
-        walk(*json, 0, [&](const QJsonObject &o) {
-            if (isPostWithCode(o, code, {images, carousel, videos}))
-                posts.append(o);
-        });
-        for (const QJsonObject &post : posts) {
-            QList<MediaItem> items = metaItems(post);
-            if (!title || title->isEmpty()) {
-                const QJsonValue caption = post[u"caption"_s];
-                if (caption.isObject()) {
-                    if (auto cleaned = cleanTitle(string(caption.toObject()[u"text"_s])))
-                        title = std::move(cleaned);
-                }
-            }
-            if (items.size() > best.size())
-                best = std::move(items);
-        }
+        if (mayHoldPost(text, codeMatcher, keys))
+            readPosts(readText(text), code, best, title);
     }
     return best;
+}
+
+// The same for blocks of a page's UTF-8 bytes. An ASCII code is found in the
+// bytes wherever the decoded block holds it; a block that is not valid UTF-8
+// is read as its decoded text would be.
+QList<MediaItem> metaJSONBlocks(const QList<QByteArrayView> &blocks, const QString &code, std::optional<QString> &title)
+{
+    const std::array<QByteArrayView, 3> keys{"image_versions2", "video_versions", "carousel_media"};
+    const bool asciiCode = std::all_of(code.begin(), code.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const QByteArray codeBytes = code.toUtf8();
+    const QByteArrayMatcher codeMatcher(codeBytes);
+    QList<MediaItem> best;
+    for (const QByteArrayView block : blocks) {
+        // The block is followed by the "<" of its close, which ends a broken
+        // character there as the decoded page ends it.
+        const auto decoded = [&] {
+            return QString::fromUtf8(QByteArrayView(block.data(), block.size() + 1)).chopped(1);
+        };
+        if (!asciiCode) {
+            const QString text = decoded();
+            QList<MediaItem> items = metaJSONTexts({QStringView(text)}, code, title);
+            if (items.size() > best.size())
+                best = std::move(items);
+            continue;
+        }
+        if (!mayHoldPost(block, codeMatcher, keys))
+            continue;
+        readPosts(SiteParsers::readJSON(block.isValidUtf8() ? block.toByteArray() : decoded().toUtf8()), code, best,
+                  title);
+    }
+    return best;
+}
+
+// The page's meta tags fill what its JSON left: the og:image when there is
+// no item, og:title or og:description when there is no title. The tags are
+// found only when needed.
+SiteParsers::ParsedPost withMetaTags(QList<MediaItem> items, std::optional<QString> title,
+                                     const std::function<QString()> &html)
+{
+    using namespace SiteParsers;
+    std::optional<QString> page;
+    std::optional<MetaTags> tags;
+    const auto meta = [&](const QString &property) {
+        if (!tags) {
+            page = html();
+            tags.emplace(*page);
+        }
+        return metaContent(*tags, property);
+    };
+    if (items.isEmpty()) {
+        const auto image = meta(u"og:image"_s);
+        if (image && SiteLogic::isPublicHTTPURL(*image))
+            items = {MediaItem{MediaKind::image, {*image}, {}, {}}};
+    }
+    if (!title)
+        title = meta(u"og:title"_s);
+    if (!title)
+        title = meta(u"og:description"_s);
+    return {cleanTitle(title), items};
 }
 
 } // namespace
@@ -190,23 +357,14 @@ SiteParsers::ParsedPost SiteParsers::parseMetaHTML(const QString &html, const QS
 {
     std::optional<QString> title;
     QList<MediaItem> items = metaJSONTexts(jsonScriptBlocks(html), code, title);
-    // The meta tags are found only when the page's JSON left something to fill.
-    std::optional<MetaTags> tags;
-    const auto meta = [&](const QString &property) {
-        if (!tags)
-            tags.emplace(html);
-        return metaContent(*tags, property);
-    };
-    if (items.isEmpty()) {
-        const auto image = meta(u"og:image"_s);
-        if (image && SiteLogic::isPublicHTTPURL(*image))
-            items = {MediaItem{MediaKind::image, {*image}, {}, {}}};
-    }
-    if (!title)
-        title = meta(u"og:title"_s);
-    if (!title)
-        title = meta(u"og:description"_s);
-    return {cleanTitle(title), items};
+    return withMetaTags(std::move(items), std::move(title), [&] { return html; });
+}
+
+SiteParsers::ParsedPost SiteParsers::parseMetaHTMLUtf8(const QByteArray &page, const QString &code)
+{
+    std::optional<QString> title;
+    QList<MediaItem> items = metaJSONBlocks(jsonScriptBlocks(QByteArrayView(page)), code, title);
+    return withMetaTags(std::move(items), std::move(title), [&] { return QString::fromUtf8(page); });
 }
 
 QStringList SiteParsers::igCoverCandidates(const QString &html, const QString &code)

@@ -29,6 +29,10 @@ struct ParsedPost
 // JSON embedded in the page, else its og:image. Never fails.
 ParsedPost parseMetaHTML(const QString &html, const QString &code);
 
+// The same for the page's bytes as fetched, read as UTF-8: the answer of
+// parseMetaHTML(QString::fromUtf8(page), code) without decoding the whole page.
+ParsedPost parseMetaHTMLUtf8(const QByteArray &page, const QString &code);
+
 // The items of the post with this short code among the page's JSON texts;
 // fills title from the post caption while it is empty.
 QList<MediaItem> parseMetaJSONTexts(const QStringList &texts, const QString &code, std::optional<QString> &title);

@@ -200,6 +200,27 @@ TEST(ResolverHelpers, VideoJobAndFallbacks)
                                 .filenameHint = SiteLogic::filenameStem(hint)}));
 }
 
+// The page's markers are looked for in its bytes; the answer is the decoded text's.
+TEST(ResolverHelpers, HoldsMarkerAnswersAsTheDecodedText)
+{
+    const QByteArray pages[] = {
+        "a \"image_versions2\": b",
+        "\xE2image_versions2\xFF", // broken characters on both sides
+        "image_versions\xC3\xA9"
+        "2", // another character inside it
+        "image_version\xC5\xBF"
+        "2", // "ſ" is not an "s" here
+        "caf\xC3\xA9 image_versions2",
+        "caf\xC3 \xA9",
+        "",
+    };
+    const QString markers[] = {u"image_versions2"_s, u"café"_s, u"\uFFFD"_s, QString()};
+    for (const QByteArray &page : pages)
+        for (const QString &marker : markers)
+            EXPECT_EQ(Resolver::holdsMarker(page, marker), QString::fromUtf8(page).contains(marker))
+                << page.toStdString() << " / " << marker.toStdString();
+}
+
 TEST(VimeoPlayerParsing, Target)
 {
     using Target = std::optional<std::pair<QString, std::optional<QString>>>;

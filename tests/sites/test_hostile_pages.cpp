@@ -65,6 +65,7 @@ TEST(HostilePages, EveryReaderGetsThroughOpenPieces)
         };
         EXPECT_EQ(SiteParsers::metaContent(page, u"og:title"_s), std::nullopt);
         guard([&] { SiteParsers::parseMetaHTML(page, u"DB7hJ8kL9mN"_s); });
+        guard([&] { SiteParsers::parseMetaHTMLUtf8(page.toUtf8(), u"DB7hJ8kL9mN"_s); });
         guard([&] { SiteParsers::igCoverCandidates(page, u"DB7hJ8kL9mN"_s); });
         guard([&] { SiteParsers::parseTvcf(page); });
         guard([&] { SiteParsers::tvcfCoverCandidates(page); });

@@ -218,3 +218,89 @@ TEST(InstagramCover, CandidatesOfTheFirstBlockThatHasThem)
     EXPECT_EQ(igCoverCandidates(parserFixtureText("instagram_malformed.html"), u"C9xQ2mVrT4k"_s),
               QStringList{cdn + u"v/t51.2885-15/470000001_og_n.jpg?stp=c0.135.1080.1080a_dst-jpg&_nc_ht=x"_s});
 }
+
+// The resolver reads the fetched bytes without decoding the page; every
+// answer must be the decoded page's, including where the bytes are not valid
+// UTF-8 or a caseless word is spelt with "ſ".
+TEST(InstagramPage, BytesAnswerAsTheDecodedPage)
+{
+    struct Case
+    {
+        QByteArray page;
+        QString code;
+    };
+    QList<Case> cases;
+    const std::pair<const char *, const char *> fixtures[] = {
+        {"instagram_image.html", "C9xQ2mVrT4k"},     {"instagram_video.html", "DA1bC2dE3fG"},
+        {"instagram_carousel.html", "DB7hJ8kL9mN"},  {"threads_post.html", "DC3pQ4rS5tU"},
+        {"instagram_malformed.html", "C9xQ2mVrT4k"}, {"instagram_truncated.html", "C9xQ2mVrT4k"},
+        {"threads_malformed.html", "DC3pQ4rS5tU"},   {"threads_truncated.html", "DC3pQ4rS5tU"},
+    };
+    for (const auto &[name, code] : fixtures)
+        cases.append({parserFixture(name), QString::fromLatin1(code)});
+
+    const QByteArray post = R"({"code":"ABC123","caption":{"text":"caf\u00e9 X"},)"
+                            R"("image_versions2":{"candidates":[{"url":"https://cdn.example.com/a.jpg"}]}})";
+    const QByteArray og = R"(<meta property="og:title" content="Title"><meta property="og:image" )"
+                          R"(content="https://cdn.example.com/og.jpg">)";
+    const QByteArray tags[] = {
+        R"(<script type="application/json">)",
+        R"(<SCRIPT TYPE='Application/JSON'>)",
+        "<\xC5\xBF"
+        R"(cript type="application/j)"
+        "\xC5\xBF"
+        R"(on">)", // "ſ" folds to "s"
+        "<\xC5"
+        R"(cript type="application/json">)", // a broken character is not an "s"
+        R"(<script type="application/json" data-x=")"
+        "\xE2\x82"
+        R"(">)",
+        "<script \xFF"
+        R"(type="application/json">)",
+        R"(<script type=")"
+        "\xE2"
+        R"(application/json">)",
+        R"(<script data-x="a>b" type="application/json">)",
+        R"(<script type="application/ld+json">)",
+        "<script>",
+    };
+    const QByteArray closes[] = {"</script>", "</SCRIPT>",
+                                 "</\xC5\xBF"
+                                 "cript>",
+                                 "</scr\xC3\xAF"
+                                 "pt>"};
+    const QByteArray bodies[] = {
+        post,
+        post + "\xE2\x82", // broken at the block's end
+        "\xF0\x9F" + post, // broken at its start
+        QByteArray(post).replace("caf\\u00e9", "caf\xC3\xA9\xFF"),
+        QByteArray(post).replace("a.jpg", "\xED\xA0\x80.jpg"), // an encoded surrogate
+    };
+    for (const QByteArray &tag : tags)
+        for (const QByteArray &close : closes)
+            for (const QByteArray &body : bodies) {
+                cases.append(
+                    {"<html><head>" + og + "</head><body>" + tag + body + close + "</body></html>", u"ABC123"_s});
+                cases.append({tag + body + close + tag + post + close, u"ABC123"_s});
+            }
+    // A code that is not ASCII is searched in the decoded blocks.
+    cases.append({R"(<script type="application/json">{"code":"\u00e9A","image_versions2":{"candidates":[)"
+                  R"({"url":"https://cdn.example.com/e.jpg"}]}}</script>)",
+                  u"éA"_s});
+    cases.append({"<script type=\"application/json\">{\"code\":\"\xC3\xA9"
+                  "A\",\"image_versions2\":{\"candidates\":[{"
+                  "\"url\":\"https://cdn.example.com/e.jpg\"}]}}</script>",
+                  u"éA"_s});
+
+    cases.append({"<script type=\"application/json\">" + post + "</script>", QString()});
+
+    qsizetype withItems = 0;
+    for (const Case &c : cases) {
+        const auto decoded = parseMetaHTML(QString::fromUtf8(c.page), c.code);
+        EXPECT_EQ(SiteParsers::parseMetaHTMLUtf8(c.page, c.code), decoded) << c.page.toStdString();
+        withItems += !decoded.items.isEmpty();
+    }
+    // The table reaches both the JSON road and the meta-tag road.
+    EXPECT_GT(withItems, 0);
+    EXPECT_LT(withItems, cases.size());
+}
