@@ -23,6 +23,16 @@ extern char **environ;
 
 namespace {
 
+// The started program, stopped too when this watcher is interrupted.
+volatile pid_t watched = 0;
+
+void onSignal(int signal)
+{
+    if (watched > 0)
+        kill(watched, SIGTERM);
+    _exit(128 + signal);
+}
+
 template<typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
@@ -145,12 +155,15 @@ int main(int argc, char **argv)
         sleepMs(10);
     }
 
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
     const double start = nowMs();
     pid_t child = 0;
     if (posix_spawn(&child, argv[2], nullptr, nullptr, argv + 2, environ) != 0) {
         std::perror(argv[2]);
         return 1;
     }
+    watched = child;
     while (!iconEmbedded(x, root, instance)) {
         if (waitpid(child, nullptr, WNOHANG) == child) {
             std::fprintf(stderr, "%s ended before its icon was embedded\n", argv[2]);
