@@ -25,7 +25,8 @@ for round in $(seq "${2:-5}"); do
   curl_best=$(python3 -c "print(min($curl_best, $end - $start))")
 
   TMPDIR="$work/tmp" BENCH_URL="http://bench.example.com/big.bin" BENCH_PORT=$port \
-    "$build/bench/bench_direct_download" --benchmark_repetitions=1 --benchmark_format=json > "$work/ours.json"
+    "$build/bench/bench_direct_download" --benchmark_filter="^BM_DirectDownload/" --benchmark_repetitions=1 \
+    --benchmark_format=json > "$work/ours.json"
   ours=$(python3 -c "import json; b=json.load(open('$work/ours.json'))['benchmarks'][0]; print(b['real_time']/1000)")
   rss=$(python3 -c "import json; b=json.load(open('$work/ours.json'))['benchmarks'][0]; print(b['peak_rss_added_MB'])")
   ours_best=$(python3 -c "print(min($ours_best, $ours))")

@@ -3,8 +3,10 @@
 # printing each figure under the name its target uses (see bench/README.md).
 #   bench/run.sh                 all of them
 #   bench/run.sh links parsers   only these (links, images, parsers, resolver,
-#                                direct, ytdlp, hover, monitor, dropdown)
-# BENCH_ROUNDS sets the rounds of the two download comparisons (default 5);
+#                                direct, six, ytdlp, hover, monitor, dropdown,
+#                                tray)
+# BENCH_ROUNDS sets the rounds of the download comparisons (default 5) and
+# the starts of the tray measurement;
 # VANDREL_BENCH_SECONDS the length of each hover-loop stretch (default 60).
 # The programs that need a display or a session bus get private ones.
 set -euo pipefail
@@ -12,7 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build=${BENCH_BUILD_DIR:-build/release}
 rounds=${BENCH_ROUNDS:-5}
-all=(links images parsers resolver direct ytdlp hover monitor dropdown)
+all=(links images parsers resolver direct six ytdlp hover monitor dropdown tray)
 wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] || wanted=("${all[@]}")
 
@@ -88,6 +90,10 @@ for what in "${wanted[@]}"; do
     direct)
       echo "== direct download: 1 GiB from loopback, throughput over the curl program (target >= 0.97), peak RSS added (target < 8 MB)"
       bash bench/bench_direct_download.sh "$build" "$rounds" | sed 's/^/  /' ;;
+    six)
+      echo "== six direct downloads at once: six 1 GiB files from loopback through the download queue, total throughput"
+      echo "   and peak RSS added (held: 646-915 MB/s, 2.5 MB), beside six curl programs at once (held: 13.6 s against 9.9 s)"
+      bash bench/bench_six_downloads.sh "$build" "$rounds" | sed 's/^/  /' ;;
     ytdlp)
       echo "== yt-dlp road: 200 MB local file, our runner's CPU beyond yt-dlp's own, over a direct launch (target <= 5 ms or <= 2 % a run)"
       bash bench/bench_ytdlp.sh "$build" "$rounds" | sed 's/^/  /' ;;
@@ -100,6 +106,10 @@ for what in "${wanted[@]}"; do
     dropdown)
       echo "== dropdown: show and scroll with 0 and 1,000 items (target: show < 150 ms), idle RSS (target < 80 MB)"
       bash bench/bench_dropdown.sh "$build" 2>&1 | sed 's/^/  /' ;;
+    tray)
+      echo "== tray icon: from starting the application on a fresh account until its icon is embedded in a real tray host"
+      echo "   (trayer on a private X server), median of $rounds starts (report; held: 62-85 ms)"
+      bash bench/bench_tray_icon.sh "$build" "$rounds" 2>&1 | sed 's/^/  /' ;;
     *) echo "unknown benchmark $what (known: ${all[*]})" >&2; exit 2 ;;
   esac
 done
