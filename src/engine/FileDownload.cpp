@@ -28,8 +28,10 @@ public:
             QDir(QDir::tempPath()).filePath(u"vr-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()))
     {
         m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        // The reason alone: the random temporary name means nothing to the
+        // user, and the failure wording must not read words into it.
         if (m_fd < 0)
-            throw std::runtime_error(m_path.toStdString() + ": " + std::strerror(errno));
+            throw std::runtime_error(std::strerror(errno));
     }
     ~BodyFile()
     {
@@ -119,7 +121,7 @@ QString FileDownload::start(const Request &request)
     if (m_cancelled || result.aborted)
         throw Cancelled();
     if (!body.close() || body.error() != 0)
-        throw std::runtime_error(body.path().toStdString() + ": " + std::strerror(body.error()));
+        throw std::runtime_error(std::strerror(body.error()));
     // Anything but HTTP counts as a plain success.
     const long status = result.status == 0 ? 200 : result.status;
     if (status >= 400)

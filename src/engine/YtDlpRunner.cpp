@@ -27,6 +27,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The staging folder's random name means nothing to the user and must not
+// decide the wording of a failure: its lines name the file alone.
+QString withoutStaging(QString lines, const QString &staging)
+{
+    lines.replace(staging + u'/', QString());
+    lines.replace(staging, QString());
+    return lines;
+}
+
 struct Pipe
 {
     int read = -1;
@@ -164,7 +173,7 @@ YtOutcome YtDlpRunner::runStaged(const YtDlpRequest &request, const CancelFlag &
     QString file = values.file.value_or(QString());
     const QString errors = values.errors.join(u'\n');
     if (status != 0 || file.isEmpty())
-        throw YtDlpFailure(FriendlyError::message(errors), errors);
+        throw YtDlpFailure(FriendlyError::message(withoutStaging(errors, request.stagingPath())), errors);
     // The path comes from printed text; only a file of this run's own folder is taken.
     if (!isInside(file, request.stagingPath()))
         throw YtDlpFailure(FriendlyError::message(QString()), errors);

@@ -80,12 +80,14 @@ protected:
         roadApp();
         root = new QTemporaryDir;
         ASSERT_TRUE(root->isValid());
-        QDir(root->path()).mkpath(u"tmp"_s);
+        // The temporary folder's name holds words the failure wording reads as
+        // a refusal: a temporary path must never decide what a failure says.
+        QDir(root->path()).mkpath(temporaryFolder);
         QDir(root->path()).mkpath(u"config/yt-dlp"_s);
         QDir(root->path()).mkpath(u"media"_s);
         for (const char *name : redirected)
             saved.emplace_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
-        qputenv("TMPDIR", QFile::encodeName(root->filePath(u"tmp"_s)));
+        qputenv("TMPDIR", QFile::encodeName(root->filePath(temporaryFolder)));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(root->filePath(u"config"_s)));
         qputenv("XDG_DATA_HOME", QFile::encodeName(root->filePath(u"data"_s)));
 
@@ -260,6 +262,7 @@ protected:
         return r;
     }
 
+    static constexpr QLatin1StringView temporaryFolder{"tmp-403-forbidden"};
     static constexpr const char *redirected[] = {"TMPDIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
     static inline std::vector<std::optional<QByteArray>> saved;
     static inline QTemporaryDir *root = nullptr;

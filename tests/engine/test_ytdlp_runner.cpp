@@ -280,10 +280,14 @@ TEST_F(YtDlpRunnerTest, FailuresAreWordedAndCleanedUp)
         {u"signin"_s, u"這個內容需要登入。請到設定開啟「使用瀏覽器登入狀態」。"_s},
         // A printed path outside the run's own folder is not taken.
         {u"outside"_s, u"下載失敗，請檢查網路後重試。"_s},
+        // The staging folder's name below reads as a refusal; the lines name the file alone.
+        {u"fulldisk"_s, u"ERROR: unable to write data: [Errno 27] File too large: 'Clip [abc123].mp4.part'"_s},
     };
     for (const auto &c : cases) {
+        YtDlpRequest request = fakeRequest(c.last);
+        request.stagingName = u".vrl-403-FORBIDDEN"_s;
         try {
-            runner.run(fakeRequest(c.last), cancel, events.callback());
+            runner.run(request, cancel, events.callback());
             ADD_FAILURE() << c.last.toStdString();
         } catch (const YtDlpFailure &failure) {
             EXPECT_EQ(failure.message(), c.message) << c.last.toStdString();
