@@ -33,10 +33,10 @@ void reach(const FixtureServer &server, const QString &caFile)
 }
 
 // 0 when the page came, else libcurl's code.
-int fetchCode()
+int fetchCode(const QString &url = page)
 {
     try {
-        return HTTP::text(page, {}) == u"hello"_s ? 0 : -1;
+        return HTTP::text(url, {}) == u"hello"_s ? 0 : -1;
     } catch (const CurlSession::CurlError &error) {
         return error.code();
     }
@@ -56,7 +56,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(QFile::exists(u"/etc/ssl/certs/ca-certificates.crt"_s));
-        served.routeText(u"www.example.com"_s, u"/page"_s, "hello");
+        served.routeText(u"*"_s, u"/page"_s, "hello");
     }
     void TearDown() override { CurlSession::setTestOverrides(std::nullopt); }
 
@@ -73,12 +73,16 @@ TEST_F(TlsTrustTest, ServerOutsideTheTrustIsRefused)
     {
         const char *trust;
         QString caFile;
-    } cases[] = {{"the system's own certificates", QString()},
-                 {"another server's certificate", other.caFile()},
-                 {"the system bundle plus another server's certificate", bundle}};
+        QString url;
+    } cases[] = {{"the system's own certificates", QString(), page},
+                 {"another server's certificate", other.caFile(), page},
+                 {"the system bundle plus another server's certificate", bundle, page},
+                 // two labels under a "*." name: the certificate does not name it
+                 {"the server's own certificate, for a name it does not hold", served.caFile(),
+                  u"https://a.b.example.com/page"_s}};
     for (const auto &c : cases) {
         reach(served, c.caFile);
-        EXPECT_EQ(fetchCode(), CURLE_PEER_FAILED_VERIFICATION) << c.trust;
+        EXPECT_EQ(fetchCode(c.url), CURLE_PEER_FAILED_VERIFICATION) << c.trust;
         EXPECT_TRUE(served.requests().isEmpty()) << c.trust;
     }
 }
