@@ -21,6 +21,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -198,6 +200,55 @@ BENCHMARK(BM_FetchPostPage)
     ->ArgName("tls")
     ->Arg(1)
     ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
+
+// Written once, so every repetition trusts the same file as a real run does.
+QString systemSizeBundle(const QString &extraCA)
+{
+    static QTemporaryDir dir;
+    const QString bundle = dir.filePath(u"bundle.pem"_s);
+    if (QFile::exists(bundle))
+        return bundle;
+    QFile system(u"/etc/ssl/certs/ca-certificates.crt"_s), extra(extraCA), out(bundle);
+    if (!system.open(QIODevice::ReadOnly) || !extra.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)
+        || out.write(system.readAll() + '\n' + extra.readAll()) <= 0)
+        return {};
+    return bundle;
+}
+
+// The TLS fetch trusting as many certificates as the system does (its bundle
+// plus the fixture's CA), as a real fetch does: cpu_ms is this thread's CPU
+// per fetch, the certificate loading included.
+void BM_FetchPostPageSystemSizeTrust(benchmark::State &state)
+{
+    Server &s = server();
+    const QString bundle = systemSizeBundle(s.caFile);
+    if (bundle.isEmpty()) {
+        state.SkipWithError("cannot write the system-size CA bundle");
+        return;
+    }
+    std::optional<CurlSession::TestOverrides> o = CurlSession::testOverrides();
+    o->caFile = bundle;
+    CurlSession::setTestOverrides(o);
+    double cpuMs = 0;
+    for (auto _ : state) {
+        timespec cpu0{}, cpu1{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(HTTP::text(postLink, {}));
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+        cpuMs += double(cpu1.tv_sec - cpu0.tv_sec) * 1e3 + double(cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
+    }
+    state.counters["cpu_ms"] = cpuMs / double(state.iterations());
+    o->caFile = s.caFile;
+    CurlSession::setTestOverrides(o);
+}
+BENCHMARK(BM_FetchPostPageSystemSizeTrust)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(15)

@@ -84,7 +84,8 @@ for what in "${wanted[@]}"; do
     resolver)
       echo "== resolver: a 5 MB page from loopback, fetch + parse + jobs (median): an Instagram post, always over TLS"
       echo "   (target <= 25 ms); an ordinary page's image rule over TLS (tls:1) and plain HTTP (tls:0); the fetch alone;"
-      echo "   beside them yt-dlp --simulate on the post (ytdlp_over_resolver)"
+      echo "   beside them yt-dlp --simulate on the post (ytdlp_over_resolver); the TLS fetch trusting a CA bundle the size"
+      echo "   of the system's, its CPU per fetch (cpu_ms) with the certificate loading (report)"
       TARGETS=$(printf '^BM_ResolvePostPage/\ttime\t<= 25 ms') \
         gbench bench_resolver --benchmark_repetitions=9 --benchmark_report_aggregates_only=true ;;
     direct)

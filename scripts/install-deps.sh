@@ -12,7 +12,7 @@ group=${1:-test}
 build=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
-  libcurl4-openssl-dev libarchive-dev zlib1g-dev
+  libcurl4-openssl-dev libssl-dev libarchive-dev zlib1g-dev
   libatspi2.0-dev libxcb1-dev libxcb-xinput-dev libxcb-xtest0-dev libx11-dev libxi-dev libxtst-dev
 )
 # What the running application uses.
