@@ -33,10 +33,7 @@ bool installRedCopy(const QString &root)
 }
 
 // The colour the tray draws left of the icon's centre, on the disc.
-QColor discColour(const StatusItem &item)
-{
-    return item.tray()->icon().pixmap(22, 22).toImage().pixelColor(5, 11);
-}
+QColor discColour(const StatusItem &item) { return item.tray()->icon().pixmap(22, 22).toImage().pixelColor(5, 11); }
 
 } // namespace
 
