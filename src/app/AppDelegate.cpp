@@ -64,8 +64,6 @@ AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
 {
     m_settings = std::make_unique<AppSettings>();
     m_tools = std::make_unique<ToolInstaller>();
-    // The desktop adapters the monitor asks: X11 for windows and the pointer, AT-SPI for the pages.
-    m_hover = std::make_unique<HoverMonitor>(std::make_shared<X11HoverPlatform>(), AXHelper::shared());
     trusted = [] { return AXTrust::trusted(); };
     askQuitAnyway = [] {
         return askModal(Copy::quitConfirmTitle, Copy::quitConfirmBody, Copy::quit, Copy::keepDownloading);
@@ -100,19 +98,23 @@ bool AppDelegate::applicationDidFinishLaunching()
         ShowQueueSignal::post();
         return false;
     }
-    // Holding the lock, no other run of ours can be using what a killed one left.
-    StartupCleanup::removeLeftovers(m_settings->downloadDirectory(), QDir::tempPath());
-
-    m_quit = new QuitGate(this);
-    m_quit->beforeQuit = [this] { stopAllWork(); };
 
     // 3. Before the tray icon exists, so an early request still opens the dropdown.
     ShowQueueSignal::observe(this, [this] { showDropdown(); });
 
-    // 4. The tray icon.
+    // 4. The tray icon, with only the single-instance handshake before it. No
+    // event is handled before this function returns, so the rest still
+    // precedes every request that could reach it.
     m_statusItem = std::make_unique<StatusItem>();
     connect(m_statusItem.get(), &StatusItem::activated, this, &AppDelegate::toggleDropdown);
     m_statusItem->show();
+
+    // The desktop adapters the monitor asks: X11 for windows and the pointer, AT-SPI for the pages.
+    m_hover = std::make_unique<HoverMonitor>(std::make_shared<X11HoverPlatform>(), AXHelper::shared());
+    // Holding the lock, no other run of ours can be using what a killed one left.
+    StartupCleanup::removeLeftovers(m_settings->downloadDirectory(), QDir::tempPath());
+    m_quit = new QuitGate(this);
+    m_quit->beforeQuit = [this] { stopAllWork(); };
     watchTray();
 
     // 5.

@@ -23,7 +23,8 @@ class AppDelegate : public QObject
     Q_OBJECT
 
 public:
-    // Creates the settings, then the tool installer, then the hover monitor.
+    // Creates the settings, then the tool installer; the hover monitor comes
+    // with the start-up sequence, once the tray icon is shown.
     explicit AppDelegate(QObject *parent = nullptr);
     ~AppDelegate() override;
 

@@ -11,9 +11,9 @@ using namespace Qt::StringLiterals;
 
 StatusItem::StatusItem(QObject *parent) : QObject(parent)
 {
-    // The accent disc with a white arrow reads on light and dark panels; the
-    // installed theme copy wins so a newer install shows its own.
-    m_base = QIcon::fromTheme(iconName, QIcon(resourceIcon));
+    // The accent disc with a white arrow reads on light and dark panels. The
+    // icon theme's copy is looked up once the icon is shown (see show()).
+    m_base = QIcon(resourceIcon);
     if (m_base.pixmap(iconSide, iconSide).isNull()) {
         // No SVG support: the drawn disc, its arrow cut out, in the accent.
         m_base = MenuGlyph::statusImage(
@@ -29,7 +29,22 @@ StatusItem::StatusItem(QObject *parent) : QObject(parent)
 
 StatusItem::~StatusItem() = default;
 
-void StatusItem::show() { m_tray->show(); }
+void StatusItem::show()
+{
+    m_tray->show();
+    if (m_themeLooked)
+        return;
+    m_themeLooked = true;
+    // The installed theme copy wins so a newer install shows its own. Reading
+    // the theme's index costs milliseconds, so it comes after the tray request
+    // has gone out; the tray draws the icon only once the event loop runs.
+    const QIcon themed = QIcon::fromTheme(iconName);
+    if (themed.isNull() || themed.availableSizes().isEmpty() || themed.pixmap(iconSide, iconSide).isNull())
+        return;
+    m_base = themed;
+    m_fallback = false;
+    m_tray->setIcon(dimmed(m_base, m_alpha));
+}
 
 void StatusItem::hide() { m_tray->hide(); }
 

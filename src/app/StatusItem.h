@@ -30,6 +30,7 @@ public:
     explicit StatusItem(QObject *parent = nullptr);
     ~StatusItem() override;
 
+    // Shows the icon; the first show also takes the icon theme's copy when it has one.
     void show();
     void hide();
     // Alpha 1.0 with the product name as tooltip while the hover button is on;
@@ -56,5 +57,6 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     QIcon m_base;
     bool m_fallback = false;
+    bool m_themeLooked = false;
     qreal m_alpha = 1.0;
 };
