@@ -22,6 +22,10 @@ public:
     // as written; none when no tag gives one.
     std::optional<QStringView> content(QStringView property) const;
 
+    // MetaTags(html).content(property) for a caller that asks one property:
+    // the walk stops at the first tag that answers.
+    static std::optional<QStringView> firstContent(QStringView html, QStringView property);
+
 private:
     QList<QStringView> m_tags; // each "<meta\s+[^>]*>" match, in page order
 };

@@ -79,7 +79,9 @@ std::optional<QString> SiteParsers::titleText(const std::optional<QString> &html
 
 std::optional<QString> SiteParsers::metaContent(const QString &html, const QString &property)
 {
-    return metaContent(MetaTags(html), property);
+    if (const auto value = MetaTags::firstContent(html, property))
+        return decodeBasicEntities(value->toString());
+    return std::nullopt;
 }
 
 std::optional<QString> SiteParsers::metaContent(const MetaTags &tags, const QString &property)
