@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 using namespace ImageUrlParts;
@@ -135,13 +137,42 @@ QStringList ImageRules::upgradePublic(const QString &address, const QUrl &url, P
     return out;
 }
 
-std::optional<QStringList> ImageRules::upgradeWithoutRules(const QString &address, const QString &host,
-                                                           const QString &path)
+namespace {
+
+// Letters, digits, "-", ".", "_", "~" and "/": characters an address's path
+// keeps as written through every parse, decode and encode.
+bool isUnchangedPathChar(QChar c)
 {
-    // What upgradePublic gives when no rule runs: the address alone.
-    if (address.isEmpty() || !rulesFor(Subject{address, QUrl(), host, path}).isEmpty())
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-'
+        || c == u'.' || c == u'_' || c == u'~' || c == u'/';
+}
+
+} // namespace
+
+std::optional<QStringList> ImageRules::upgradePlain(const QString &address, const QString &host, const QString &path)
+{
+    if (address.isEmpty())
         return std::nullopt;
-    return QStringList{address};
+    const QList<Rule> rules = rulesFor(Subject{address, QUrl(), host, path});
+    // What upgradePublic gives when no rule runs: the address alone.
+    if (rules.isEmpty())
+        return QStringList{address};
+    if (rules.size() != 1 || rules.first() != wxhSuffix)
+        return std::nullopt;
+    // The address is scheme, host and path: with nothing in the path that a
+    // parse would encode or decode, the path put back in its place is the
+    // text the parse assembles.
+    if (address.contains(u'?') || path.isEmpty() || !address.endsWith(path)
+        || !std::all_of(path.begin(), path.end(), isUnchangedPathChar))
+        return std::nullopt;
+    const qsizetype pathStart = address.size() - path.size();
+    const auto m = wxhParts(path);
+    if (!m || !wxhSuffixApplies(host))
+        return QStringList{address};
+    // The same host, a shorter path of the same characters: public too, and never the address.
+    QString rebuilt = address.first(pathStart);
+    rebuilt.append(m->stem).append(m->extension);
+    return QStringList{rebuilt, address};
 }
 
 QStringList SiteLogic::upgradeImageURL(const QString &address)

@@ -68,29 +68,38 @@ public:
         const QStringList &upgrades = upgraded(url);
         if (upgrades.isEmpty())
             return;
+        // SiteLogic::unique(usable extras + upgrades), built in place.
         QStringList usable;
+        usable.reserve(extras.size() + upgrades.size());
+        const auto keep = [&usable](const QString &a) {
+            if (!a.isEmpty() && !usable.contains(a))
+                usable.append(a);
+        };
         for (const QString &a : extras) {
             // The upgrades hold the address itself, public already.
             if (a == url || m_addresses.isPublic(a))
-                usable.append(a);
+                keep(a);
         }
-        usable = SiteLogic::unique(usable + upgrades);
+        for (const QString &a : upgrades)
+            keep(a);
         if (usable.isEmpty())
             usable = QStringList{url};
 
-        const QString key = usable.last();
-        const auto found = m_index.constFind(key);
-        if (found == m_index.cend()) {
-            m_index.insert(key, m_records.size());
-            m_records.append(PageImage{usable.first(), usable.mid(0, maxStoredCandidates), width,
-                                       SiteLogic::leftGraphemes(alt, maxAltLength)});
+        // One look-up for the key: a stored index is its record's position plus one.
+        qsizetype &slot = m_index[usable.last()];
+        if (slot == 0) {
+            slot = m_records.size() + 1;
+            PageImage image{usable.first(), {}, width, SiteLogic::leftGraphemes(alt, maxAltLength)};
+            image.candidates = usable.size() > maxStoredCandidates ? usable.first(maxStoredCandidates)
+                                                                  : std::move(usable);
+            m_records.append(std::move(image));
             return;
         }
-        PageImage &stored = m_records[*found];
+        PageImage &stored = m_records[slot - 1];
         if (width > stored.width) {
             // A wider sighting brings its own addresses; the first alternative text stays.
             stored.url = usable.first();
-            stored.candidates = usable;
+            stored.candidates = std::move(usable);
             stored.width = width;
         }
     }
@@ -110,8 +119,11 @@ private:
         auto it = m_upgraded.constFind(url);
         if (it == m_upgraded.cend()) {
             if (const auto plain = SiteLogic::plainPublicAddress(url)) {
-                // No parse at all when the text alone shows it public and no rule applies.
-                if (auto alone = ImageRules::upgradeWithoutRules(url, plain->host.toString(), plain->path.toString()))
+                // No parse at all when the text alone shows it public and its answer.
+                // The host and path are read in place: the rules' tests only look at them.
+                const QString host = QString::fromRawData(plain->host.data(), plain->host.size());
+                const QString path = QString::fromRawData(plain->path.data(), plain->path.size());
+                if (auto alone = ImageRules::upgradePlain(url, host, path))
                     return *m_upgraded.insert(url, std::move(*alone));
             }
             // The address book parses each address once for its public test; the rules read that parse.
