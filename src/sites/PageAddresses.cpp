@@ -60,6 +60,48 @@ std::optional<QUrl> PageAddressBook::publicURL(const QString &address)
     return *it;
 }
 
+namespace {
+
+// Whether a path has a "." or ".." segment, which resolving removes.
+bool hasDotSegment(QStringView path)
+{
+    for (qsizetype at = path.indexOf(u'.'); at >= 0; at = path.indexOf(u'.', at + 1)) {
+        if (at == 0 || path[at - 1] != u'/')
+            continue;
+        qsizetype end = at + 1;
+        if (end < path.size() && path[end] == u'.')
+            ++end;
+        if (end == path.size() || path[end] == u'/')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<QString> PageAddressBook::networkPathAddress(const QString &text) const
+{
+    // A reference that names its host ("//host/path") takes only the page's
+    // scheme. A plain public address whose path has nothing to encode, decode
+    // or remove comes out of the parse and resolution as written.
+    if (!m_page || !text.startsWith(u"//") || text.contains(u'?'))
+        return std::nullopt;
+    const QString scheme = m_page->scheme();
+    if (scheme != u"http" && scheme != u"https")
+        return std::nullopt;
+    QString candidate = scheme + u':' + text;
+    const auto plain = SiteLogic::plainPublicAddress(candidate);
+    if (!plain || hasDotSegment(plain->path))
+        return std::nullopt;
+    for (const QChar c : plain->path) {
+        const bool unchanged = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
+            || c == u'-' || c == u'.' || c == u'_' || c == u'~' || c == u'/';
+        if (!unchanged)
+            return std::nullopt;
+    }
+    return candidate;
+}
+
 std::optional<QString> PageAddressBook::resolve(const QString &address)
 {
     if (const auto it = m_resolved.constFind(address); it != m_resolved.cend())
@@ -68,6 +110,8 @@ std::optional<QString> PageAddressBook::resolve(const QString &address)
     const QString text = address.trimmed();
     if (text.startsWith(u"http://"_s) || text.startsWith(u"https://"_s)) {
         out = text;
+    } else if (const auto plain = networkPathAddress(text)) {
+        out = *plain;
     } else if (!text.isEmpty() && m_page) {
         const QUrl reference(text, QUrl::TolerantMode);
         // A reference with a scheme of its own, such as an inline "data:" image,
