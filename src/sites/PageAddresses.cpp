@@ -104,6 +104,10 @@ std::optional<QString> PageAddressBook::networkPathAddress(const QString &text) 
 
 std::optional<QString> PageAddressBook::resolve(const QString &address)
 {
+    // Absolute text with nothing to trim is its own answer, cheaper to see than to look up.
+    if (!address.isEmpty() && !address.front().isSpace() && !address.back().isSpace()
+        && (address.startsWith(u"https://") || address.startsWith(u"http://")))
+        return address;
     if (const auto it = m_resolved.constFind(address); it != m_resolved.cend())
         return *it;
     std::optional<QString> out;
