@@ -94,7 +94,11 @@ MetaTags::MetaTags(QStringView html)
 
 std::optional<QStringView> MetaTags::firstContent(QStringView html, QStringView property)
 {
-    const TextScan page(html);
+    return firstContent(TextScan(html), property);
+}
+
+std::optional<QStringView> MetaTags::firstContent(const TextScan &page, QStringView property)
+{
     std::optional<QStringView> found;
     walkTags(page, [&](QStringView tag) {
         if (names(tag, property))

@@ -11,6 +11,7 @@
 #include "sites/StyleImages.h"
 #include "sites/TagAttributes.h"
 #include "sites/TagScan.h"
+#include "sites/TextScan.h"
 
 #include <QHash>
 
@@ -149,6 +150,7 @@ class Collection
 public:
     Collection(const QString &html, const QString &pageURL, qint64 minSide)
         : m_html(html),
+          m_page(html),
           m_addresses(pageURL),
           m_table(minSide, m_addresses, m_patterns)
     { }
@@ -216,7 +218,7 @@ private:
 
     void addSharingImage()
     {
-        if (const auto og = SiteParsers::metaContent(m_html, u"og:image"_s)) {
+        if (const auto og = SiteParsers::metaContent(m_page, u"og:image"_s)) {
             if (const auto address = m_addresses.resolve(*og))
                 m_table.add(*address, {*address}, 0, u"og:image"_s);
         }
@@ -225,7 +227,7 @@ private:
     // Only absolute style-sheet addresses: a relative one is relative to its style sheet.
     void addStyleImages()
     {
-        for (const QString &address : styleImageAddresses(m_html))
+        for (const QString &address : styleImageAddresses(m_page))
             m_table.add(address, {address}, 0, QString());
     }
 
@@ -248,6 +250,8 @@ private:
     }
 
     const QString &m_html;
+    // The scan the meta and style readers share, so the page's text is checked once.
+    const TextScan m_page;
     PatternScope m_patterns;
     PageAddressBook m_addresses;
     ImageTable m_table;
