@@ -142,17 +142,18 @@ struct SrcsetView
     QChar descriptor;
 };
 
-QList<SrcsetView> srcsetViews(QStringView srcset)
+// Each match in text order, handed to visit as it is found.
+template<typename Visit>
+void forEachSrcsetView(QStringView srcset, Visit visit)
 {
     using PatternChars::isBlank;
-    QList<SrcsetView> out;
     const qsizetype size = srcset.size();
     qsizetype i = 0;
     while (true) {
         while (i < size && isBlank(srcset.at(i)))
             ++i;
         if (i >= size)
-            return out;
+            return;
         const qsizetype start = i;
         while (i < size && !isBlank(srcset.at(i)))
             ++i;
@@ -175,7 +176,7 @@ QList<SrcsetView> srcsetViews(QStringView srcset)
             m.descriptor = srcset.at(j);
             i = j + 1;
         }
-        out.append(m);
+        visit(m);
     }
 }
 
@@ -184,26 +185,27 @@ QList<SrcsetView> srcsetViews(QStringView srcset)
 QList<SrcsetMatch> srcsetMatches(QStringView srcset)
 {
     QList<SrcsetMatch> out;
-    for (const SrcsetView &m : srcsetViews(srcset))
+    forEachSrcsetView(srcset, [&out](const SrcsetView &m) {
         out.append(SrcsetMatch{m.address.toString(), m.number.toString(), m.descriptor});
+    });
     return out;
 }
 
 QList<SiteLogic::SrcsetEntry> PageAddressBook::parseSrcset(QStringView srcset)
 {
     QList<SiteLogic::SrcsetEntry> out;
-    for (const SrcsetView &m : srcsetViews(srcset)) {
+    // Most lists name a few sizes.
+    out.reserve(4);
+    forEachSrcsetView(srcset, [&](const SrcsetView &m) {
         // Without a blank after it, the comma between entries starts the next match.
         QStringView address = m.address;
         while (address.startsWith(u','))
             address = address.mid(1);
         while (address.endsWith(u','))
             address.chop(1);
-        const auto url = resolve(address.toString());
-        if (!url)
-            continue;
-        out.append(SiteLogic::SrcsetEntry{*url, m.descriptor == u'w' ? widthOf(m.number) : 0});
-    }
+        if (auto url = resolve(address.toString()))
+            out.append(SiteLogic::SrcsetEntry{std::move(*url), m.descriptor == u'w' ? widthOf(m.number) : 0});
+    });
     return out;
 }
 
