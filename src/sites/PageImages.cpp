@@ -61,7 +61,8 @@ public:
           m_patterns(patterns)
     { }
 
-    void add(const QString &url, const QStringList &extras, qint64 width, const QString &alt)
+    // The alternative text is copied only into a new record.
+    void add(const QString &url, const QStringList &extras, qint64 width, QStringView alt)
     {
         if (width > 0 && width < m_minSide)
             return;
@@ -90,7 +91,7 @@ public:
         qsizetype &slot = m_index[usable.last()];
         if (slot == 0) {
             slot = m_records.size() + 1;
-            PageImage image{usable.first(), {}, width, SiteLogic::leftGraphemes(alt, maxAltLength)};
+            PageImage image{usable.first(), {}, width, SiteLogic::leftGraphemes(alt.toString(), maxAltLength)};
             image.candidates = usable.size() > maxStoredCandidates ? usable.first(maxStoredCandidates)
                                                                   : std::move(usable);
             m_records.append(std::move(image));
@@ -178,8 +179,10 @@ private:
             QStringList candidates;
             qint64 width = 0;
             if (const auto srcset = attributes.view(u"srcset")) {
-                for (const SiteLogic::SrcsetEntry &e : m_addresses.parseSrcset(*srcset)) {
-                    candidates.append(e.url);
+                QList<SiteLogic::SrcsetEntry> entries = m_addresses.parseSrcset(*srcset);
+                candidates.reserve(entries.size() + 1);
+                for (SiteLogic::SrcsetEntry &e : entries) {
+                    candidates.append(std::move(e.url));
                     width = std::max(width, e.width);
                 }
             }
@@ -192,7 +195,7 @@ private:
             if (const auto stated = attributes.view(u"width"))
                 width = std::max(width, statedWidth(*stated));
             if (!candidates.isEmpty())
-                m_table.add(candidates.first(), candidates, width, attributes.value(u"alt").value_or(QString()));
+                m_table.add(candidates.first(), candidates, width, attributes.view(u"alt").value_or(QStringView()));
         }
     }
 
