@@ -71,6 +71,10 @@ bool holdsOssProcess(const QString &address)
     constexpr qsizetype dash = 3;
     for (qsizetype at = address.indexOf(u'-', dash); at >= 0 && at + word.size() - dash <= address.size();
          at = address.indexOf(u'-', at + 1)) {
+        // Only "p" and "P" fold to "p": most dashes are told apart by the letter after them.
+        const QChar next = address.at(at + 1);
+        if (next != u'p' && next != u'P')
+            continue;
         if (QStringView(address).sliced(at - dash, word.size()).compare(word, Qt::CaseInsensitive) == 0)
             return true;
     }
