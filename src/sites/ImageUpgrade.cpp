@@ -141,18 +141,6 @@ QStringList ImageRules::upgradePublic(const QString &address, const QUrl &url, P
     return out;
 }
 
-namespace {
-
-// Letters, digits, "-", ".", "_", "~" and "/": characters an address's path
-// keeps as written through every parse, decode and encode.
-bool isUnchangedPathChar(QChar c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-'
-        || c == u'.' || c == u'_' || c == u'~' || c == u'/';
-}
-
-} // namespace
-
 std::optional<QStringList> ImageRules::upgradePlain(const QString &address, const QString &host, const QString &path)
 {
     if (address.isEmpty())
@@ -167,7 +155,7 @@ std::optional<QStringList> ImageRules::upgradePlain(const QString &address, cons
     // parse would encode or decode, the path put back in its place is the
     // text the parse assembles.
     if (address.contains(u'?') || path.isEmpty() || !address.endsWith(path)
-        || !std::all_of(path.begin(), path.end(), isUnchangedPathChar))
+        || !std::all_of(path.begin(), path.end(), SiteLogic::isUnchangedPathChar))
         return std::nullopt;
     const qsizetype pathStart = address.size() - path.size();
     const auto m = wxhParts(path);

@@ -57,7 +57,7 @@ namespace {
 // "<meta\s+[^>]*>": "<meta", a blank, and everything up to the first ">";
 // the search goes on after each tag's end, as the engine's does. Each tag
 // goes to take in page order; the walk stops when it answers true.
-template<typename Take>
+template <typename Take>
 void walkTags(const TextScan &page, Take take)
 {
     const QStringView html = page.text();

@@ -93,12 +93,8 @@ std::optional<QString> PageAddressBook::networkPathAddress(const QString &text) 
     const auto plain = SiteLogic::plainPublicAddress(candidate);
     if (!plain || hasDotSegment(plain->path))
         return std::nullopt;
-    for (const QChar c : plain->path) {
-        const bool unchanged = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
-            || c == u'-' || c == u'.' || c == u'_' || c == u'~' || c == u'/';
-        if (!unchanged)
-            return std::nullopt;
-    }
+    if (!std::all_of(plain->path.begin(), plain->path.end(), SiteLogic::isUnchangedPathChar))
+        return std::nullopt;
     return candidate;
 }
 
@@ -143,7 +139,7 @@ struct SrcsetView
 };
 
 // Each match in text order, handed to visit as it is found.
-template<typename Visit>
+template <typename Visit>
 void forEachSrcsetView(QStringView srcset, Visit visit)
 {
     using PatternChars::isBlank;

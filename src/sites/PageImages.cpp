@@ -93,7 +93,7 @@ public:
             slot = m_records.size() + 1;
             PageImage image{usable.first(), {}, width, SiteLogic::leftGraphemes(alt.toString(), maxAltLength)};
             image.candidates = usable.size() > maxStoredCandidates ? usable.first(maxStoredCandidates)
-                                                                  : std::move(usable);
+                                                                   : std::move(usable);
             m_records.append(std::move(image));
             return;
         }
