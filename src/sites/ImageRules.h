@@ -33,9 +33,11 @@ QStringList upgrade(const QString &address, PatternScope &patterns);
 // The same for an address already found public, url being its parse.
 QStringList upgradePublic(const QString &address, const QUrl &url, PatternScope &patterns);
 // The same for an address found public from its text alone, with its host
-// (lowercased) and decoded path, when no rule can give anything for it;
-// none when some rule might (the caller then parses it).
-std::optional<QStringList> upgradeWithoutRules(const QString &address, const QString &host, const QString &path);
+// (lowercased) and decoded path, when the answer needs no parse: no rule can
+// give anything for it, or only the width-by-height rule can and the address
+// is written in characters no parse changes; none otherwise (the caller then
+// parses it).
+std::optional<QStringList> upgradePlain(const QString &address, const QString &host, const QString &path);
 
 QStringList x(const Subject &s, PatternScope &patterns);
 QStringList pinterest(const Subject &s, PatternScope &patterns);
@@ -55,5 +57,7 @@ struct WxHParts
     QStringView extension;
 };
 std::optional<WxHParts> wxhParts(QStringView path);
+// Whether the width-by-height rule serves a host (lowercased).
+bool wxhSuffixApplies(const QString &host);
 
 } // namespace ImageRules

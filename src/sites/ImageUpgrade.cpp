@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 using namespace ImageUrlParts;
@@ -69,6 +71,10 @@ bool holdsOssProcess(const QString &address)
     constexpr qsizetype dash = 3;
     for (qsizetype at = address.indexOf(u'-', dash); at >= 0 && at + word.size() - dash <= address.size();
          at = address.indexOf(u'-', at + 1)) {
+        // Only "p" and "P" fold to "p": most dashes are told apart by the letter after them.
+        const QChar next = address.at(at + 1);
+        if (next != u'p' && next != u'P')
+            continue;
         if (QStringView(address).sliced(at - dash, word.size()).compare(word, Qt::CaseInsensitive) == 0)
             return true;
     }
@@ -135,13 +141,30 @@ QStringList ImageRules::upgradePublic(const QString &address, const QUrl &url, P
     return out;
 }
 
-std::optional<QStringList> ImageRules::upgradeWithoutRules(const QString &address, const QString &host,
-                                                           const QString &path)
+std::optional<QStringList> ImageRules::upgradePlain(const QString &address, const QString &host, const QString &path)
 {
-    // What upgradePublic gives when no rule runs: the address alone.
-    if (address.isEmpty() || !rulesFor(Subject{address, QUrl(), host, path}).isEmpty())
+    if (address.isEmpty())
         return std::nullopt;
-    return QStringList{address};
+    const QList<Rule> rules = rulesFor(Subject{address, QUrl(), host, path});
+    // What upgradePublic gives when no rule runs: the address alone.
+    if (rules.isEmpty())
+        return QStringList{address};
+    if (rules.size() != 1 || rules.first() != wxhSuffix)
+        return std::nullopt;
+    // The address is scheme, host and path: with nothing in the path that a
+    // parse would encode or decode, the path put back in its place is the
+    // text the parse assembles.
+    if (address.contains(u'?') || path.isEmpty() || !address.endsWith(path)
+        || !std::all_of(path.begin(), path.end(), SiteLogic::isUnchangedPathChar))
+        return std::nullopt;
+    const qsizetype pathStart = address.size() - path.size();
+    const auto m = wxhParts(path);
+    if (!m || !wxhSuffixApplies(host))
+        return QStringList{address};
+    // The same host, a shorter path of the same characters: public too, and never the address.
+    QString rebuilt = address.first(pathStart);
+    rebuilt.append(m->stem).append(m->extension);
+    return QStringList{rebuilt, address};
 }
 
 QStringList SiteLogic::upgradeImageURL(const QString &address)

@@ -166,10 +166,15 @@ std::optional<ImageRules::WxHParts> ImageRules::wxhParts(QStringView path)
     return WxHParts{path.first(underscore), path.sliced(dot, end - dot)};
 }
 
-QStringList ImageRules::wxhSuffix(const Subject &s, PatternScope &)
+bool ImageRules::wxhSuffixApplies(const QString &host)
 {
     // The X and Pinterest rules know the real full-size names on their servers.
-    if (s.host == QLatin1String(Hosts::xMedia) || Hosts::endsWith(s.host, Hosts::pinterestImageDomain))
+    return host != QLatin1String(Hosts::xMedia) && !Hosts::endsWith(host, Hosts::pinterestImageDomain);
+}
+
+QStringList ImageRules::wxhSuffix(const Subject &s, PatternScope &)
+{
+    if (!wxhSuffixApplies(s.host))
         return {};
     const auto m = wxhParts(s.path);
     if (!m)

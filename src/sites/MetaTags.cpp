@@ -52,11 +52,15 @@ std::optional<QStringView> contentValue(QStringView tag)
 
 } // namespace
 
+namespace {
+
 // "<meta\s+[^>]*>": "<meta", a blank, and everything up to the first ">";
-// the search goes on after each tag's end, as the engine's does.
-MetaTags::MetaTags(QStringView html)
+// the search goes on after each tag's end, as the engine's does. Each tag
+// goes to take in page order; the walk stops when it answers true.
+template <typename Take>
+void walkTags(const TextScan &page, Take take)
 {
-    const TextScan page(html);
+    const QStringView html = page.text();
     qsizetype gt = -1; // the first ">" at or after the last tag start looked at
     for (qsizetype at = page.find(u"<meta", 0, Qt::CaseInsensitive); at >= 0;) {
         const qsizetype after = at + 5;
@@ -69,11 +73,41 @@ MetaTags::MetaTags(QStringView html)
         // Without a ">" here there is none after any later start either.
         if (gt < 0)
             break;
-        m_tags.append(html.sliced(at, gt + 1 - at));
+        if (take(html.sliced(at, gt + 1 - at)))
+            return;
         at = page.find(u"<meta", gt + 1, Qt::CaseInsensitive);
     }
+}
+
+} // namespace
+
+MetaTags::MetaTags(QStringView html)
+{
+    const TextScan page(html);
+    walkTags(page, [this](QStringView tag) {
+        m_tags.append(tag);
+        return false;
+    });
     if (!m_tags.isEmpty() && !page.searchable())
         m_tags.clear();
+}
+
+std::optional<QStringView> MetaTags::firstContent(QStringView html, QStringView property)
+{
+    return firstContent(TextScan(html), property);
+}
+
+std::optional<QStringView> MetaTags::firstContent(const TextScan &page, QStringView property)
+{
+    std::optional<QStringView> found;
+    walkTags(page, [&](QStringView tag) {
+        if (names(tag, property))
+            found = contentValue(tag);
+        return found.has_value();
+    });
+    if (found && !page.searchable())
+        found.reset();
+    return found;
 }
 
 std::optional<QStringView> MetaTags::content(QStringView property) const

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class TextScan;
+
 // The meta tags of a page, found once and read as SiteParsers::metaContent
 // reads them, for a caller that looks up several properties of one page.
 //
@@ -21,6 +23,12 @@ public:
     // The content of the first tag whose property or name is the given one,
     // as written; none when no tag gives one.
     std::optional<QStringView> content(QStringView property) const;
+
+    // MetaTags(html).content(property) for a caller that asks one property:
+    // the walk stops at the first tag that answers.
+    static std::optional<QStringView> firstContent(QStringView html, QStringView property);
+    // The same over a scan of the page that other readers share.
+    static std::optional<QStringView> firstContent(const TextScan &page, QStringView property);
 
 private:
     QList<QStringView> m_tags; // each "<meta\s+[^>]*>" match, in page order

@@ -60,14 +60,58 @@ std::optional<QUrl> PageAddressBook::publicURL(const QString &address)
     return *it;
 }
 
+namespace {
+
+// Whether a path has a "." or ".." segment, which resolving removes.
+bool hasDotSegment(QStringView path)
+{
+    for (qsizetype at = path.indexOf(u'.'); at >= 0; at = path.indexOf(u'.', at + 1)) {
+        if (at == 0 || path[at - 1] != u'/')
+            continue;
+        qsizetype end = at + 1;
+        if (end < path.size() && path[end] == u'.')
+            ++end;
+        if (end == path.size() || path[end] == u'/')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<QString> PageAddressBook::networkPathAddress(const QString &text) const
+{
+    // A reference that names its host ("//host/path") takes only the page's
+    // scheme. A plain public address whose path has nothing to encode, decode
+    // or remove comes out of the parse and resolution as written.
+    if (!m_page || !text.startsWith(u"//") || text.contains(u'?'))
+        return std::nullopt;
+    const QString scheme = m_page->scheme();
+    if (scheme != u"http" && scheme != u"https")
+        return std::nullopt;
+    QString candidate = scheme + u':' + text;
+    const auto plain = SiteLogic::plainPublicAddress(candidate);
+    if (!plain || hasDotSegment(plain->path))
+        return std::nullopt;
+    if (!std::all_of(plain->path.begin(), plain->path.end(), SiteLogic::isUnchangedPathChar))
+        return std::nullopt;
+    return candidate;
+}
+
 std::optional<QString> PageAddressBook::resolve(const QString &address)
 {
+    // Absolute text with nothing to trim is its own answer, cheaper to see than to look up.
+    if (!address.isEmpty() && !address.front().isSpace() && !address.back().isSpace()
+        && (address.startsWith(u"https://") || address.startsWith(u"http://")))
+        return address;
     if (const auto it = m_resolved.constFind(address); it != m_resolved.cend())
         return *it;
     std::optional<QString> out;
     const QString text = address.trimmed();
     if (text.startsWith(u"http://"_s) || text.startsWith(u"https://"_s)) {
         out = text;
+    } else if (const auto plain = networkPathAddress(text)) {
+        out = *plain;
     } else if (!text.isEmpty() && m_page) {
         const QUrl reference(text, QUrl::TolerantMode);
         // A reference with a scheme of its own, such as an inline "data:" image,
@@ -94,17 +138,18 @@ struct SrcsetView
     QChar descriptor;
 };
 
-QList<SrcsetView> srcsetViews(QStringView srcset)
+// Each match in text order, handed to visit as it is found.
+template <typename Visit>
+void forEachSrcsetView(QStringView srcset, Visit visit)
 {
     using PatternChars::isBlank;
-    QList<SrcsetView> out;
     const qsizetype size = srcset.size();
     qsizetype i = 0;
     while (true) {
         while (i < size && isBlank(srcset.at(i)))
             ++i;
         if (i >= size)
-            return out;
+            return;
         const qsizetype start = i;
         while (i < size && !isBlank(srcset.at(i)))
             ++i;
@@ -127,7 +172,7 @@ QList<SrcsetView> srcsetViews(QStringView srcset)
             m.descriptor = srcset.at(j);
             i = j + 1;
         }
-        out.append(m);
+        visit(m);
     }
 }
 
@@ -136,26 +181,27 @@ QList<SrcsetView> srcsetViews(QStringView srcset)
 QList<SrcsetMatch> srcsetMatches(QStringView srcset)
 {
     QList<SrcsetMatch> out;
-    for (const SrcsetView &m : srcsetViews(srcset))
+    forEachSrcsetView(srcset, [&out](const SrcsetView &m) {
         out.append(SrcsetMatch{m.address.toString(), m.number.toString(), m.descriptor});
+    });
     return out;
 }
 
 QList<SiteLogic::SrcsetEntry> PageAddressBook::parseSrcset(QStringView srcset)
 {
     QList<SiteLogic::SrcsetEntry> out;
-    for (const SrcsetView &m : srcsetViews(srcset)) {
+    // Most lists name a few sizes.
+    out.reserve(4);
+    forEachSrcsetView(srcset, [&](const SrcsetView &m) {
         // Without a blank after it, the comma between entries starts the next match.
         QStringView address = m.address;
         while (address.startsWith(u','))
             address = address.mid(1);
         while (address.endsWith(u','))
             address.chop(1);
-        const auto url = resolve(address.toString());
-        if (!url)
-            continue;
-        out.append(SiteLogic::SrcsetEntry{*url, m.descriptor == u'w' ? widthOf(m.number) : 0});
-    }
+        if (auto url = resolve(address.toString()))
+            out.append(SiteLogic::SrcsetEntry{std::move(*url), m.descriptor == u'w' ? widthOf(m.number) : 0});
+    });
     return out;
 }
 

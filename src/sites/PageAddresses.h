@@ -45,6 +45,9 @@ public:
     std::optional<QUrl> publicURL(const QString &address);
 
 private:
+    // The resolved address of a network-path reference when the text alone gives it.
+    std::optional<QString> networkPathAddress(const QString &text) const;
+
     std::optional<QUrl> m_page; // none when the page's address is not absolute
     QHash<QString, std::optional<QString>> m_resolved;
     QHash<QString, std::optional<QUrl>> m_public;

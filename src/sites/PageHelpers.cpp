@@ -3,6 +3,7 @@
 
 #include "sites/MetaTags.h"
 #include "sites/RE.h"
+#include "sites/TextScan.h"
 
 #include <QRegularExpression>
 
@@ -79,7 +80,14 @@ std::optional<QString> SiteParsers::titleText(const std::optional<QString> &html
 
 std::optional<QString> SiteParsers::metaContent(const QString &html, const QString &property)
 {
-    return metaContent(MetaTags(html), property);
+    return metaContent(TextScan(html), property);
+}
+
+std::optional<QString> SiteParsers::metaContent(const TextScan &page, const QString &property)
+{
+    if (const auto value = MetaTags::firstContent(page, property))
+        return decodeBasicEntities(value->toString());
+    return std::nullopt;
 }
 
 std::optional<QString> SiteParsers::metaContent(const MetaTags &tags, const QString &property)

@@ -5,6 +5,7 @@
 #include <optional>
 
 class MetaTags;
+class TextScan;
 
 // Small text helpers over fetched pages, shared by the parsers, the resolver
 // and page-image collection. Pure functions, any thread.
@@ -23,5 +24,8 @@ std::optional<QString> metaContent(const QString &html, const QString &property)
 
 // The same over tags found once, for several properties of one page.
 std::optional<QString> metaContent(const MetaTags &tags, const QString &property);
+
+// The same over a scan of the page that other readers share.
+std::optional<QString> metaContent(const TextScan &page, const QString &property);
 
 } // namespace SiteParsers

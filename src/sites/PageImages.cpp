@@ -11,6 +11,7 @@
 #include "sites/StyleImages.h"
 #include "sites/TagAttributes.h"
 #include "sites/TagScan.h"
+#include "sites/TextScan.h"
 
 #include <QHash>
 
@@ -60,7 +61,8 @@ public:
           m_patterns(patterns)
     { }
 
-    void add(const QString &url, const QStringList &extras, qint64 width, const QString &alt)
+    // The alternative text is copied only into a new record.
+    void add(const QString &url, const QStringList &extras, qint64 width, QStringView alt)
     {
         if (width > 0 && width < m_minSide)
             return;
@@ -68,29 +70,38 @@ public:
         const QStringList &upgrades = upgraded(url);
         if (upgrades.isEmpty())
             return;
+        // SiteLogic::unique(usable extras + upgrades), built in place.
         QStringList usable;
+        usable.reserve(extras.size() + upgrades.size());
+        const auto keep = [&usable](const QString &a) {
+            if (!a.isEmpty() && !usable.contains(a))
+                usable.append(a);
+        };
         for (const QString &a : extras) {
             // The upgrades hold the address itself, public already.
             if (a == url || m_addresses.isPublic(a))
-                usable.append(a);
+                keep(a);
         }
-        usable = SiteLogic::unique(usable + upgrades);
+        for (const QString &a : upgrades)
+            keep(a);
         if (usable.isEmpty())
             usable = QStringList{url};
 
-        const QString key = usable.last();
-        const auto found = m_index.constFind(key);
-        if (found == m_index.cend()) {
-            m_index.insert(key, m_records.size());
-            m_records.append(PageImage{usable.first(), usable.mid(0, maxStoredCandidates), width,
-                                       SiteLogic::leftGraphemes(alt, maxAltLength)});
+        // One look-up for the key: a stored index is its record's position plus one.
+        qsizetype &slot = m_index[usable.last()];
+        if (slot == 0) {
+            slot = m_records.size() + 1;
+            PageImage image{usable.first(), {}, width, SiteLogic::leftGraphemes(alt.toString(), maxAltLength)};
+            image.candidates = usable.size() > maxStoredCandidates ? usable.first(maxStoredCandidates)
+                                                                   : std::move(usable);
+            m_records.append(std::move(image));
             return;
         }
-        PageImage &stored = m_records[*found];
+        PageImage &stored = m_records[slot - 1];
         if (width > stored.width) {
             // A wider sighting brings its own addresses; the first alternative text stays.
             stored.url = usable.first();
-            stored.candidates = usable;
+            stored.candidates = std::move(usable);
             stored.width = width;
         }
     }
@@ -110,8 +121,11 @@ private:
         auto it = m_upgraded.constFind(url);
         if (it == m_upgraded.cend()) {
             if (const auto plain = SiteLogic::plainPublicAddress(url)) {
-                // No parse at all when the text alone shows it public and no rule applies.
-                if (auto alone = ImageRules::upgradeWithoutRules(url, plain->host.toString(), plain->path.toString()))
+                // No parse at all when the text alone shows it public and its answer.
+                // The host and path are read in place: the rules' tests only look at them.
+                const QString host = QString::fromRawData(plain->host.data(), plain->host.size());
+                const QString path = QString::fromRawData(plain->path.data(), plain->path.size());
+                if (auto alone = ImageRules::upgradePlain(url, host, path))
                     return *m_upgraded.insert(url, std::move(*alone));
             }
             // The address book parses each address once for its public test; the rules read that parse.
@@ -137,6 +151,7 @@ class Collection
 public:
     Collection(const QString &html, const QString &pageURL, qint64 minSide)
         : m_html(html),
+          m_page(html),
           m_addresses(pageURL),
           m_table(minSide, m_addresses, m_patterns)
     { }
@@ -164,8 +179,10 @@ private:
             QStringList candidates;
             qint64 width = 0;
             if (const auto srcset = attributes.view(u"srcset")) {
-                for (const SiteLogic::SrcsetEntry &e : m_addresses.parseSrcset(*srcset)) {
-                    candidates.append(e.url);
+                QList<SiteLogic::SrcsetEntry> entries = m_addresses.parseSrcset(*srcset);
+                candidates.reserve(entries.size() + 1);
+                for (SiteLogic::SrcsetEntry &e : entries) {
+                    candidates.append(std::move(e.url));
                     width = std::max(width, e.width);
                 }
             }
@@ -178,7 +195,7 @@ private:
             if (const auto stated = attributes.view(u"width"))
                 width = std::max(width, statedWidth(*stated));
             if (!candidates.isEmpty())
-                m_table.add(candidates.first(), candidates, width, attributes.value(u"alt").value_or(QString()));
+                m_table.add(candidates.first(), candidates, width, attributes.view(u"alt").value_or(QStringView()));
         }
     }
 
@@ -204,7 +221,7 @@ private:
 
     void addSharingImage()
     {
-        if (const auto og = SiteParsers::metaContent(m_html, u"og:image"_s)) {
+        if (const auto og = SiteParsers::metaContent(m_page, u"og:image"_s)) {
             if (const auto address = m_addresses.resolve(*og))
                 m_table.add(*address, {*address}, 0, u"og:image"_s);
         }
@@ -213,7 +230,7 @@ private:
     // Only absolute style-sheet addresses: a relative one is relative to its style sheet.
     void addStyleImages()
     {
-        for (const QString &address : styleImageAddresses(m_html))
+        for (const QString &address : styleImageAddresses(m_page))
             m_table.add(address, {address}, 0, QString());
     }
 
@@ -236,6 +253,8 @@ private:
     }
 
     const QString &m_html;
+    // The scan the meta and style readers share, so the page's text is checked once.
+    const TextScan m_page;
     PatternScope m_patterns;
     PageAddressBook m_addresses;
     ImageTable m_table;

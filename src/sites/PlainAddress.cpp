@@ -1,5 +1,6 @@
 #include "sites/PlainAddress.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -61,10 +62,13 @@ std::optional<SiteLogic::PlainAddress> SiteLogic::plainPublicAddress(QStringView
 {
     if (text.size() > 4000)
         return std::nullopt;
+    const auto startsWith = [text](QStringView prefix) {
+        return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin());
+    };
     qsizetype hostStart = 0;
-    if (text.startsWith(u"https://"))
+    if (startsWith(u"https://"))
         hostStart = 8;
-    else if (text.startsWith(u"http://"))
+    else if (startsWith(u"http://"))
         hostStart = 7;
     else
         return std::nullopt;
@@ -74,16 +78,22 @@ std::optional<SiteLogic::PlainAddress> SiteLogic::plainPublicAddress(QStringView
     const QStringView host = text.sliced(hostStart, hostEnd - hostStart);
     if (!isPlainHost(host))
         return std::nullopt;
-    for (qsizetype i = hostEnd; i < text.size(); ++i) {
-        if (!isPlainRest(text[i].unicode()))
-            return std::nullopt;
-    }
     // The path runs from the host to the first "?".
-    const qsizetype query = text.indexOf(u'?', hostEnd);
+    qsizetype query = -1;
+    for (qsizetype i = hostEnd; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (!isPlainRest(c))
+            return std::nullopt;
+        if (c == u'?' && query < 0)
+            query = i;
+    }
     const QStringView path = text.sliced(hostEnd, (query < 0 ? text.size() : query) - hostEnd);
     // No address test is needed: with a letter in a label the host is no IPv4
-    // address, and without a colon no IPv6 one.
-    if (host == u"localhost" || host.endsWith(u".localhost") || host.endsWith(u".local") || host.endsWith(u".internal"))
+    // address, and without a colon no IPv6 one. The names refused end in "t" or "l".
+    const char16_t last = host.back().unicode();
+    if ((last == u't' || last == u'l')
+        && (host == u"localhost" || host.endsWith(u".localhost") || host.endsWith(u".local")
+            || host.endsWith(u".internal")))
         return std::nullopt;
     return PlainAddress{host, path};
 }

@@ -23,4 +23,12 @@ struct PlainAddress
 // the ordinary road; none for a host the public test refuses.
 std::optional<PlainAddress> plainPublicAddress(QStringView text);
 
+// Letters, digits, "-", ".", "_", "~" and "/": characters an address's path
+// keeps as written through every parse, decode and encode.
+inline bool isUnchangedPathChar(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.'
+        || c == u'_' || c == u'~' || c == u'/';
+}
+
 } // namespace SiteLogic

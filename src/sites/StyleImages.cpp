@@ -12,10 +12,12 @@ bool endsRun(QChar c) { return c == u')' || isQuote(c); }
 
 } // namespace
 
-QStringList styleImageAddresses(const QString &html)
+QStringList styleImageAddresses(const QString &html) { return styleImageAddresses(TextScan(html)); }
+
+QStringList styleImageAddresses(const TextScan &page)
 {
     QStringList out;
-    const TextScan page(html);
+    const QStringView html = page.text();
     const qsizetype size = html.size();
     // A run of address characters that ends here was found to lead to no ")":
     // every later start whose run ends here fails the same way.
@@ -56,7 +58,7 @@ QStringList styleImageAddresses(const QString &html)
             failedEnd = end;
             continue;
         }
-        out.append(html.mid(group, end - group));
+        out.append(html.sliced(group, end - group).toString());
         from = k + 1;
     }
     if (!out.isEmpty() && !page.searchable())

@@ -11,3 +11,7 @@
 // next ")" or quote for every "url(" inside it, which a hostile page makes a
 // run to its end a million times. Here each run is read once. Pure, any thread.
 QStringList styleImageAddresses(const QString &html);
+
+class TextScan;
+// The same over a scan of the page that other readers share.
+QStringList styleImageAddresses(const TextScan &page);

@@ -2,6 +2,8 @@
 
 #include "sites/PatternChars.h"
 
+#include <QVarLengthArray>
+
 namespace {
 
 using PatternChars::isQuote;
@@ -120,7 +122,22 @@ QList<QList<TagScan::Match>> TagScan::views(const QString &html) const
     QList<QList<Match>> out(m_searches.size());
     QList<qsizetype> resume(m_searches.size(), 0);
     QuoteFinder quotes(html);
+    // Most "<"s start a tag no search names, which their first letters tell
+    // at once when every name starts with a small ASCII letter (see tagNameAt).
+    bool byFirstLetter = true;
+    QVarLengthArray<char16_t, 8> firstLetters;
+    for (const Search &s : m_searches) {
+        if (s.name.isEmpty() || s.name.at(0) < u'a' || s.name.at(0) > u'z')
+            byFirstLetter = false;
+        else
+            firstLetters.append(s.name.at(0).unicode());
+    }
     for (qsizetype at = html.indexOf(u'<'); at >= 0; at = html.indexOf(u'<', at + 1)) {
+        if (byFirstLetter && at + 1 < html.size()) {
+            const char16_t c = html.at(at + 1).unicode();
+            if (c < 0x80 && !firstLetters.contains(char16_t(c | 0x20)))
+                continue;
+        }
         for (qsizetype i = 0; i < m_searches.size(); ++i) {
             const Search &s = m_searches[i];
             if (at < resume[i] || !tagNameAt(html, at, s.name))

@@ -249,3 +249,49 @@ TEST(ImageUpgrade, SizeSuffixScanMatchesPattern)
         }
     }
 }
+
+// Where the text alone gives the answer, it is the answer of the parse.
+TEST(ImageUpgrade, PlainAnswerIsTheParsedOne)
+{
+    struct Case
+    {
+        const char *address;
+        bool answered; // whether the text alone was enough
+    };
+    const Case cases[] = {
+        {"https://cdn.example.com/photos/1/street_640x427.jpg", true},
+        {"https://cdn.example.com/photos/street.jpg", true},
+        {"http://cdn.example.com/a_b/x.png", true},
+        {"https://cdn.example.com/a/_64x64.jpg", true},
+        {"https://cdn.example.com//a/p_300x200.jpg", true},
+        {"https://cdn.example.com/a/./p_300x200.jpg", true},
+        {"https://cdn.example.com/a/../p_300x200.jpg", true},
+        {"https://cdn.example.com/a/p_300x200.webp~", true},
+        {"https://cdn.example.com/a/p_30000x200.jpg", true},
+        {"https://cdn.example.com/a/p_300x200_640x480.jpeg", true},
+        // A query, or a path character a parse might write otherwise: parsed.
+        {"https://cdn.example.com/a/p_300x200.jpg?v=2", false},
+        {"https://cdn.example.com/a/p_300x200.jpg?", false},
+        {"https://cdn.example.com/a/p(1)_300x200.jpg", false},
+        {"https://cdn.example.com/a/p;x_300x200.jpg", false},
+        {"https://cdn.example.com/a/p:x_300x200.jpg", false},
+        // Other rules on the same address, or a host the size rule leaves alone: parsed.
+        {"https://i.pinimg.com/236x/ab/cd/ef/abcdef_300x200.jpg", false},
+        {"https://pbs.twimg.com/media/a_300x200.jpg", false},
+        {"https://img.example.cn/a/b_300x200.jpg@!thumb", false},
+        {"https://cdn.example.com/a-oss-process_300x200.jpg", false},
+        {"https://s.pinimg.com/a/p_300x200.jpg", false},
+        {"https://pinimg.com/a/p_300x200.jpg", true},
+    };
+    for (const Case &c : cases) {
+        const QString address = QString::fromUtf8(c.address);
+        const QUrl url(address, QUrl::TolerantMode);
+        const QString host = url.host().toLower();
+        const QString path = url.path(QUrl::FullyDecoded);
+        const auto plain = ImageRules::upgradePlain(address, host, path);
+        EXPECT_EQ(plain.has_value(), c.answered) << c.address;
+        if (plain) {
+            EXPECT_EQ(*plain, SiteLogic::upgradeImageURL(address)) << c.address;
+        }
+    }
+}

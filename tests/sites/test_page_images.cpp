@@ -70,6 +70,44 @@ TEST(PageImages, ResolveAddresses)
             << c.address << " on " << c.base;
 }
 
+// A reference that names its host, read from its text, resolves as the platform resolves it.
+TEST(PageImages, NetworkPathReferencesResolveAsTheParse)
+{
+    const char *const references[] = {
+        "//cdn.example.com/photos/1/a.jpg",
+        "//cdn.example.com",
+        "//cdn.example.com/",
+        "//cdn.example.com//a.jpg",
+        "//cdn.example.com/a/./b.jpg",
+        "//cdn.example.com/a/../b.jpg",
+        "//cdn.example.com/a/.",
+        "//cdn.example.com/a/..",
+        "//cdn.example.com/a/.b/..c/b.jpg",
+        "//cdn.example.com/a.jpg?w=2",
+        "//cdn.example.com/a(1).jpg",
+        "//cdn.example.com/a;b=c.jpg",
+        "//cdn.example.com/a%20b.jpg",
+        "//CDN.example.com/a.jpg",
+        "//cdn.example.com:8080/a.jpg",
+        "//user@cdn.example.com/a.jpg",
+        "//localhost/a.jpg",
+        "//127.0.0.1/a.jpg",
+        "//cdn.example.com/a.jpg#top",
+    };
+    const char *const pages[] = {"https://www.example.com/blog/post.html", "http://www.example.com/",
+                                 "ftp://www.example.com/"};
+    for (const char *page : pages) {
+        const QUrl base(QString::fromUtf8(page));
+        for (const char *reference : references) {
+            const QString text = QString::fromUtf8(reference);
+            const QString parsed = base.resolved(QUrl(text, QUrl::TolerantMode)).toString(QUrl::FullyEncoded);
+            const std::optional<QString> expected = SiteLogic::isPublicHTTPURL(parsed) ? std::optional(parsed)
+                                                                                       : std::nullopt;
+            EXPECT_EQ(SiteLogic::resolve(text, QString::fromUtf8(page)), expected) << reference << " on " << page;
+        }
+    }
+}
+
 TEST(PageImages, ParseSrcset)
 {
     const struct
