@@ -84,10 +84,25 @@ Store storeFor(const QByteArray &caFile, const QByteArray &caPath)
     return store;
 }
 
-CURLcode useStore(CURL *, void *sslContext, void *store)
+// What one transfer trusts; the store is looked up at its first TLS
+// connection, so a plain-HTTP transfer never parses a bundle.
+struct Trust
 {
+    QByteArray caFile;
+    QByteArray caPath;
+    Store store;
+};
+
+CURLcode useStore(CURL *, void *sslContext, void *data)
+{
+    auto *trust = static_cast<Trust *>(data);
+    if (!trust->store)
+        trust->store = storeFor(trust->caFile, trust->caPath);
+    // The fault libcurl gives for a CA file it cannot use.
+    if (!trust->store)
+        return CURLE_SSL_CACERT_BADFILE;
     // The context takes its own reference.
-    SSL_CTX_set1_cert_store(static_cast<SSL_CTX *>(sslContext), static_cast<X509_STORE *>(store));
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX *>(sslContext), trust->store.get());
     return CURLE_OK;
 }
 
@@ -99,16 +114,12 @@ std::shared_ptr<void> apply(CURL *handle, const QByteArray &caFile, const QByteA
         return nullptr;
     if (curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, useStore) != CURLE_OK)
         return nullptr;
-    Store store = storeFor(caFile, caPath);
-    if (!store) {
-        curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, static_cast<curl_ssl_ctx_callback>(nullptr));
-        return nullptr;
-    }
-    curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, store.get());
+    auto trust = std::make_shared<Trust>(Trust{caFile, caPath, nullptr});
+    curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, trust.get());
     // libcurl loads nothing itself; the callback hands the connection the store.
     curl_easy_setopt(handle, CURLOPT_CAINFO, static_cast<const char *>(nullptr));
     curl_easy_setopt(handle, CURLOPT_CAPATH, static_cast<const char *>(nullptr));
-    return store;
+    return trust;
 }
 
 } // namespace OpenSSLTrust

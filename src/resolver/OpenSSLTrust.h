@@ -13,10 +13,10 @@ namespace OpenSSLTrust {
 
 // Makes `handle` verify its servers against the certificates in caFile plus
 // the hashed folder caPath (when not empty), exactly what libcurl would load
-// from them. Keep the returned value alive while the handle runs. Null, with
-// the handle untouched, when libcurl's TLS library is not OpenSSL or the file
-// cannot be read or holds no certificate: libcurl then loads the files itself
-// and reports their faults as before.
+// from them, parsed at the transfer's first TLS connection. Keep the returned
+// value alive while the handle runs. A file that cannot be read or holds no
+// certificate fails that connection as libcurl would (CURLE_SSL_CACERT_BADFILE).
+// Null, with the handle untouched, when libcurl's TLS library is not OpenSSL.
 std::shared_ptr<void> apply(CURL *handle, const QByteArray &caFile, const QByteArray &caPath);
 
 } // namespace OpenSSLTrust
