@@ -19,10 +19,7 @@ namespace {
 
 using Store = std::shared_ptr<X509_STORE>;
 
-Store adopt(X509_STORE *store)
-{
-    return Store(store, X509_STORE_free);
-}
+Store adopt(X509_STORE *store) { return Store(store, X509_STORE_free); }
 
 // The store libcurl itself builds from these files: every certificate and
 // revocation list of the PEM file, the folder as a by-hash lookup, trusted

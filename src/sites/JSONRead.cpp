@@ -172,23 +172,8 @@ qint64 SiteParsers::intValue(const QJsonValue &value)
             return std::numeric_limits<qint64>::min();
         return qint64(d);
     }
-    case QJsonValue::String: {
-        const QString s = value.toString();
-        const qsizetype start = (s.startsWith(u'+') || s.startsWith(u'-')) ? 1 : 0;
-        if (s.size() <= start)
-            return 0;
-        for (qsizetype i = start; i < s.size(); ++i) {
-            if (s[i] < u'0' || s[i] > u'9')
-                return 0;
-        }
-        bool ok = false;
-        const qint64 v = s.toLongLong(&ok, 10);
-        if (ok)
-            return v;
-        // All digits but wider than 64 bits: clamp as a number with an exponent
-        // does. Integer literals this wide reach here as strings of their digits.
-        return s.startsWith(u'-') ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
-    }
+    case QJsonValue::String:
+        return intFromText(value.toString());
     default:
         return 0;
     }
@@ -208,4 +193,22 @@ void SiteParsers::walk(const QJsonValue &value, int depth, const std::function<v
         for (const QJsonValue &element : array)
             walk(element, depth + 1, visit);
     }
+}
+
+qint64 SiteParsers::intFromText(QStringView s)
+{
+    const qsizetype start = (s.startsWith(u'+') || s.startsWith(u'-')) ? 1 : 0;
+    if (s.size() <= start)
+        return 0;
+    for (qsizetype i = start; i < s.size(); ++i) {
+        if (s[i] < u'0' || s[i] > u'9')
+            return 0;
+    }
+    bool ok = false;
+    const qint64 v = s.toLongLong(&ok, 10);
+    if (ok)
+        return v;
+    // All digits but wider than 64 bits: clamp as a number with an exponent
+    // does. Integer literals this wide reach here as strings of their digits.
+    return s.startsWith(u'-') ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
 }

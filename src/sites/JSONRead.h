@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 #include <optional>
@@ -31,6 +32,10 @@ std::optional<QString> string(const QJsonValue &value);
 // wholly as a base-10 integer; everything else is 0. Values beyond 64 bits
 // clamp to the largest or smallest 64-bit integer.
 qint64 intValue(const QJsonValue &value);
+
+// A text as intValue reads a string: an optional sign and ASCII digits,
+// clamped beyond 64 bits; 0 for anything else.
+qint64 intFromText(QStringView text);
 
 // Calls visit with every object from depth 0 to 80, parents before children.
 void walk(const QJsonValue &value, int depth, const std::function<void(const QJsonObject &)> &visit);

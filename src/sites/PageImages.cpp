@@ -3,6 +3,7 @@
 #include "sites/ChooseItems.h"
 #include "sites/ImageRules.h"
 #include "sites/ImageUpgrade.h"
+#include "sites/JSONRead.h"
 #include "sites/LinkRules.h"
 #include "sites/PageHelpers.h"
 #include "sites/PlainAddress.h"
@@ -16,7 +17,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -30,25 +30,6 @@ const QString lazyAttributes[] = {
     u"data-src"_s,        u"data-original"_s,  u"data-lazy-src"_s, u"data-full"_s,
     u"data-large-file"_s, u"data-orig-file"_s, u"src"_s,
 };
-
-// A stated width as the JSON reader reads a text: an optional sign and ASCII
-// digits, clamped when wider than 64 bits; 0 for anything else. Read in place,
-// as thousands of tags state one.
-qint64 statedWidth(QStringView s)
-{
-    const qsizetype start = (s.startsWith(u'+') || s.startsWith(u'-')) ? 1 : 0;
-    if (s.size() <= start)
-        return 0;
-    for (qsizetype i = start; i < s.size(); ++i) {
-        if (s[i] < u'0' || s[i] > u'9')
-            return 0;
-    }
-    bool ok = false;
-    const qint64 v = s.toLongLong(&ok, 10);
-    if (ok)
-        return v;
-    return s.startsWith(u'-') ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
-}
 
 // The images of one page while it is collected: one record per key (the last
 // usable address), in the order first met.
@@ -193,7 +174,7 @@ private:
                 }
             }
             if (const auto stated = attributes.view(u"width"))
-                width = std::max(width, statedWidth(*stated));
+                width = std::max(width, SiteParsers::intFromText(*stated));
             if (!candidates.isEmpty())
                 m_table.add(candidates.first(), candidates, width, attributes.view(u"alt").value_or(QStringView()));
         }
