@@ -294,14 +294,14 @@ Result perform(const Request &request)
         curl_easy_setopt(h, CURLOPT_RESOLVE, resolve.get());
     if (!caFile.isEmpty())
         curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
-    // The same files libcurl would read (a test's CA file, else its built-in
-    // bundle, plus its built-in folder), parsed once instead of per connection.
+    // The file libcurl would read (a test's CA file, else its built-in
+    // bundle), parsed once instead of per connection. Its built-in folder is
+    // left out: the by-hash lookup writes into the store while other threads
+    // verify against it, and Debian's bundle holds the folder's certificates.
     char *defaultFile = nullptr;
-    char *defaultPath = nullptr;
     curl_easy_getinfo(h, CURLINFO_CAINFO, &defaultFile);
-    curl_easy_getinfo(h, CURLINFO_CAPATH, &defaultPath);
     const std::shared_ptr<void> trust =
-        OpenSSLTrust::apply(h, caFile.isEmpty() ? QByteArray(defaultFile) : caFile, QByteArray(defaultPath));
+        OpenSSLTrust::apply(h, caFile.isEmpty() ? QByteArray(defaultFile) : caFile, QByteArray());
 
     QString url = request.url;
     const std::optional<QString> firstHost = SiteLogic::hostOf(url);
