@@ -300,8 +300,8 @@ Result perform(const Request &request)
     // verify against it, and Debian's bundle holds the folder's certificates.
     char *defaultFile = nullptr;
     curl_easy_getinfo(h, CURLINFO_CAINFO, &defaultFile);
-    const std::shared_ptr<void> trust =
-        OpenSSLTrust::apply(h, caFile.isEmpty() ? QByteArray(defaultFile) : caFile, QByteArray());
+    const std::shared_ptr<void> trust = OpenSSLTrust::apply(h, caFile.isEmpty() ? QByteArray(defaultFile) : caFile,
+                                                            QByteArray());
 
     QString url = request.url;
     const std::optional<QString> firstHost = SiteLogic::hostOf(url);
