@@ -9,6 +9,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
 
 #include <map>
 #include <utility>
@@ -36,6 +37,12 @@ Store build(const QByteArray &contents, const QByteArray &caPath)
     int loaded = 0;
     for (int i = 0; i < sk_X509_INFO_num(items); ++i) {
         const X509_INFO *item = sk_X509_INFO_value(items, i);
+        // OpenSSL fills a certificate's decoded extensions in at its first
+        // use, which would then be a write by whichever connection verifies
+        // first while others read them; filled here, before any connection
+        // sees the store, every later use only reads.
+        if (item->x509)
+            X509_check_purpose(item->x509, -1, 0);
         if (item->x509 && X509_STORE_add_cert(store.get(), item->x509))
             ++loaded;
         if (item->crl && X509_STORE_add_crl(store.get(), item->crl))

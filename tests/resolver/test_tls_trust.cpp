@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -104,12 +105,40 @@ TEST_F(TlsTrustTest, LargeTrustServesEveryConnection)
     EXPECT_EQ(good, 12);
 }
 
+// Every round is a new file content, so a new store whose certificates no
+// connection has used yet, and eight connections verify against it at once
+// (what the download queue does): nothing of the store may be written then.
+TEST_F(TlsTrustTest, FreshTrustServesConnectionsStartedAtOnce)
+{
+    constexpr int rounds = 12, connections = 8;
+    for (int round = 0; round < rounds; ++round) {
+        const QString bundle = dir.filePath(u"round-%1.pem"_s.arg(round));
+        if (round % 2)
+            writeBundle(bundle, served.caFile());
+        else
+            ASSERT_TRUE(QFile::copy(served.caFile(), bundle));
+        reach(served, bundle);
+        std::atomic<int> good = 0;
+        std::latch start(connections);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < connections; ++i)
+            threads.emplace_back([&] {
+                start.arrive_and_wait();
+                good += fetchCode() == 0;
+            });
+        for (auto &t : threads)
+            t.join();
+        EXPECT_EQ(good, connections) << "round " << round;
+    }
+}
+
 TEST_F(TlsTrustTest, ChangedCAFileIsReadAsItNowIs)
 {
     const QString bundle = dir.filePath(u"bundle.pem"_s);
     reach(served, bundle);
-    for (const auto &[ca, expected] : {std::pair{served.caFile(), 0}, std::pair{other.caFile(), int(CURLE_PEER_FAILED_VERIFICATION)},
-                                       std::pair{served.caFile(), 0}}) {
+    for (const auto &[ca, expected] :
+         {std::pair{served.caFile(), 0}, std::pair{other.caFile(), int(CURLE_PEER_FAILED_VERIFICATION)},
+          std::pair{served.caFile(), 0}}) {
         writeBundle(bundle, ca);
         EXPECT_EQ(fetchCode(), expected) << ca.toStdString();
     }
