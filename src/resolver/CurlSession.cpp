@@ -252,6 +252,9 @@ Result perform(const Request &request)
     const std::optional<TestOverrides> overrides = testOverrides();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(request.totalSeconds);
 
+    // Declared first so it outlives the handle: the store goes away only
+    // after the handle's connections have let go of it.
+    std::shared_ptr<void> trust;
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy)
         throw CurlError(CURLE_FAILED_INIT, "libcurl could not start a transfer");
@@ -300,8 +303,7 @@ Result perform(const Request &request)
     // verify against it, and Debian's bundle holds the folder's certificates.
     char *defaultFile = nullptr;
     curl_easy_getinfo(h, CURLINFO_CAINFO, &defaultFile);
-    const std::shared_ptr<void> trust = OpenSSLTrust::apply(h, caFile.isEmpty() ? QByteArray(defaultFile) : caFile,
-                                                            QByteArray());
+    trust = OpenSSLTrust::apply(h, caFile.isEmpty() ? QByteArray(defaultFile) : caFile, QByteArray());
 
     QString url = request.url;
     const std::optional<QString> firstHost = SiteLogic::hostOf(url);
