@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QQuickView>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
@@ -203,10 +204,12 @@ TEST(ShellSession, TrayIconTogglesTheDropdown)
                            u"click"_s, u"1"_s});
     };
     click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.dropdown() && delegate.dropdown()->isVisible(); }, 5000));
-    QTest::qWait(400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.dropdown() && delegate.dropdown()->isVisible(); }, 10000));
+    // Pacing: a second click within the double-click time would also be the
+    // icon's double click, a second toggle.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
     click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.dropdown()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.dropdown()->isVisible(); }, 10000));
     EXPECT_FALSE(delegate.trayMissing());
     EXPECT_FALSE(delegate.dropdown()->isWindowed());
 

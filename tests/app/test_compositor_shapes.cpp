@@ -4,6 +4,8 @@
 // screen as a person sees it, over a white backdrop.
 #include "test_views_harness.h"
 
+#include "hover/test_hover_wait.h"
+
 #include "hover/HoverButtonModel.h"
 #include "hover/HoverButtonPanel.h"
 #include "hover/HoverPanel.h"
@@ -20,15 +22,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QImage screenShot(const QString &pngName)
-{
-    QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    QDir().mkpath(u"views-png"_s);
-    shot.save(u"views-png/"_s + pngName);
-    return shot;
-}
-
 bool isBlack(const QColor &c) { return c.red() + c.green() + c.blue() < 60; }
+
+// Something of a window's own, neither the white backdrop nor the black of an undrawn translucent window.
+bool drawnOver(const QColor &c) { return c != QColor(Qt::white) && !isBlack(c); }
 
 class CompositorShapes : public ViewsTest
 {
@@ -85,8 +82,17 @@ public:
         button->apply(failed);
         button->present(QRectF(100, 420, 400, 300));
         EXPECT_TRUE(QTest::qWaitForWindowExposed(button->panel()));
-        QTest::qWait(400); // both fades
-        return screenShot(pngName);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return button->panel()->windowOpacity() == 1.0; }, 10000));
+        // Both on the screen as drawn: the card's edge and the disc.
+        const QRect card = panel->cardGeometry();
+        const QPoint cardEdge(card.left() + 3, card.center().y());
+        const QPoint disc = button->button()->mapToGlobal(button->button()->disc().center().toPoint());
+        const QImage shot = screenOnceDrawn(QGuiApplication::primaryScreen()->geometry(), [&](const QImage &screen) {
+            return drawnOver(screen.pixelColor(cardEdge)) && drawnOver(screen.pixelColor(disc + QPoint(-10, 0)));
+        });
+        QDir().mkpath(u"views-png"_s);
+        shot.save(u"views-png/"_s + pngName);
+        return shot;
     }
 
     std::unique_ptr<QWidget> backdrop;

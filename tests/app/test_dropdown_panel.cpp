@@ -45,7 +45,7 @@ TEST_F(ViewsTest, TypedLinkAndReturnPutsTheItemOnTop)
     typeText(panel->window(), u"   "_s);
     EXPECT_FALSE(find(u"submitButton"_s)->isEnabled());
     QTest::keyClick(panel->window(), Qt::Key_Return);
-    QTest::qWait(30);
+    EXPECT_TRUE(settle([&] { return shows(u"pasteError"_s); }));
     EXPECT_EQ(manager->items().size(), 1);
     EXPECT_TRUE(find(u"pasteError"_s)->isVisible());
     EXPECT_EQ(field->property("text").toString(), u"   "_s);
@@ -54,7 +54,7 @@ TEST_F(ViewsTest, TypedLinkAndReturnPutsTheItemOnTop)
     typeText(panel->window(), u"https://x.com/someone/status/1234567890 "_s);
     EXPECT_TRUE(find(u"submitButton"_s)->isEnabled());
     QTest::keyClick(panel->window(), Qt::Key_Return);
-    QTest::qWait(50);
+    EXPECT_TRUE(settle([&] { return manager->items().size() == 2 && !shows(u"pasteError"_s); }));
     ASSERT_EQ(manager->items().size(), 2);
     EXPECT_TRUE(manager->items().first()->sourceURL().contains(u"1234567890"_s));
     EXPECT_EQ(field->property("text").toString(), QString());
@@ -72,7 +72,7 @@ TEST_F(ViewsTest, EscapeHidesOnlyWhileShown)
 {
     showPanel();
     QTest::keyClick(panel->window(), Qt::Key_Escape);
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 10000));
     EXPECT_FALSE(panel->isVisible());
 
     // Hidden: Escape reaches another window unchanged.
@@ -114,7 +114,8 @@ TEST_F(ViewsTest, ClickOutsideHidesButNotInsideNorOnTheIcon)
     EXPECT_FALSE(panel->isVisible());
     panel->toggle(icon);
     EXPECT_TRUE(panel->isVisible());
-    QTest::qWait(200);
+    // Shown again and in front: what the hide and show did to the focus has arrived.
+    waitShown(*panel);
 
     QTest::mouseClick(elsewhere.get(), Qt::RightButton, {}, QPoint(10, 10));
     EXPECT_FALSE(panel->isVisible()) << "a click outside";
@@ -122,7 +123,8 @@ TEST_F(ViewsTest, ClickOutsideHidesButNotInsideNorOnTheIcon)
     panel->toggle(icon);
     EXPECT_FALSE(panel->isVisible());
 
-    // Hidden: no monitors left, clicks elsewhere change nothing.
+    // Hidden: no monitors left, clicks elsewhere change nothing. Pacing: the
+    // click comes after the time in which it would count as the same click.
     QTest::qWait(350);
     QTest::mouseClick(elsewhere.get(), Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_FALSE(panel->isVisible());
@@ -136,7 +138,11 @@ TEST_F(ViewsTest, HeightFollowsTheShownPage)
     EXPECT_EQ(mainHeight, int(std::min<qreal>(fitting, 640)));
     for (int i = 0; i < 30; ++i)
         manager->enqueuePaste(u"https://www.youtube.com/watch?v=aaaaaaaa%1"_s.arg(i, 3, 10, QLatin1Char('0')));
-    QTest::qWait(100);
+    // Laid out with the list, and the window measured and placed again.
+    EXPECT_TRUE(settle([&] {
+        const qreal grown = panel->window()->rootObject()->property("contentHeight").toReal();
+        return grown > fitting && panel->cardGeometry().height() == int(std::min<qreal>(grown, 640));
+    }));
     // The list stops growing at 280 points.
     EXPECT_LE(panel->cardGeometry().height(), mainHeight + 280);
     EXPECT_EQ(panel->cardGeometry().top(), 30) << "still 6 below the icon";
@@ -177,7 +183,7 @@ TEST_F(PickImagesTest, ThePageListOrANote)
     ASSERT_EQ(manager->pageImages().size(), 2) << "the icon is too small to list";
     EXPECT_EQ(manager->pageImages()[0].alt, u"港口的清晨"_s);
     EXPECT_EQ(manager->pageImageNote(), std::nullopt);
-    QTest::qWait(50);
+    EXPECT_TRUE(settle([&] { return shows(u"imagePage"_s) && findAll(u"imageCheck"_s).size() == 2; }));
     EXPECT_TRUE(find(u"imagePage"_s)->isVisible());
     EXPECT_EQ(findAll(u"imageCheck"_s).size(), 2);
     const auto page = server->requestsTo(u"www.gallery-test.com"_s, u"/album"_s);
@@ -209,7 +215,7 @@ TEST_F(PickImagesTest, ThePageListOrANote)
             EXPECT_TRUE(manager->pageImages().isEmpty()) << c.what;
         }
     }
-    QTest::qWait(30);
+    EXPECT_TRUE(settle([&] { return shows(u"imageNote"_s); }));
     EXPECT_TRUE(find(u"imageNote"_s)->isVisible());
     EXPECT_EQ(find(u"imageNote"_s)->property("text").toString(), DropdownPageImages::noImagesNote);
 }
@@ -237,8 +243,7 @@ TEST_F(ViewsTest, PreparedViewIsBuiltHiddenAndShownAsBuiltAtTheShow)
 
     DropdownPanel direct(manager.get(), settings.get(), tools.get());
     direct.show(QRect(900, 0, 24, 24));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(direct.window()));
-    QTest::qWait(200); // the fade
+    waitShown(direct);
     EXPECT_EQ(direct.cardGeometry(), preparedCard);
     const QImage directShot = direct.window()->grabWindow();
     ASSERT_EQ(directShot.size(), preparedShot.size());

@@ -4,6 +4,7 @@
 
 #include "hover/BrowserSession.h"
 #include "hover/BrowserTree.h"
+#include "hover/test_hover_wait.h"
 
 #include "app/AppDelegate.h"
 #include "app/DropdownPanel.h"
@@ -28,17 +29,6 @@ namespace {
 std::unique_ptr<QTemporaryDir> home;
 std::unique_ptr<BrowserSession> session;
 std::unique_ptr<QApplication> app;
-
-bool eventually(const std::function<bool()> &condition, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 qint32 frontPid()
 {

@@ -5,7 +5,9 @@
 #include "settings/AppPaths.h"
 #include "settings/Copy.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 
 using namespace Qt::StringLiterals;
 
@@ -102,17 +104,18 @@ TEST_F(PermissionTest, TimerKeepsPollingWhileHiddenUntilTrustArrives)
     QTest::mouseClick(window->window(), Qt::LeftButton, {}, later->mapToScene(QPointF(10, 10)).toPoint());
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(window->isPolling());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return queries >= 2; }, 3000)) << "polls while hidden";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return queries >= 2; }, 10000)) << "polls while hidden";
     EXPECT_FALSE(log().contains(u"permission granted"_s));
 
     trust = true;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isPolling(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isPolling(); }, 10000));
     EXPECT_TRUE(log().contains(u"Z AX trusted: true (permission granted)\n"_s)) << log().toStdString();
     EXPECT_EQ(hoverStarts, 1);
     EXPECT_EQ(trustedCalls, 1);
     EXPECT_FALSE(window->isVisible()) << "hidden at trust: no notice";
     EXPECT_FALSE(window->showsGranted());
     const int after = queries;
+    // Nothing may happen: longer than a poll's interval.
     QTest::qWait(1200);
     EXPECT_EQ(queries, after) << "no polling after trust";
 }
@@ -124,7 +127,7 @@ TEST_F(PermissionTest, TrustWhileShownSaysToRestartBrowsersThenHides)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
     trust = true;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isPolling(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isPolling(); }, 10000));
     EXPECT_EQ(hoverStarts, 0) << "hover off: the monitor stays stopped";
     EXPECT_EQ(trustedCalls, 1);
     ASSERT_TRUE(window->isVisible());
@@ -136,7 +139,7 @@ TEST_F(PermissionTest, TrustWhileShownSaysToRestartBrowsersThenHides)
     EXPECT_FALSE(item("openPrivacyButton")->isVisible());
     QDir().mkpath(u"views-png"_s);
     window->window()->grabWindow().save(u"views-png/permission-granted.png"_s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000)) << "closes itself";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000)) << "closes itself";
 
     // Shown again later (trust lost), it explains the steps afresh.
     trust = false;
@@ -151,15 +154,21 @@ TEST_F(PermissionTest, SecondShowKeepsThePlaceAndOneTimer)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
     window->window()->setPosition(40, 50);
-    QTest::qWait(50);
+    // The move has been through the X server and its answer is handled.
+    QGuiApplication::sync();
     const QPoint placed = window->window()->position();
     window->show();
-    QTest::qWait(50);
+    QElapsedTimer since;
+    since.start();
+    const int before = queries;
+    QGuiApplication::sync();
     EXPECT_EQ(window->window()->position(), placed);
-    // One running timer: about one query a second (two timers would ask twice as often).
+    // One running timer, started afresh by the show: about one query a second,
+    // never more than the time since allows (two timers would ask twice as
+    // often). A slow run only asks less often.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return queries > before; }, 10000)) << "the timer runs";
     QTest::qWait(3200);
-    EXPECT_GE(queries, 1);
-    EXPECT_LE(queries, 4);
+    EXPECT_LE(queries - before, since.elapsed() / PermissionWindow::trustPollMs + 1);
 
     // The close box only hides; the window comes back on the next show.
     window->window()->close();

@@ -24,12 +24,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QtQuickTest/quicktest.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -122,15 +124,48 @@ public:
     {
         panel.reset();
         manager.reset();
-        QTest::qWait(20);
+        // What the views left to the event loop (their deferred deletions) goes before the next test.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // Shows the panel under an icon at the top right of the screen and waits until it is drawn.
     void showPanel(const QRect &icon = QRect(900, 0, 24, 24))
     {
         panel->show(icon);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->window()));
-        QTest::qWait(200); // the fade
+        waitShown(*panel);
+    }
+
+    // Until a shown panel is mapped, has the keyboard, is laid out and has
+    // faded in (its fade animates the root item's opacity).
+    static void waitShown(DropdownPanel &shown)
+    {
+        QQuickView *view = shown.window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [view] {
+                return view->isActive() && view->rootObject()->opacity() == 1.0
+                    && !QQuickTest::qIsPolishScheduled(view);
+            },
+            10000))
+            << "active " << view->isActive() << ", opacity " << view->rootObject()->opacity();
+    }
+
+    // Runs the event loop until the view has no layout left to do and the
+    // condition holds: pages and lists follow the model through bindings at
+    // once, but are laid out only at the window's next polish.
+    bool settle(const std::function<bool()> &condition = {}, int ms = 10000) const
+    {
+        QQuickView *view = panel->window();
+        return QTest::qWaitFor([&] { return !QQuickTest::qIsPolishScheduled(view) && (!condition || condition()); },
+                               ms);
+    }
+
+    // Whether the named item exists and is shown.
+    bool shows(const QString &name) const
+    {
+        QQuickItem *item = findIn(panel->window()->rootObject(), name);
+        return item && item->isVisible();
     }
 
     // By the visual tree: list delegates have no QObject parent.

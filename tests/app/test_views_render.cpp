@@ -54,7 +54,7 @@ TEST_F(ViewsTest, EmptyQueueShowsItsTextAndNoList)
 
     // The first item replaces the text by the list.
     addItem(u"https://www.youtube.com/watch?v=aaaaaaaaaaa"_s);
-    QTest::qWait(50);
+    EXPECT_TRUE(settle([&] { return shows(u"queueList"_s); }));
     EXPECT_FALSE(find(u"emptyQueueText"_s)->isVisible());
     EXPECT_TRUE(find(u"queueList"_s)->isVisible());
 }
@@ -92,16 +92,13 @@ TEST_F(ViewsTest, OneRowPerStatusWithItsColoursButtonsAndBar)
         }
     }
     showPanel();
-    // The thumbnail arrives on its own time.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (QQuickItem *image : findAll(u"rowThumbImage"_s))
-                if (image->property("status").toInt() == 1)
-                    return true;
-            return false;
-        },
-        10000));
-    QTest::qWait(50);
+    // The thumbnail arrives on its own time; the grab draws what is laid out then.
+    EXPECT_TRUE(settle([&] {
+        for (QQuickItem *image : findAll(u"rowThumbImage"_s))
+            if (image->property("status").toInt() == 1)
+                return true;
+        return false;
+    }));
     const QImage shot = grab(u"queue-rows.png"_s);
 
     const QList<QQuickItem *> rows = findAll(u"queueRow"_s);
@@ -173,7 +170,7 @@ TEST_F(ViewsTest, SettingsPageFollowsTheSettings)
     showPanel();
     QTest::mouseClick(panel->window(), Qt::LeftButton, {},
                       find(u"settingsButton"_s)->mapToScene(QPointF(6, 6)).toPoint());
-    QTest::qWait(100);
+    EXPECT_TRUE(settle([&] { return shows(u"settingsPage"_s); }));
     ASSERT_TRUE(find(u"settingsPage"_s)->isVisible());
     EXPECT_FALSE(find(u"mainPage"_s)->isVisible());
     grab(u"settings.png"_s);
@@ -215,11 +212,11 @@ TEST_F(ViewsTest, SettingsPageFollowsTheSettings)
 
     // Page images arriving meanwhile wait behind the settings page.
     manager->setPageImageNote(u"note"_s);
-    QTest::qWait(20);
+    EXPECT_TRUE(settle());
     EXPECT_TRUE(find(u"settingsPage"_s)->isVisible());
     QTest::mouseClick(panel->window(), Qt::LeftButton, {},
                       find(u"settingsBack"_s)->mapToScene(QPointF(6, 6)).toPoint());
-    QTest::qWait(50);
+    EXPECT_TRUE(settle([&] { return shows(u"imagePage"_s); }));
     EXPECT_TRUE(find(u"imagePage"_s)->isVisible());
 }
 
@@ -252,14 +249,18 @@ TEST_F(ViewsTest, ImagePageTicksAndDownloadsInListOrder)
     EXPECT_TRUE(find(u"downloadAll"_s)->isEnabled());
 
     // Ticked second first; the queue still gets them in list order.
+    int ticked = 0;
     for (QQuickItem *box : {boxes[1], boxes[0]}) {
         QTest::mouseClick(panel->window(), Qt::LeftButton, {},
                           box->mapToScene(QPointF(8, box->height() / 2)).toPoint());
-        QTest::qWait(30);
+        ++ticked;
+        EXPECT_TRUE(settle([&] {
+            return selected->property("text").toString() == Copy::downloadSelected + u" "_s + QString::number(ticked);
+        }));
     }
     EXPECT_EQ(selected->property("text").toString(), Copy::downloadSelected + u" 2"_s);
     QTest::mouseClick(panel->window(), Qt::LeftButton, {}, selected->mapToScene(QPointF(10, 10)).toPoint());
-    QTest::qWait(50);
+    EXPECT_TRUE(settle([&] { return manager->items().size() == 2 && shows(u"mainPage"_s); }));
     ASSERT_EQ(manager->items().size(), 2);
     // Newest first: the second image was queued last.
     EXPECT_EQ(manager->items()[1]->sourceURL(), first.url);
@@ -270,10 +271,10 @@ TEST_F(ViewsTest, ImagePageTicksAndDownloadsInListOrder)
     // With a note the page stays, with an empty list and both buttons off.
     manager->setPageImages({first});
     manager->setPageImageNote(u"note"_s);
-    QTest::qWait(30);
+    EXPECT_TRUE(settle([&] { return shows(u"downloadAll"_s); }));
     QTest::mouseClick(panel->window(), Qt::LeftButton, {},
                       find(u"downloadAll"_s)->mapToScene(QPointF(10, 10)).toPoint());
-    QTest::qWait(50);
+    EXPECT_TRUE(settle([&] { return manager->items().size() == 3; }));
     EXPECT_EQ(manager->items().size(), 3);
     EXPECT_TRUE(find(u"imagePage"_s)->isVisible());
     EXPECT_FALSE(find(u"downloadAll"_s)->isEnabled());
@@ -282,7 +283,7 @@ TEST_F(ViewsTest, ImagePageTicksAndDownloadsInListOrder)
 
     // Back clears the note too.
     QTest::mouseClick(panel->window(), Qt::LeftButton, {}, find(u"imagesBack"_s)->mapToScene(QPointF(6, 6)).toPoint());
-    QTest::qWait(50);
+    EXPECT_TRUE(settle([&] { return !manager->pageImageNote() && shows(u"mainPage"_s); }));
     EXPECT_EQ(manager->pageImageNote(), std::nullopt);
     EXPECT_TRUE(find(u"mainPage"_s)->isVisible());
 }
@@ -295,7 +296,7 @@ TEST_F(ViewsTest, HoverSwitchWritesTheSettingAndFollowsIt)
     QQuickItem *toggle = find(u"hoverSwitch"_s);
     QTest::mouseClick(panel->window(), Qt::LeftButton, {},
                       toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
-    QTest::qWait(50);
+    EXPECT_TRUE(settle([&] { return !settings->hoverEnabled(); }));
     EXPECT_FALSE(settings->hoverEnabled());
     EXPECT_EQ(glyph->property("name").toString(), u"pause.circle"_s);
     settings->setHoverEnabled(true);
@@ -330,7 +331,7 @@ TEST_F(ViewsTest, FolderChooserSetsTheDownloadFolderOrNothing)
     showPanel();
     QTest::mouseClick(panel->window(), Qt::LeftButton, {},
                       find(u"settingsButton"_s)->mapToScene(QPointF(6, 6)).toPoint());
-    QTest::qWait(50);
+    ASSERT_TRUE(settle([&] { return shows(u"chooseFolderButton"_s); }));
     QQuickItem *button = find(u"chooseFolderButton"_s);
     const QPoint at = button->mapToScene(QPointF(10, 10)).toPoint();
     const auto canonical = [](const QString &path) { return QFileInfo(path).canonicalFilePath(); };
@@ -365,9 +366,12 @@ TEST_F(ViewsTest, FolderChooserSetsTheDownloadFolderOrNothing)
             }
         });
     };
+    const auto closed = [&] { return answered && !QApplication::activeModalWidget(); };
     answer(false, current.path());
     QTest::mouseClick(panel->window(), Qt::LeftButton, {}, at);
-    QTest::qWait(100);
+    EXPECT_TRUE(settle(closed));
+    // Nothing may happen: the focus the closed dialog gives up reaches the dropdown later.
+    QTest::qWait(500);
     EXPECT_TRUE(answered);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "Escape closed the dialog";
     EXPECT_TRUE(panel->isVisible()) << "and left the dropdown open";
@@ -379,7 +383,7 @@ TEST_F(ViewsTest, FolderChooserSetsTheDownloadFolderOrNothing)
     answer(true, current.path());
     QTest::mouseClick(panel->window(), Qt::LeftButton, {},
                       find(u"chooseFolderButton"_s)->mapToScene(QPointF(10, 10)).toPoint());
-    QTest::qWait(100);
+    EXPECT_TRUE(settle(closed));
     EXPECT_TRUE(answered);
     EXPECT_EQ(canonical(settings->downloadDirectory()), canonical(chosen.path()));
     QCoreApplication::removeTranslator(qtTexts);
@@ -473,7 +477,7 @@ TEST_F(ViewsTest, OutsideTextsShowAsPlainTextAndFetchNothing)
 
     manager->setPageImages({PageImage{
         u"https://thumbs.example-cdn.com/p.png"_s, {u"https://thumbs.example-cdn.com/p.png"_s}, 640, markup}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findIn(panel->window()->rootObject(), u"imageLabel"_s); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findIn(panel->window()->rootObject(), u"imageLabel"_s); }, 10000));
     EXPECT_EQ(find(u"imageLabel"_s)->property("text").toString(), markup);
     expectAllPlain();
     for (const auto &request : server.requests())

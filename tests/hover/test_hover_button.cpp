@@ -131,10 +131,9 @@ TEST_F(HoverButton, SitsInsideTheTargetsTopRightCorner)
 
     // On the screen itself the disc shows once the fade-in is over.
     ASSERT_TRUE(eventually([&] { return panel->panel()->windowOpacity() == 1.0; }));
-    QTest::qWait(50);
     const QRect disc = discOnScreen();
-    const QImage shot =
-        QGuiApplication::primaryScreen()->grabWindow(0, disc.x(), disc.y(), disc.width(), disc.height()).toImage();
+    const QImage shot = screenOnceDrawn(
+        disc, [](const QImage &on) { return near(on.pixelColor(9, 21), colour(Theme::nsIdle), 10); });
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(near(shot.pixelColor(9, 21), colour(Theme::nsIdle), 10)) << text(shot.pixelColor(9, 21));
 }
@@ -303,14 +302,21 @@ TEST_F(HoverButton, FadesInAndOut)
     panel->fadeOut(); // hidden: nothing to fade
     EXPECT_FALSE(panel->hiding());
 
-    // A present during the fade-out keeps the panel, at full opacity.
-    panel->present({100, 100, 640, 360});
-    ASSERT_TRUE(eventually([&] { return panel->panel()->windowOpacity() == 1.0; }));
-    panel->fadeOut();
-    QTest::qWait(40);
+    // A present during the fade-out keeps the panel, at full opacity. Caught
+    // with the opacity on its way down; a run too slow to see that tries again.
+    bool midway = false;
+    for (QDeadlineTimer deadline(30000); !midway && !deadline.hasExpired();) {
+        panel->present({100, 100, 640, 360});
+        ASSERT_TRUE(eventually([&] { return panel->panel()->windowOpacity() == 1.0; }));
+        panel->fadeOut();
+        eventually([&] { return !panel->hiding() || panel->panel()->windowOpacity() < 1.0; });
+        midway = panel->hiding() && panel->panel()->isVisible() && panel->panel()->windowOpacity() < 1.0;
+    }
+    ASSERT_TRUE(midway) << "never saw the fade-out under way";
     panel->present({100, 100, 640, 360});
     EXPECT_FALSE(panel->hiding());
     EXPECT_EQ(panel->panel()->windowOpacity(), 1.0);
+    // Nothing may happen: the stopped fade-out would have hidden the panel by now.
     QTest::qWait(300);
     EXPECT_TRUE(panel->panel()->isVisible());
 

@@ -122,11 +122,17 @@ TEST_F(HoverEndToEnd, PointerOnAThumbnailThenAClickOnTheButton)
 
     // And it is on screen above the browser.
     ASSERT_TRUE(eventually([&] { return monitor.panel().panel()->windowOpacity() == 1.0; }));
-    QTest::qWait(100);
     const QRect disc = discOnScreen();
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, disc.x(), disc.y(), 36, 36).toImage();
     const QColor idle = QColor::fromRgbF(float(Theme::nsIdle.r), float(Theme::nsIdle.g), float(Theme::nsIdle.b));
-    const QColor seen = shot.pixelColor(int(9 * shot.width() / 36), int(21 * shot.height() / 36));
+    const auto seenIn = [](const QImage &shot) {
+        return shot.pixelColor(int(9 * shot.width() / 36), int(21 * shot.height() / 36));
+    };
+    const auto idleDrawn = [&](const QImage &shot) {
+        const QColor seen = seenIn(shot);
+        return qAbs(seen.green() - idle.green()) + qAbs(seen.red() - idle.red()) <= 20;
+    };
+    const QImage shot = screenOnceDrawn(QRect(disc.topLeft(), QSize(36, 36)), idleDrawn);
+    const QColor seen = seenIn(shot);
     EXPECT_LE(qAbs(seen.green() - idle.green()) + qAbs(seen.red() - idle.red()), 20) << seen.name().toStdString();
 
     // A click on the disc, as the user makes it: the pointer moves in device pixels.

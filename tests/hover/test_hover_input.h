@@ -7,6 +7,8 @@
 
 #include "hover/X11Connection.h"
 
+#include <QCoreApplication>
+
 #include <xcb/xtest.h>
 
 inline void syncWith(X11Connection &x)
@@ -26,6 +28,16 @@ inline void fakeButton(X11Connection &x, bool down)
     xcb_test_fake_input(x.get(), down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0,
                         0, 0);
     syncWith(x);
+}
+
+// The input given so far has been handled by the X server (it answered a
+// request sent after it), and the event loop has read whatever the server
+// sent this process's connections meanwhile.
+inline void drainInput(X11Connection &x)
+{
+    syncWith(x);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
 }
 
 // Names the process's largest mapped top-level window as the active one, as a

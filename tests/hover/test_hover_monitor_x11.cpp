@@ -244,14 +244,14 @@ TEST_F(X11Pieces, PointerAndItsMotion)
 
     // Dragging counts as well.
     fakeButton(*x, true);
-    QTest::qWait(100);
+    drainInput(*x);
     moves = 0;
     fakeMotion(*x, 400, 300);
     ASSERT_TRUE(eventually([&] { return moves > 0; }));
     fakeButton(*x, false);
 
-    // Nothing moves, nothing is reported.
-    QTest::qWait(100);
+    // Nothing moves, nothing is reported: a wait is the only way to see that.
+    drainInput(*x);
     moves = 0;
     QTest::qWait(300);
     EXPECT_EQ(moves, 0);
