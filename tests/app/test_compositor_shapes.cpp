@@ -75,6 +75,10 @@ public:
     // (a failure's message shows it), both drawn; the screen as shot then.
     QImage showBoth(const QString &pngName)
     {
+        // The backdrop drawn afresh first, so that nothing left on the screen
+        // from an earlier show passes for these windows.
+        backdrop->repaint();
+        QGuiApplication::sync();
         showPanel();
         HoverButtonModel failed;
         failed.phase = HoverButtonPhase::failed;
