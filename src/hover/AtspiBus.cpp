@@ -2,6 +2,7 @@
 
 #include <atspi/atspi.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -82,6 +83,14 @@ void drain(DBusConnection *c)
 
 } // namespace
 
+namespace {
+std::atomic<int> replyLimit = 250;
+} // namespace
+
+int AtspiBus::replyLimitMs() { return replyLimit.load(std::memory_order_relaxed); }
+
+void AtspiBus::setReplyLimitMs(int ms) { replyLimit.store(ms, std::memory_order_relaxed); }
+
 AtspiBus::Connection AtspiBus::connection()
 {
     // libatspi keeps the bus in a static of its own that is not thread-safe.
@@ -132,7 +141,7 @@ std::vector<AtspiBus::Message> AtspiBus::exchange(DBusConnection *c, std::vector
 {
     std::vector<DBusPendingCall *> pending(calls.size(), nullptr);
     for (size_t i = 0; i < calls.size(); ++i) {
-        if (calls[i] && !dbus_connection_send_with_reply(c, calls[i].get(), &pending[i], replyLimitMs))
+        if (calls[i] && !dbus_connection_send_with_reply(c, calls[i].get(), &pending[i], replyLimitMs()))
             pending[i] = nullptr;
     }
     std::vector<Message> replies(calls.size());

@@ -19,8 +19,12 @@
 // threads at once share no state but libdbus's own, which is thread-safe.
 namespace AtspiBus {
 
-// How long one call waits for its answer.
-constexpr int replyLimitMs = 250;
+// How long one call waits for its answer: 250 ms, so a browser that stalls
+// costs the hover loop one late answer, never a frozen pointer. Tests that
+// drive real browsers on a loaded machine allow more, so that what they
+// check is the answer rather than how fast it came.
+int replyLimitMs();
+void setReplyLimitMs(int ms);
 
 struct MessageFree
 {

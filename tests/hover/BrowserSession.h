@@ -15,6 +15,7 @@
 
 #include "hover/AXHelper.h"
 #include "hover/AXTrust.h"
+#include "hover/AtspiBus.h"
 #include "hover/BrowserTree.h"
 #include "hover/X11Connection.h"
 
@@ -57,6 +58,9 @@ public:
         : browser(which),
           withWindowManager(windowManager)
     {
+        // A browser under the sanitizers on a busy machine may take seconds
+        // to answer; the hover loop's quick give-up is not what these check.
+        AtspiBus::setReplyLimitMs(10000);
         ok = start();
     }
     ~BrowserSession()
