@@ -14,6 +14,8 @@
 #include "settings/AppPaths.h"
 #include "settings/AppSettings.h"
 
+#include "app/test_tray_host.h"
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -57,24 +59,6 @@ int visibleWindowsNamed(const QString &title)
     search.start(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^"_s + title + u"$"_s});
     search.waitForFinished(5000);
     return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size();
-}
-
-// A real tray host (trayer, XEmbed) on this session's X server, up when this returns.
-bool startTray(QProcess &tray)
-{
-    tray.start(
-        u"trayer"_s,
-        {u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s, u"request"_s, u"--height"_s, u"24"_s});
-    if (!tray.waitForStarted())
-        return false;
-    return QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 30000);
-}
-
-void stopTray(QProcess &tray)
-{
-    tray.kill();
-    tray.waitForFinished();
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 30000));
 }
 
 QString entryText()
@@ -182,33 +166,20 @@ TEST(ShellSession, UntrustedStartOpensThePermissionWindow)
 TEST(ShellSession, TrayIconTogglesTheDropdown)
 {
     QProcess tray;
-    ASSERT_TRUE(startTray(tray));
+    ASSERT_TRUE(startTrayHost(tray));
 
     setAccessibility(true);
     AppDelegate delegate;
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
-    // Embedded first at the origin, then moved into trayer's panel at the top right.
-    QRect icon;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            icon = delegate.statusItem()->geometry();
-            return !icon.isEmpty() && icon.left() > 640;
-        },
-        30000))
-        << "the tray host never embedded the icon";
+    ASSERT_TRUE(clickTrayIcon(*delegate.statusItem())) << "the tray host never showed the icon";
     EXPECT_TRUE(delegate.statusItem()->tray()->isVisible());
-
-    const auto click = [&] {
-        QProcess::execute(u"xdotool"_s,
-                          {u"mousemove"_s, QString::number(icon.center().x()), QString::number(icon.center().y()),
-                           u"click"_s, u"1"_s});
-    };
-    click();
+    // Docked in trayer's panel at the top right.
+    EXPECT_GT(delegate.statusItem()->geometry().left(), 640);
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.dropdown() && delegate.dropdown()->isVisible(); }, 10000));
     // Pacing: a second click within the double-click time would also be the
     // icon's double click, a second toggle.
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
-    click();
+    ASSERT_TRUE(clickTrayIcon(*delegate.statusItem()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.dropdown()->isVisible(); }, 10000));
     EXPECT_FALSE(delegate.trayMissing());
     EXPECT_FALSE(delegate.dropdown()->isWindowed());
@@ -221,7 +192,7 @@ TEST(ShellSession, TrayIconTogglesTheDropdown)
     EXPECT_GT(disc.green(), disc.red() + 60) << "the accent green";
     EXPECT_GT(arrow.lightness(), 230) << "a white arrow";
     EXPECT_FALSE(delegate.statusItem()->usesFallbackGlyph());
-    stopTray(tray);
+    EXPECT_TRUE(stopTrayHost(tray));
 }
 
 TEST(ShellSession, WithoutATrayTheQueueIsAWindowUntilATrayAppears)
@@ -247,7 +218,7 @@ TEST(ShellSession, WithoutATrayTheQueueIsAWindowUntilATrayAppears)
     EXPECT_TRUE(delegate.dropdown()->isVisible());
 
     QProcess tray;
-    ASSERT_TRUE(startTray(tray));
+    ASSERT_TRUE(startTrayHost(tray));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.trayMissing(); }, 30000));
     EXPECT_TRUE(logText().contains(u"system tray appeared"_s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.statusItem()->geometry().isEmpty(); }, 30000));
@@ -258,14 +229,14 @@ TEST(ShellSession, WithoutATrayTheQueueIsAWindowUntilATrayAppears)
     EXPECT_FALSE(delegate.dropdown()->isWindowed());
     EXPECT_TRUE(delegate.dropdown()->window()->flags().testFlag(Qt::FramelessWindowHint));
     delegate.dropdown()->hide();
-    stopTray(tray);
+    EXPECT_TRUE(stopTrayHost(tray));
 }
 
 TEST(ShellSession, LoginItemNeverStartsABuildFolderBinary)
 {
     setAccessibility(true);
     QProcess tray;
-    ASSERT_TRUE(startTray(tray));
+    ASSERT_TRUE(startTrayHost(tray));
     {
         // An entry left by an earlier run from the build folder.
         XdgAutostart::registerApp(QStringLiteral(VANDREL_APP_BINARY));
@@ -283,7 +254,7 @@ TEST(ShellSession, LoginItemNeverStartsABuildFolderBinary)
         EXPECT_TRUE(XdgAutostart::isCurrent(delegate.executable)) << entryText().toStdString();
         EXPECT_FALSE(entryText().contains(QStringLiteral(VANDREL_APP_BINARY)));
     }
-    stopTray(tray);
+    EXPECT_TRUE(stopTrayHost(tray));
 }
 
 TEST(ShellSession, SecondLaunchShowsTheFirstInstancesQueue)
@@ -293,7 +264,7 @@ TEST(ShellSession, SecondLaunchShowsTheFirstInstancesQueue)
     QTemporaryDir other;
     // In the tray, the first instance shows no window of its own.
     QProcess tray;
-    ASSERT_TRUE(startTray(tray));
+    ASSERT_TRUE(startTrayHost(tray));
     env.insert(u"HOME"_s, other.path());
     env.insert(u"XDG_CONFIG_HOME"_s, other.path() + u"/config"_s);
     env.insert(u"XDG_DATA_HOME"_s, other.path() + u"/data"_s);
@@ -319,7 +290,7 @@ TEST(ShellSession, SecondLaunchShowsTheFirstInstancesQueue)
     first.terminate();
     ASSERT_TRUE(first.waitForFinished(30000));
     EXPECT_EQ(first.exitCode(), 0);
-    stopTray(tray);
+    EXPECT_TRUE(stopTrayHost(tray));
 }
 
 // A run killed outright leaves yt-dlp's staging folders and its temporaries;

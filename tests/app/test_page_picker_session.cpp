@@ -2,6 +2,7 @@
 // the dropdown, opened by a click on the tray icon, takes the focus, and the
 // picker still reads the page of the browser that was in front before it.
 
+#include "app/test_tray_host.h"
 #include "hover/BrowserSession.h"
 #include "hover/BrowserTree.h"
 #include "hover/test_hover_wait.h"
@@ -84,11 +85,7 @@ TEST_F(PagePickerSession, TrayDropdownPicksTheImagesOfTheBrowserBehindIt)
     CurlSession::setTestOverrides(overrides);
 
     QProcess tray;
-    tray.start(
-        u"trayer"_s,
-        {u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s, u"request"_s, u"--height"_s, u"24"_s});
-    ASSERT_TRUE(tray.waitForStarted());
-    ASSERT_TRUE(eventually([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+    ASSERT_TRUE(startTrayHost(tray)) << "the tray host did not start";
 
     // The browser in front, as the user left it.
     if (!eventually([] { return frontPid() == session->browserPid; }, 2000))
@@ -99,17 +96,7 @@ TEST_F(PagePickerSession, TrayDropdownPicksTheImagesOfTheBrowserBehindIt)
     AppDelegate delegate;
     delegate.askQuitAnyway = [] { return false; };
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
-    QRect icon;
-    // Until the tray host has embedded the icon, it stands alone at 0,0; the
-    // host sits at the right edge.
-    ASSERT_TRUE(eventually([&] {
-        icon = delegate.statusItem()->geometry();
-        return !icon.isEmpty() && icon.x() > 0;
-    })) << "the tray host never embedded the icon";
-
-    QProcess::execute(
-        u"xdotool"_s,
-        {u"mousemove"_s, QString::number(icon.center().x()), QString::number(icon.center().y()), u"click"_s, u"1"_s});
+    ASSERT_TRUE(clickTrayIcon(*delegate.statusItem())) << "the tray host never showed the icon";
     ASSERT_TRUE(eventually([&] { return delegate.dropdown() && delegate.dropdown()->isVisible(); }));
     // The dropdown has the focus now: this process is in front.
     ASSERT_TRUE(eventually([] { return frontPid() == qint32(getpid()); }));
@@ -124,6 +111,5 @@ TEST_F(PagePickerSession, TrayDropdownPicksTheImagesOfTheBrowserBehindIt)
     EXPECT_TRUE(urls.contains(u"http://www.news.example.org/hover/thumb.png"_s)) << urls.join(u' ').toStdString();
     EXPECT_TRUE(urls.contains(u"http://www.news.example.org/hover/photo.png"_s)) << urls.join(u' ').toStdString();
 
-    tray.kill();
-    tray.waitForFinished();
+    stopTrayHost(tray);
 }

@@ -192,8 +192,14 @@ private:
 
         if (withWindowManager) {
             QProcess &wm = spawn(u"openbox"_s, {u"--sm-disable"_s}, false);
-            if (!wm.waitForStarted(60000) || !waitFor([] { return windowManagerRuns(); }, 60000))
-                return fail(u"openbox did not start"_s);
+            if (!wm.waitForStarted(60000)
+                || !waitFor([&] { return windowManagerRuns() || wm.waitForFinished(0); }, 60000)
+                || !windowManagerRuns()) {
+                const QString exit = wm.state() == QProcess::NotRunning
+                    ? u" (it exited with "_s + QString::number(wm.exitCode()) + u")"_s
+                    : QString();
+                return fail(u"openbox did not start"_s + exit + u": "_s + errorLog(wm));
+            }
         }
 
 #ifdef VANDREL_TEST_BUS_CONFIG
