@@ -89,7 +89,9 @@ void DropdownActions::chooseFolder()
     dialog.setDirectory(start.absoluteFilePath());
     // Above the always-on-top dropdown, which must not hide it.
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-    if (dialog.exec() != QDialog::Accepted)
+    const int answer = dialog.exec();
+    emit folderChooserClosed();
+    if (answer != QDialog::Accepted)
         return;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty())

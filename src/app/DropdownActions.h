@@ -34,6 +34,7 @@ public:
     Q_INVOKABLE void pickImages();
     Q_INVOKABLE void recheckAccess();
     // A modal folder chooser; its choice becomes the download folder.
+    // folderChooserClosed follows, whatever the answer.
     Q_INVOKABLE void chooseFolder();
     Q_INVOKABLE void installTools();
 
@@ -67,6 +68,8 @@ signals:
     void quitRequested();
     void pickImagesRequested();
     void recheckAccessRequested();
+    // The folder chooser has closed: the focus it held goes back to the view.
+    void folderChooserClosed();
 
 private:
     bool m_accessTrusted = true;

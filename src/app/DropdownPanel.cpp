@@ -47,6 +47,12 @@ DropdownPanel::DropdownPanel(DownloadManager *manager, AppSettings *settings, To
     DropdownRendering::preferSoftware();
     m_actions = new DropdownActions(m_manager, m_settings, m_tools, this);
     connect(m_actions, &DropdownActions::pickImagesRequested, this, &DropdownPanel::pickPageImages);
+    // The chooser has no window of ours to return the focus to: without it the
+    // application is left with no focus, which reads as another one taking it.
+    connect(m_actions, &DropdownActions::folderChooserClosed, this, [this] {
+        if (isVisible())
+            m_view->requestActivate();
+    });
 }
 
 DropdownPanel::~DropdownPanel() { removeDismissMonitors(); }
@@ -232,7 +238,8 @@ void DropdownPanel::installDismissMonitors()
     // another application taking the focus makes this one inactive.
     qApp->installEventFilter(this);
     m_appState = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive && isVisible() && !onIcon(QCursor::pos()))
+        // A dialog of ours (the folder chooser) holding the focus is no other application.
+        if (state != Qt::ApplicationActive && isVisible() && !onIcon(QCursor::pos()) && !QGuiApplication::modalWindow())
             hideFromOutside();
     });
     m_monitoring = true;

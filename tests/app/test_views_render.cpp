@@ -375,6 +375,8 @@ TEST_F(ViewsTest, FolderChooserSetsTheDownloadFolderOrNothing)
     EXPECT_TRUE(answered);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "Escape closed the dialog";
     EXPECT_TRUE(panel->isVisible()) << "and left the dropdown open";
+    EXPECT_TRUE(settle([&] { return QGuiApplication::focusWindow() == panel->window(); }))
+        << "with the focus back in it";
     EXPECT_EQ(settings->downloadDirectory(), current.path()) << "cancelled";
 
     // A download folder not made yet: the chooser opens at its nearest existing parent.
