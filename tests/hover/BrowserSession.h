@@ -183,8 +183,12 @@ private:
         // The accessibility switch is kept in GSettings; keep it in memory so
         // that the session leaves the user's settings alone.
         qputenv("GSETTINGS_BACKEND", "memory");
+        // Without -noreset the server starts afresh whenever its last client
+        // leaves (the start-up probes come and go), dropping a window manager
+        // that connects meanwhile.
         QProcess &xvfb = spawn(
-            u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s, u"-nolisten"_s, u"tcp"_s});
+            u"Xvfb"_s,
+            {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s, u"-nolisten"_s, u"tcp"_s, u"-noreset"_s});
         const QString display = firstLine(xvfb, QRegularExpression(u"^(\\d+)$"_s), 60000);
         if (display.isEmpty())
             return fail(u"Xvfb did not start"_s);
@@ -195,9 +199,10 @@ private:
             if (!wm.waitForStarted(60000)
                 || !waitFor([&] { return windowManagerRuns() || wm.waitForFinished(0); }, 60000)
                 || !windowManagerRuns()) {
-                const QString exit = wm.state() == QProcess::NotRunning
-                    ? u" (it exited with "_s + QString::number(wm.exitCode()) + u")"_s
-                    : QString();
+                const QString exit = wm.state() != QProcess::NotRunning ? QString()
+                    : wm.exitStatus() == QProcess::CrashExit
+                    ? u" (it was killed)"_s
+                    : u" (it exited with "_s + QString::number(wm.exitCode()) + u")"_s;
                 return fail(u"openbox did not start"_s + exit + u": "_s + errorLog(wm));
             }
         }

@@ -63,7 +63,10 @@ struct FakeDesktop final : HoverPlatform
     Clock::time_point now() override { return t; }
 };
 
-constexpr qint32 chromePid = 4242;
+// The monitor never asks about this process's own windows, so the browser's
+// process is one that cannot be this one (with a fixed number, a run whose
+// own process had that number failed every test that finds a target).
+const qint32 chromePid = qint32(QCoreApplication::applicationPid()) + 100;
 const QString chromeID = u"com.google.Chrome"_s;
 const QString pageURL = u"https://news.example.org/story"_s;
 const QString photoURL = u"https://news.example.org/photo.jpg"_s;

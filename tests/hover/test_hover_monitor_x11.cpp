@@ -34,8 +34,10 @@ class PrivateDisplay
 public:
     PrivateDisplay()
     {
-        xvfb.start(u"Xvfb"_s,
-                   {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s, u"-nolisten"_s, u"tcp"_s});
+        // -noreset: the server keeps its state when its last client leaves.
+        xvfb.start(
+            u"Xvfb"_s,
+            {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s, u"-nolisten"_s, u"tcp"_s, u"-noreset"_s});
         if (!xvfb.waitForReadyRead(10000))
             return;
         const QString number = QString::fromLatin1(xvfb.readLine()).trimmed();
