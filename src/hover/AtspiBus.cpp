@@ -81,10 +81,8 @@ void drain(DBusConnection *c)
     }
 }
 
-} // namespace
-
-namespace {
 std::atomic<int> replyLimit = 250;
+
 } // namespace
 
 int AtspiBus::replyLimitMs() { return replyLimit.load(std::memory_order_relaxed); }

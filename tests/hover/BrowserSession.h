@@ -17,6 +17,7 @@
 #include "hover/AXTrust.h"
 #include "hover/AtspiBus.h"
 #include "hover/BrowserTree.h"
+#include "hover/PrivateXvfb.h"
 #include "hover/X11Connection.h"
 
 #include <QDBusConnection>
@@ -183,12 +184,7 @@ private:
         // The accessibility switch is kept in GSettings; keep it in memory so
         // that the session leaves the user's settings alone.
         qputenv("GSETTINGS_BACKEND", "memory");
-        // Without -noreset the server starts afresh whenever its last client
-        // leaves (the start-up probes come and go), dropping a window manager
-        // that connects meanwhile.
-        QProcess &xvfb = spawn(
-            u"Xvfb"_s,
-            {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s, u"-nolisten"_s, u"tcp"_s, u"-noreset"_s});
+        QProcess &xvfb = spawn(u"Xvfb"_s, privateXvfbArguments());
         const QString display = firstLine(xvfb, QRegularExpression(u"^(\\d+)$"_s), 60000);
         if (display.isEmpty())
             return fail(u"Xvfb did not start"_s);

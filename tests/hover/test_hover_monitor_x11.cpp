@@ -2,6 +2,7 @@
 // raw motion as XTest moves it, and the frontmost application as EWMH names it.
 
 #include "hover/Browsers.h"
+#include "hover/PrivateXvfb.h"
 #include "hover/X11ActiveWindow.h"
 #include "hover/X11ActiveWindowWatch.h"
 #include "hover/X11Connection.h"
@@ -34,10 +35,7 @@ class PrivateDisplay
 public:
     PrivateDisplay()
     {
-        // -noreset: the server keeps its state when its last client leaves.
-        xvfb.start(
-            u"Xvfb"_s,
-            {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s, u"-nolisten"_s, u"tcp"_s, u"-noreset"_s});
+        xvfb.start(u"Xvfb"_s, privateXvfbArguments());
         if (!xvfb.waitForReadyRead(10000))
             return;
         const QString number = QString::fromLatin1(xvfb.readLine()).trimmed();
