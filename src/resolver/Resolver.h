@@ -65,9 +65,9 @@ public:
     // The https form of an http or https address; none for any other.
     static std::optional<QString> secureAddress(const QString &url);
 
-    // Where an Instagram share link leads, cleaned: one fetch whose redirects
-    // are followed (each hop public) and whose body is not read. The link
-    // itself when it leads nowhere else or the fetch fails. Never throws.
+    // Where an Instagram share link leads, cleaned: one fetch, its redirect
+    // read, not followed. The link itself when the answer is no redirect to a
+    // public address or the fetch fails. Never throws.
     static QString followShareLink(const QString &link);
 
 private:

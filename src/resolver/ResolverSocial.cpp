@@ -76,11 +76,12 @@ QString Resolver::followShareLink(const QString &link)
     CurlSession::Request request;
     request.url = link;
     request.headers = SiteLogic::navHeaders();
-    // Only the address matters: the first body bytes end the fetch.
+    request.followRedirects = false;
+    // Only the redirect matters: a body ends the fetch at its first bytes.
     request.onData = [](QByteArrayView) { return false; };
     try {
-        const QString target = SiteLogic::cleanMediaURL(CurlSession::perform(request).finalURL);
-        if (target != link && SiteLogic::isPublicHTTPURL(target))
+        const QString target = SiteLogic::cleanMediaURL(CurlSession::perform(request).location);
+        if (SiteLogic::isPublicHTTPURL(target))
             return target;
     } catch (...) {
         // Unreachable or refused: the link goes on as it is, without a code.
