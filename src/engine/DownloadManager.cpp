@@ -73,7 +73,8 @@ DownloadItem *DownloadManager::find(const QUuid &id) const
 
 bool DownloadManager::enqueuePaste(const QString &text)
 {
-    const QString link = text.trimmed();
+    // A wrapper is checked as the link it leads to.
+    const QString link = SiteLogic::unwrapLink(text);
     if (!link.startsWith(u"http://") && !link.startsWith(u"https://")) {
         setPasteError(Copy::badURL);
         return false;

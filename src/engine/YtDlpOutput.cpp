@@ -69,8 +69,14 @@ void YtDlpOutput::handle(const QString &line)
         m_values.codec = fields.size() > 1 ? fields[1].toLower() : QString();
         m_values.height = ok ? height : 0;
     } else if (line.startsWith(filePrefix)) {
+        const QString file = trimBlanks(line.mid(filePrefix.size()));
         std::lock_guard guard(m_lock);
-        m_values.file = trimBlanks(line.mid(filePrefix.size()));
+        m_values.file = file;
+        // A list link prints one file for each of its entries.
+        const bool known = std::any_of(m_values.finished.cbegin(), m_values.finished.cend(),
+                                       [&](const Finished &f) { return f.file == file; });
+        if (!known)
+            m_values.finished.append(Finished{file, m_values.title, m_values.codec, m_values.height});
     } else if (line.contains(u"Merger"_s) || line.contains(u"[VideoRemuxer]"_s)) {
         send(YtEvent::merging());
     } else if (line.contains(u"error"_s, Qt::CaseInsensitive)) {

@@ -26,9 +26,21 @@ public:
     // One complete line.
     void handle(const QString &line);
 
+    // A file yt-dlp printed as done, with what it printed before it.
+    struct Finished
+    {
+        QString file;
+        std::optional<QString> title;
+        QString codec;
+        int height = 0;
+
+        friend bool operator==(const Finished &, const Finished &) = default;
+    };
+
     struct Values
     {
-        std::optional<QString> file;
+        std::optional<QString> file; // the last one printed
+        QList<Finished> finished;    // every file printed, in order, each once
         std::optional<QString> title;
         std::optional<QString> thumbnail;
         QString codec;

@@ -8,6 +8,7 @@
 #include "engine/H264Converter.h"
 #include "engine/YtDlpOutput.h"
 #include "engine/YtDlpProxy.h"
+#include "settings/AppLog.h"
 #include "sites/ExtractFailure.h"
 #include "sites/FileNames.h"
 
@@ -170,18 +171,55 @@ YtOutcome YtDlpRunner::runStaged(const YtDlpRequest &request, const CancelFlag &
     if (cancel.isCancelled())
         throw Cancelled();
     const YtDlpOutput::Values values = output.values();
-    QString file = values.file.value_or(QString());
     const QString errors = values.errors.join(u'\n');
-    if (status != 0 || file.isEmpty())
-        throw YtDlpFailure(FriendlyError::message(withoutStaging(errors, request.stagingPath())), errors);
-    // The path comes from printed text; only a file of this run's own folder is taken.
-    if (!isInside(file, request.stagingPath()))
+    // The paths come from printed text; only files of this run's own folder are taken.
+    QList<YtDlpOutput::Finished> done;
+    for (const YtDlpOutput::Finished &finished : values.finished) {
+        if (!finished.file.isEmpty() && isInside(finished.file, request.stagingPath()))
+            done << finished;
+    }
+    if (done.isEmpty()) {
+        if (status != 0 || values.finished.isEmpty())
+            throw YtDlpFailure(FriendlyError::message(withoutStaging(errors, request.stagingPath())), errors);
         throw YtDlpFailure(FriendlyError::message(QString()), errors);
+    }
+    // What a run finished is kept even when a later entry of a list failed.
+    if (status != 0)
+        AppLog::write(u"yt-dlp ended with status %1 after saving %2 file(s): "_s.arg(status).arg(done.size())
+                      + withoutStaging(errors, request.stagingPath()));
 
-    if (request.ffmpegPath && H264Converter::needsConversion(values.codec, file)) {
+    // A list link (a playlist, a page of several videos) finishes one file
+    // per entry: each is saved under its own name; the first is the outcome.
+    std::optional<YtOutcome> outcome;
+    std::optional<QString> firstFailure;
+    for (const YtDlpOutput::Finished &finished : std::as_const(done)) {
+        QString saved;
+        try {
+            saved = save(request, finished, cancel, onEvent);
+        } catch (const ExtractFailure &failure) {
+            AppLog::write(u"yt-dlp file not saved: "_s + failure.message());
+            if (!firstFailure)
+                firstFailure = failure.message();
+            continue;
+        }
+        if (!outcome)
+            outcome = YtOutcome{saved, finished.title, values.thumbnail};
+        else
+            AppLog::write(u"yt-dlp saved another entry of the same link: "_s + saved);
+    }
+    if (!outcome)
+        throw ExtractFailure(*firstFailure);
+    return *outcome;
+}
+
+QString YtDlpRunner::save(const YtDlpRequest &request, const YtDlpOutput::Finished &finished, const CancelFlag &cancel,
+                          const EventFn &onEvent)
+{
+    QString file = finished.file;
+    if (request.ffmpegPath && H264Converter::needsConversion(finished.codec, file)) {
         if (onEvent)
             onEvent(YtEvent::merging());
-        if (const auto converted = H264Converter::convert(file, *request.ffmpegPath, values.height, cancel))
+        if (const auto converted = H264Converter::convert(file, *request.ffmpegPath, finished.height, cancel))
             file = *converted;
     }
     if (cancel.isCancelled())
@@ -189,8 +227,8 @@ YtOutcome YtDlpRunner::runStaged(const YtDlpRequest &request, const CancelFlag &
 
     const QFileInfo info(file);
     QString name;
-    if (!YtDlpRequest::isGenericTitle(values.title))
-        name = *values.title;
+    if (!YtDlpRequest::isGenericTitle(finished.title))
+        name = *finished.title;
     else if (!YtDlpRequest::isGenericTitle(request.fallbackTitle))
         name = *request.fallbackTitle;
     else
@@ -200,5 +238,5 @@ YtOutcome YtDlpRunner::runStaged(const YtDlpRequest &request, const CancelFlag &
     const QString target = FileSave::uniqueURL(request.destination, name, info.suffix());
     if (const auto failure = FileSave::move(file, target))
         throw ExtractFailure(*failure);
-    return YtOutcome{target, values.title, values.thumbnail};
+    return target;
 }

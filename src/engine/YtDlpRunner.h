@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/CancelFlag.h"
+#include "engine/YtDlpOutput.h"
 #include "engine/YtDlpRequest.h"
 #include "engine/YtEvent.h"
 #include "sites/ExtractFailure.h"
@@ -27,8 +28,9 @@ private:
 };
 
 // Runs yt-dlp for one request in a hidden staging folder inside the download
-// folder, turns what it prints into events, converts the result to H.264 when
-// needed and gives it its final name in the download folder. One runner serves
+// folder, turns what it prints into events, converts each finished file to
+// H.264 when needed and gives it its final name in the download folder (a
+// list link finishes several; the first is the outcome). One runner serves
 // one run; run() blocks its (background) thread, stop() may come from any thread.
 class YtDlpRunner
 {
@@ -46,6 +48,10 @@ public:
 
 private:
     YtOutcome runStaged(const YtDlpRequest &request, const CancelFlag &cancel, const EventFn &onEvent);
+    // Converts one finished file when needed and moves it into the download
+    // folder under its own unique name, which it answers.
+    static QString save(const YtDlpRequest &request, const YtDlpOutput::Finished &finished, const CancelFlag &cancel,
+                        const EventFn &onEvent);
 
     std::mutex m_lock; // guards m_process only
     std::shared_ptr<ChildProcess> m_process;

@@ -333,7 +333,7 @@ Result perform(const Request &request)
 
         const CURLcode code = curl_easy_perform(h);
         if (hop.aborted)
-            return Result{hop.status, url, true, hop.headers};
+            return Result{hop.status, url, true, hop.headers, {}};
         if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && hop.stoppedByCaller)) {
             if (hop.blocked && (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST))
                 blocked();
@@ -347,13 +347,15 @@ Result perform(const Request &request)
         const QString finalURL = effective ? QString::fromUtf8(effective) : url;
         char *location = nullptr;
         curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+        if (isRedirect(status) && location && !request.followRedirects)
+            return Result{status, finalURL, false, hop.headers, QString::fromUtf8(location)};
         if (isRedirect(status) && location && !hop.stoppedByCaller) {
             if (redirects >= request.maxRedirects)
                 throw CurlError(CURLE_TOO_MANY_REDIRECTS, "Number of redirects hit maximum amount");
             url = QString::fromUtf8(location);
             continue;
         }
-        return Result{status, finalURL, false, hop.headers};
+        return Result{status, finalURL, false, hop.headers, {}};
     }
 }
 

@@ -40,6 +40,8 @@ struct Request
     int noDataSeconds = 25; // fail after this long below 1 byte per second
     int totalSeconds = 40;  // for the whole fetch, redirects included
     int maxRedirects = 16;
+    // False: a redirect ends the fetch, its target (public or not) in Result::location.
+    bool followRedirects = true;
     // Called once before the first body bytes of the final answer, with its
     // announced length or -1.
     std::function<void(qint64 expected)> onBodyStart;
@@ -55,6 +57,7 @@ struct Result
     QString finalURL;          // after redirects
     bool aborted = false;      // onProgress asked to stop
     HeaderMap responseHeaders; // of the final answer, names lowercased
+    QString location;          // the redirect not followed, when followRedirects is false
 };
 
 // Runs one GET on the calling thread until it ends. Throws ExtractFailure with

@@ -31,9 +31,11 @@ constexpr int httpPort = 80;
 QList<ResolvedDownload> Resolver::resolve(const QString &url, const std::optional<QString> &hint,
                                           DownloadIntent intent) const
 {
-    const QString u = SiteLogic::cleanMediaURL(url.trimmed());
+    QString u = SiteLogic::cleanMediaURL(url.trimmed());
     if (!SiteLogic::isPublicHTTPURL(u))
         throw ExtractFailure(Copy::blockedURL);
+    if (SiteLogic::isInstagramShareLink(u))
+        u = followShareLink(u);
     const Site site = SiteLogic::detectSite(u);
     if (intent == DownloadIntent::image && SiteLogic::isVideoPageURL(u))
         return {cover(u, site, hint)};

@@ -65,6 +65,11 @@ public:
     // The https form of an http or https address; none for any other.
     static std::optional<QString> secureAddress(const QString &url);
 
+    // Where an Instagram share link leads, cleaned: one fetch, its redirect
+    // read, not followed. The link itself when the answer is no redirect to a
+    // public address or the fetch fails. Never throws.
+    static QString followShareLink(const QString &link);
+
 private:
     QList<ResolvedDownload> threads(const QString &u, const std::optional<QString> &hint, DownloadIntent intent) const;
     QList<ResolvedDownload> instagram(const QString &u, const std::optional<QString> &hint,

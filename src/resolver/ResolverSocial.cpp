@@ -1,5 +1,6 @@
 // The site rules for social posts. None of them fails: whatever cannot be
 // fetched or parsed becomes a fallback job.
+#include "resolver/CurlSession.h"
 #include "resolver/HTTP.h"
 #include "resolver/Resolver.h"
 #include "resolver/SiteRoots.h"
@@ -24,6 +25,16 @@ HeaderMap jsonHeaders(const QString &referer)
     return {{u"Accept"_s, u"application/json"_s},
             {u"Referer"_s, referer},
             {u"User-Agent"_s, QString::fromLatin1(SiteLogic::userAgent)}};
+}
+
+// The page's Open Graph tags say that it is a video.
+bool declaresVideo(const QString &page)
+{
+    for (const QString &name : {u"og:video"_s, u"og:video:url"_s, u"og:video:secure_url"_s}) {
+        if (!SiteParsers::metaContent(page, name).value_or(QString()).trimmed().isEmpty())
+            return true;
+    }
+    return SiteParsers::metaContent(page, u"og:type"_s).value_or(QString()).startsWith(u"video"_s);
 }
 
 } // namespace
@@ -58,6 +69,24 @@ QList<ResolvedDownload> Resolver::threads(const QString &u, const std::optional<
         }
     }
     return {imageOrVideoFallback(u, hint, intent, Site::threads, root)};
+}
+
+QString Resolver::followShareLink(const QString &link)
+{
+    CurlSession::Request request;
+    request.url = link;
+    request.headers = SiteLogic::navHeaders();
+    request.followRedirects = false;
+    // Only the redirect matters: a body ends the fetch at its first bytes.
+    request.onData = [](QByteArrayView) { return false; };
+    try {
+        const QString target = SiteLogic::cleanMediaURL(CurlSession::perform(request).location);
+        if (SiteLogic::isPublicHTTPURL(target))
+            return target;
+    } catch (...) {
+        // Unreachable or refused: the link goes on as it is, without a code.
+    }
+    return link;
 }
 
 QList<ResolvedDownload> Resolver::instagram(const QString &u, const std::optional<QString> &hint,
@@ -179,6 +208,9 @@ QList<ResolvedDownload> Resolver::facebook(const QString &u, const std::optional
 {
     const QString root = SiteRoots::facebook();
     const auto text = html(u, SiteLogic::navHeaders(root), QString::fromLatin1(Hosts::facebookMain), {u"og:image"_s});
+    // A post that holds a video is the video, not its preview picture.
+    if (text && intent == DownloadIntent::post && declaresVideo(*text))
+        return {video(u, Site::facebook, std::nullopt, refererHeaders(root))};
     if (text) {
         const auto og = SiteParsers::metaContent(*text, u"og:image"_s);
         if (og && SiteLogic::isPublicHTTPURL(*og) && !og->contains(u"/rsrc.php/"_s)

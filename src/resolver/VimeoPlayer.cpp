@@ -3,6 +3,7 @@
 #include "resolver/CurlSession.h"
 #include "resolver/SiteRoots.h"
 #include "sites/Hosts.h"
+#include "sites/MediaIds.h"
 #include "sites/RE.h"
 #include "sites/SiteLogic.h"
 
@@ -61,16 +62,10 @@ const HeaderMap &browserHeaders()
 
 std::optional<std::pair<QString, std::optional<QString>>> target(const QString &address)
 {
-    const auto match = RE::first(
-        Hosts::pattern(Hosts::vimeoMain) + u"/(?:[^?#]*?/)?(\\d{6,})(?:/([0-9a-fA-F]{8,}))?(?:[/?#]|$)"_s, address);
-    if (!match)
+    const auto video = SiteLogic::vimeoVideo(address);
+    if (!video)
         return std::nullopt;
-    std::optional<QString> hash;
-    if (!match->value(2).isEmpty())
-        hash = match->value(2);
-    else if (const auto query = RE::first(u"[?&](?:h|unlisted_hash)=([0-9a-fA-F]{8,})"_s, address))
-        hash = query->value(1);
-    return std::pair{match->value(1), hash};
+    return std::pair{video->id, video->hash};
 }
 
 std::optional<Info> resolve(const QString &address)

@@ -205,6 +205,14 @@ QStringList SiteLogic::youtubeCoverCandidates(const QString &id)
 }
 
 QStringList SiteLogic::pinterestImageCandidates(const QString &a) { return runAlone(ImageRules::pinterest, a); }
+QStringList SiteLogic::xImageCandidates(const QString &a) { return runAlone(ImageRules::x, a); }
+QStringList SiteLogic::wikiCandidates(const QString &a) { return runAlone(ImageRules::wiki, a); }
+QStringList SiteLogic::googleUserCandidates(const QString &a) { return runAlone(ImageRules::googleUser, a); }
+QStringList SiteLogic::metaCDNCandidates(const QString &a) { return runAlone(ImageRules::metaCDN, a); }
+QStringList SiteLogic::ytimgCandidates(const QString &a) { return runAlone(ImageRules::ytimg, a); }
+QStringList SiteLogic::vimeoThumbCandidates(const QString &a) { return runAlone(ImageRules::vimeoThumb, a); }
+QStringList SiteLogic::ossCandidates(const QString &a) { return runAlone(ImageRules::oss, a); }
+QStringList SiteLogic::stripWxHSuffix(const QString &a) { return runAlone(ImageRules::wxhSuffix, a); }
 
 QStringList ImageRules::x(const Subject &s, PatternScope &patterns)
 {

@@ -17,6 +17,17 @@ QStringList upgradeImageURL(const QString &address);
 // 736-wide copy. Empty for other addresses.
 QStringList pinterestImageCandidates(const QString &address);
 
+// Each per-server rule alone, as upgradeImageURL runs it: its candidates,
+// empty when its host test fails or nothing matches.
+QStringList xImageCandidates(const QString &address);
+QStringList wikiCandidates(const QString &address);
+QStringList googleUserCandidates(const QString &address);
+QStringList metaCDNCandidates(const QString &address);
+QStringList ytimgCandidates(const QString &address);
+QStringList vimeoThumbCandidates(const QString &address);
+QStringList ossCandidates(const QString &address);
+QStringList stripWxHSuffix(const QString &address);
+
 // The four cover images of a YouTube video, largest first.
 QStringList youtubeCoverCandidates(const QString &id);
 

@@ -1,6 +1,7 @@
 #include "sites/LinkRules.h"
 
 #include "sites/Hosts.h"
+#include "sites/MediaIds.h"
 #include "sites/MediaURLCleaning.h"
 #include "sites/PlainAddress.h"
 #include "sites/RE.h"
@@ -14,7 +15,7 @@ using Hosts::pattern;
 
 std::optional<LinkKind> SiteLogic::classifyLink(const QString &link)
 {
-    const QString text = link.trimmed();
+    const QString text = unwrapLink(link);
     if (!isPublicHTTPURL(text))
         return std::nullopt;
     if (isVideoPageURL(text))
@@ -28,7 +29,7 @@ std::optional<LinkKind> SiteLogic::classifyLink(const QString &link)
 
 DownloadIntent SiteLogic::intentForPaste(const QString &link)
 {
-    const QString text = link.trimmed();
+    const QString text = unwrapLink(link);
     if (isVideoPageURL(text))
         return DownloadIntent::video;
     if (isSocialPostURL(text))
@@ -48,7 +49,7 @@ bool SiteLogic::isVideoPageURL(const QString &link)
     case Site::instagram:
         return RE::matches(u"/(reel|reels|tv)/[\\w-]+"_s, clean);
     case Site::vimeo:
-        return RE::matches(pattern(Hosts::vimeoMain) + u"/(?:[\\w.-]+/)*\\d{6,}"_s, clean);
+        return vimeoVideo(clean).has_value();
     case Site::xpc:
         return RE::matches(pattern(Hosts::xpcMain) + u"/a\\d{4,}"_s, clean);
     case Site::tvcf:
@@ -131,12 +132,24 @@ namespace {
 
 bool isImageExtension(QStringView text) { return SiteLogic::imageExtensions().contains(text.toString().toLower()); }
 
+// The last piece of a path split at ".": an image extension, also with the
+// size X's image server puts after it ("jpg:orig").
+bool isImagePiece(QStringView piece)
+{
+    static const QStringList sizes{u"orig"_s, u"large"_s, u"medium"_s, u"small"_s, u"thumb"_s};
+    const qsizetype colon = piece.lastIndexOf(u':');
+    if (colon >= 0 && !piece.first(colon).contains(u'/')
+        && sizes.contains(piece.sliced(colon + 1).toString(), Qt::CaseInsensitive))
+        return isImageExtension(piece.first(colon));
+    return !piece.contains(u'/') && isImageExtension(piece);
+}
+
 // The test below for an address of the plainest shape, whose text is what the
 // parse would give: nothing is encoded, so the path and items read in place.
 bool plainLooksLikeImage(QStringView link, const SiteLogic::PlainAddress &plain)
 {
     const auto pieces = plain.path.split(u'.', Qt::SkipEmptyParts);
-    if (!pieces.isEmpty() && isImageExtension(pieces.last()))
+    if (!pieces.isEmpty() && isImagePiece(pieces.last()))
         return true;
     const qsizetype query = link.indexOf(u'?');
     if (query < 0)
@@ -162,7 +175,7 @@ bool SiteLogic::looksLikeImageURL(const QString &link)
     if (!url || url->host().isEmpty())
         return false;
     const auto pieces = url->path().toLower().split(u'.', Qt::SkipEmptyParts);
-    if (!pieces.isEmpty() && imageExtensions().contains(pieces.last()))
+    if (!pieces.isEmpty() && isImagePiece(pieces.last()))
         return true;
     const auto items = QUrlQuery(*url).queryItems(QUrl::FullyDecoded);
     for (const auto &[name, value] : items) {

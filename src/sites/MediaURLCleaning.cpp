@@ -6,6 +6,7 @@
 #include "sites/RE.h"
 #include "sites/SiteLogic.h"
 
+#include <QHash>
 #include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
@@ -32,7 +33,20 @@ QString instagramClean(const QString &text)
     auto url = SiteLogic::parseURL(text);
     if (!url)
         return text;
+    // A highlight link names its picture or clip only in this item.
+    QString storyMedia;
+    if (url->path().startsWith(u"/s/"_s)) {
+        const auto items = QUrlQuery(*url).queryItems(QUrl::FullyEncoded);
+        for (const auto &[name, value] : items) {
+            if (name == u"story_media_id"_s) {
+                storyMedia = name + u'=' + value;
+                break;
+            }
+        }
+    }
     dropQueryAndFragment(*url);
+    if (!storyMedia.isEmpty())
+        url->setQuery(storyMedia, QUrl::TolerantMode);
     const QString path = url->path(QUrl::FullyEncoded);
     if (!path.endsWith(u'/'))
         url->setPath(path + u'/', QUrl::TolerantMode);
@@ -56,6 +70,11 @@ QString tvcfClean(const QString &text)
 }
 
 } // namespace
+
+bool SiteLogic::isYouTubeWord(const QString &component)
+{
+    return component == u"videoseries"_s || component == u"live_stream"_s;
+}
 
 QString SiteLogic::cleanMediaURL(const QString &link)
 {
@@ -93,7 +112,7 @@ QString SiteLogic::cleanYouTube(const QString &link)
     const QString path = url->path();
     const QString last = lastPathComponent(path);
     if (host == QLatin1String(Hosts::youtubeShort)
-        || (last.size() == 11
+        || (last.size() == 11 && !SiteLogic::isYouTubeWord(last)
             && (path.contains(u"/shorts/"_s) || path.contains(u"/live/"_s) || path.contains(u"/embed/"_s)))) {
         dropQueryAndFragment(*url);
         return assembled(*url, link);
@@ -134,23 +153,71 @@ QString SiteLogic::cleanFacebook(const QString &link)
     auto url = parseURL(link);
     if (!url)
         return link;
+    // A wrapper stands for its target, which is read as if pasted itself.
+    if (const auto target = facebookWrapperTarget(*url))
+        return cleanMediaURL(unwrapLink(*target));
     if (Hosts::endsWith(url->host().toLower(), Hosts::facebookMain))
         url->setHost(QString::fromLatin1(Hosts::facebookWww));
     url->setFragment(QString());
 
-    static const QStringList idPaths{u"/watch"_s,     u"/watch/"_s, u"/permalink.php"_s, u"/story.php"_s,
-                                     u"/photo.php"_s, u"/photo"_s,  u"/photo/"_s};
-    static const QStringList idNames{u"v"_s, u"id"_s, u"story_fbid"_s, u"fbid"_s};
-    QStringList kept;
-    if (idPaths.contains(url->path())) {
-        const auto items = QUrlQuery(*url).queryItems(QUrl::FullyEncoded);
-        for (const auto &[name, value] : items) {
-            if (idNames.contains(name))
-                kept.append(name + u'=' + value);
+    // What names the media on each path that carries it in the query; a
+    // closing "/" does not change the page.
+    static const QStringList postNames{u"v"_s, u"id"_s, u"story_fbid"_s, u"fbid"_s};
+    static const QHash<QString, QStringList> kept{
+        {u"/watch"_s, postNames},
+        {u"/permalink.php"_s, postNames},
+        {u"/story.php"_s, postNames},
+        {u"/photo.php"_s, postNames},
+        {u"/photo"_s, postNames},
+        {u"/video.php"_s, {u"v"_s}},
+        {u"/watch/live"_s, {u"v"_s}},
+        {u"/plugins/video.php"_s, {u"href"_s}},
+        {u"/plugins/post.php"_s, {u"href"_s}},
+        {u"/ads/library"_s, {u"id"_s}},
+    };
+    QString path = url->path();
+    if (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    QStringList items;
+    if (const auto names = kept.constFind(path); names != kept.cend()) {
+        const auto query = QUrlQuery(*url).queryItems(QUrl::FullyEncoded);
+        for (const auto &[name, value] : query) {
+            if (names->contains(name))
+                items.append(name + u'=' + value);
         }
     }
-    url->setQuery(kept.isEmpty() ? QString() : kept.join(u'&'), QUrl::TolerantMode);
+    url->setQuery(items.isEmpty() ? QString() : items.join(u'&'), QUrl::TolerantMode);
     return assembled(*url, link);
+}
+
+std::optional<QString> SiteLogic::facebookWrapperTarget(const QUrl &url)
+{
+    const QString host = url.host().toLower();
+    if (!Hosts::endsWith(host, Hosts::facebookMain) && !Hosts::domainMatch(host, Hosts::facebookShort))
+        return std::nullopt;
+    const QString path = url.path();
+    if (path != u"/l.php"_s && path != u"/flx/warn"_s && path != u"/flx/warn/"_s)
+        return std::nullopt;
+    return QUrlQuery(url).queryItemValue(u"u"_s, QUrl::FullyDecoded).trimmed();
+}
+
+QString SiteLogic::unwrapLink(const QString &link)
+{
+    // A few wrappers deep at most; a link still wrapped after that is no address.
+    constexpr int maxDepth = 4;
+    QString text = link.trimmed();
+    for (int depth = 0; depth <= maxDepth; ++depth) {
+        if (!text.contains(u"l.php"_s) && !text.contains(u"/flx/warn"_s))
+            return text;
+        const auto url = parseURL(text);
+        if (!url)
+            return text;
+        const auto target = facebookWrapperTarget(*url);
+        if (!target)
+            return text;
+        text = *target;
+    }
+    return QString();
 }
 
 std::optional<QString> SiteLogic::cleanThreads(const QString &link)

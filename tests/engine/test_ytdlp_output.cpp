@@ -113,4 +113,17 @@ TEST(YtDlpOutput, FeedsBytesAsTheyCome)
     EXPECT_EQ(r.output.values().file, u"/a"_s);
 }
 
+TEST(YtDlpOutput, EachFinishedFileKeepsWhatWasPrintedBeforeIt)
+{
+    Recorder r;
+    r.lines({u"VDTITLE|One"_s, u"VDCODEC|vp9|720"_s, u"VDFILE|/dl/.vrl-1/one.webm"_s, u"VDTITLE|Two"_s,
+             u"VDCODEC|avc1|1080"_s, u"VDFILE|/dl/.vrl-1/two.mp4"_s, u"VDFILE|/dl/.vrl-1/one.webm"_s});
+    const YtDlpOutput::Values v = r.output.values();
+    // A file printed twice is one file.
+    EXPECT_EQ(v.finished,
+              (QList<YtDlpOutput::Finished>{{u"/dl/.vrl-1/one.webm"_s, u"One"_s, u"vp9"_s, 720},
+                                            {u"/dl/.vrl-1/two.mp4"_s, u"Two"_s, u"avc1"_s, 1080}}));
+    EXPECT_EQ(v.file, u"/dl/.vrl-1/one.webm"_s);
+}
+
 } // namespace

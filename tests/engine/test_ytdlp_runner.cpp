@@ -1,10 +1,12 @@
 #include "engine/Cancelled.h"
 #include "engine/YtDlpRunner.h"
+#include "settings/AppPaths.h"
 #include "support/FixtureServer.h"
 #include "test_transfer_tsan.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -251,6 +253,16 @@ TEST_F(YtDlpRunnerTest, PrintedLinesBecomeEventsAndTheOutcome)
     EXPECT_EQ(leftovers(), QStringList{u"Stand-in title.mp4"_s});
 }
 
+TEST_F(YtDlpRunnerTest, AFileFinishedBeforeALaterEntryFailedIsKept)
+{
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const YtOutcome outcome = runner.run(fakeRequest(u"partial"_s), cancel, events.callback());
+    EXPECT_EQ(outcome.file, QDir(downloads.path()).filePath(u"First entry.mp4"_s));
+    EXPECT_EQ(leftovers(), QStringList{u"First entry.mp4"_s});
+    EXPECT_TRUE(text(AppPaths::logFile()).contains(u"HTTP Error 404"_s));
+}
+
 TEST_F(YtDlpRunnerTest, FinalNameFallsBackToTheFileNameWithoutItsBrackets)
 {
     const YtOutcome outcome = runner.run(fakeRequest(u"untitled"_s), cancel, events.callback());
@@ -308,6 +320,36 @@ TEST_F(YtDlpRunnerTest, LaunchErrorsAndEarlyCancelLeaveNothing)
     EXPECT_THROW(runner.run(fakeRequest(u"ok"_s), cancel, events.callback()), Cancelled);
     EXPECT_FALSE(QFile::exists(tools.filePath(u"calls.log"_s)));
     EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(YtDlpRunnerTest, RealYtDlpKeepsEveryFileOfAPageWithTwoVideos)
+{
+    // The run logs the extra file; the log goes to the temporary folder, not the user's.
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    // yt-dlp's generic reader makes a list of the page's two clips, which
+    // --no-playlist does not stop: both are downloaded, so both are kept.
+    ASSERT_TRUE(QFile::copy(media->filePath(u"clip.mp4"_s), media->filePath(u"second.mp4"_s))
+                || QFile::exists(media->filePath(u"second.mp4"_s)));
+    QFile page(media->filePath(u"two.html"_s));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<!DOCTYPE html><html><head><title>Two clips</title></head><body>"
+               "<video src=\"/media/clip.mp4\" controls></video>"
+               "<video src=\"/media/second.mp4\" controls></video></body></html>");
+    page.close();
+
+    const YtOutcome outcome = runner.run(realRequest(local(u"/media/two.html"_s)), cancel, events.callback());
+    const QStringList saved = leftovers();
+    ASSERT_EQ(saved.size(), 2) << saved.join(u", "_s).toStdString();
+    EXPECT_TRUE(saved.contains(QFileInfo(outcome.file).fileName())) << outcome.file.toStdString();
+    for (const QString &name : saved) {
+        EXPECT_TRUE(name.endsWith(u".mp4"_s)) << name.toStdString();
+        EXPECT_EQ(streamsOf(QDir(downloads.path()).filePath(name)), (QStringList{u"video"_s, u"audio"_s}))
+            << name.toStdString();
+    }
+    // The other one is named in the log.
+    const QString other = saved.first() == QFileInfo(outcome.file).fileName() ? saved.last() : saved.first();
+    EXPECT_TRUE(text(AppPaths::logFile()).contains(other)) << text(AppPaths::logFile()).toStdString();
 }
 
 } // namespace

@@ -239,6 +239,10 @@ TEST(VimeoPlayerParsing, Target)
         {"https://vimeo.com/12345", std::nullopt},
         {"https://vimeo.com/1234567x", std::nullopt},
         {"https://example.com/123456789", std::nullopt},
+        {"https://vimeo.com/showcase/3253534/video/119195465", std::pair{u"119195465"_s, std::optional<QString>()}},
+        {"https://vimeo.com/event/4753126/videos/1046153257", std::pair{u"1046153257"_s, std::optional<QString>()}},
+        {"https://vimeo.com/581039021/9603038895", std::pair{u"581039021"_s, std::optional(u"9603038895"_s)}},
+        {"https://vimeo.com/album/2632481", std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(VimeoPlayer::target(QString::fromLatin1(c.address)), c.expected) << c.address;

@@ -320,4 +320,80 @@ TEST_F(SocialTest, FacebookPreviewImage)
     EXPECT_TRUE(server->requests().isEmpty());
 }
 
+TEST_F(SocialTest, FacebookPostThatDeclaresAVideoIsTheVideo)
+{
+    const QString og = u"https://scontent.xx.fbcdn.net/v/t15/preview_n.jpg"_s;
+    const QByteArray preview = "<meta property=\"og:image\" content=\"" + og.toUtf8() + "\">";
+    const struct
+    {
+        QString link;
+        QString path;
+        QByteArray head;
+        bool video;
+    } cases[] = {
+        {u"https://www.facebook.com/example/posts/pfbid02xyz"_s, u"/example/posts/pfbid02xyz"_s,
+         "<meta property=\"og:video\" content=\"https://video.xx.fbcdn.net/v/clip.mp4\">", true},
+        {u"https://www.facebook.com/permalink.php?story_fbid=77&id=88"_s, u"/permalink.php"_s,
+         "<meta property=\"og:video:url\" content=\"https://video.xx.fbcdn.net/v/clip.mp4\">", true},
+        {u"https://www.facebook.com/story.php?story_fbid=12&id=34"_s, u"/story.php"_s,
+         "<meta property=\"og:video:secure_url\" content=\"https://video.xx.fbcdn.net/v/clip.mp4\">", true},
+        {u"https://www.facebook.com/example/posts/pfbid03type"_s, u"/example/posts/pfbid03type"_s,
+         "<meta property=\"og:type\" content=\"video.other\">", true},
+        // Only a picture, another type or an empty video tag: the picture as before.
+        {u"https://www.facebook.com/example/posts/pfbid04pic"_s, u"/example/posts/pfbid04pic"_s, "", false},
+        {u"https://www.facebook.com/example/posts/pfbid05art"_s, u"/example/posts/pfbid05art"_s,
+         "<meta property=\"og:type\" content=\"article\">", false},
+        {u"https://www.facebook.com/example/posts/pfbid06nil"_s, u"/example/posts/pfbid06nil"_s,
+         "<meta property=\"og:video\" content=\" \">", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.link.toStdString());
+        server->clearRequests();
+        text(u"www.facebook.com"_s, c.path, "<html><head>" + c.head + preview + "</head></html>");
+        const auto picture = QList{Resolver::imageJob(og, Site::facebook, fbRoot, {}, c.link)};
+        EXPECT_EQ(resolve(c.link, DownloadIntent::post),
+                  c.video
+                      ? QList{Resolver::video(c.link, Site::facebook, std::nullopt, Resolver::refererHeaders(fbRoot))}
+                      : picture);
+        EXPECT_EQ(hits(u"www.facebook.com"_s, c.path), 1);
+        // Asked for the picture, the user gets the picture.
+        EXPECT_EQ(resolve(c.link, DownloadIntent::image), picture);
+    }
+}
+
+TEST_F(SocialTest, InstagramShareLinkIsFollowedToThePostsOwnCode)
+{
+    const QString post = u"https://www.instagram.com/p/DB7hJ8kL9mN/"_s;
+    page(u"www.instagram.com"_s, u"/p/DB7hJ8kL9mN/"_s, u"instagram_carousel.html"_s);
+    // The share code itself names another post, which must not be read.
+    page(u"www.instagram.com"_s, u"/p/BACiUUUYQV/"_s, u"instagram_carousel.html"_s);
+    server->redirect(u"www.instagram.com"_s, u"/share/p/BACiUUUYQV/"_s, post + u"?igsh=MTc4MmM1YmI2Ng=="_s, 301);
+
+    const auto jobs = resolve(u"https://www.instagram.com/share/p/BACiUUUYQV"_s, DownloadIntent::post);
+    ASSERT_EQ(jobs.size(), 3);
+    EXPECT_EQ(jobs[0].ytDlpURL, post);
+    EXPECT_EQ(hits(u"www.instagram.com"_s, u"/share/p/BACiUUUYQV/"_s), 1);
+    EXPECT_EQ(hits(u"www.instagram.com"_s, u"/p/DB7hJ8kL9mN/"_s), 1);
+    EXPECT_EQ(hits(u"www.instagram.com"_s, u"/p/BACiUUUYQV/"_s), 0);
+
+    // A video intent hands yt-dlp the post, not the share link.
+    server->redirect(u"www.instagram.com"_s, u"/share/reel/BAdkb2o5Y/"_s,
+                     u"https://www.instagram.com/reel/C1reel99/"_s);
+    EXPECT_EQ(resolve(u"https://www.instagram.com/share/reel/BAdkb2o5Y"_s, DownloadIntent::video),
+              QList{Resolver::video(u"https://www.instagram.com/reel/C1reel99/"_s, Site::instagram)});
+
+    // A target that is not public, or no redirect at all: the share link goes
+    // on without a code, to yt-dlp.
+    server->clearRequests();
+    server->redirect(u"www.instagram.com"_s, u"/share/p/BBlocked1/"_s, u"http://127.0.0.1/p/DB7hJ8kL9mN/"_s);
+    text(u"www.instagram.com"_s, u"/share/p/BPlain22/"_s, "<html>no redirect</html>");
+    for (const QString &share :
+         {u"https://www.instagram.com/share/p/BBlocked1/"_s, u"https://www.instagram.com/share/p/BPlain22/"_s}) {
+        EXPECT_EQ(resolve(share, DownloadIntent::post),
+                  QList{Resolver::video(share, Site::instagram, std::nullopt, Resolver::refererHeaders(igRoot))})
+            << share.toStdString();
+    }
+    EXPECT_EQ(hits(u"www.instagram.com"_s, u"/p/DB7hJ8kL9mN/"_s), 0);
+}
+
 } // namespace

@@ -199,4 +199,25 @@ TEST_F(VimeoTest, CurlIgnoresProxiesAndCurlrc)
     EXPECT_EQ(counter.connections(), 0);
 }
 
+TEST_F(VimeoTest, AVideoInACollectionReadsItsOwnPlayer)
+{
+    const QStringList streams{u"https://a.vimeocdn.com/2/master.m3u8"_s};
+    // The collection's number is another video's: its player must not be read.
+    text(u"player.vimeo.com"_s, u"/video/3253534"_s, playerPage({u"https://a.vimeocdn.com/wrong/master.m3u8"_s}));
+    text(u"player.vimeo.com"_s, u"/video/119195465"_s, playerPage(streams, u"In the showcase"_s));
+    const QString link = u"https://vimeo.com/showcase/3253534/video/119195465"_s;
+    const auto jobs = resolve(link, DownloadIntent::video);
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs[0].ytDlpURL, streams[0]);
+    EXPECT_EQ(jobs[0].title, u"In the showcase"_s);
+    EXPECT_EQ(server->requestsTo(u"player.vimeo.com"_s, u"/video/3253534"_s).size(), 0);
+
+    // A showcase page alone names no video: yt-dlp gets it unchanged, nothing is fetched.
+    server->clearRequests();
+    const QString showcase = u"https://vimeo.com/showcase/3253534"_s;
+    EXPECT_EQ(resolve(showcase, DownloadIntent::video), QList{Resolver::video(showcase, Site::vimeo)});
+    EXPECT_TRUE(Resolver::video(showcase, Site::vimeo).ytDlpFallbacks.isEmpty());
+    EXPECT_TRUE(server->requests().isEmpty());
+}
+
 } // namespace

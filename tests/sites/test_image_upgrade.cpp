@@ -3,6 +3,8 @@
 
 #include <QRegularExpression>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -294,4 +296,45 @@ TEST(ImageUpgrade, PlainAnswerIsTheParsedOne)
             EXPECT_EQ(*plain, SiteLogic::upgradeImageURL(address)) << c.address;
         }
     }
+}
+
+TEST(ImageUpgrade, EachServerRuleIsCallableAlone)
+{
+    using Fn = QStringList (*)(const QString &);
+    const std::pair<const char *, Fn> rules[] = {
+        {"x", SiteLogic::xImageCandidates},          {"wiki", SiteLogic::wikiCandidates},
+        {"google", SiteLogic::googleUserCandidates}, {"meta", SiteLogic::metaCDNCandidates},
+        {"ytimg", SiteLogic::ytimgCandidates},       {"vimeo", SiteLogic::vimeoThumbCandidates},
+        {"oss", SiteLogic::ossCandidates},           {"wxh", SiteLogic::stripWxHSuffix},
+    };
+    // Each address is served by the one rule named: that rule alone gives the
+    // candidates the whole upgrade puts before the address, every other rule nothing.
+    const std::pair<const char *, const char *> served[] = {
+        {"x", "https://pbs.twimg.com/media/EqcpviCVoAAG-QG.jpg:orig"},
+        {"x", "https://pbs.twimg.com/profile_banners/123/456/600x200"},
+        {"wiki", "https://upload.wikimedia.org/wikipedia/commons/thumb/a/a9/Example.jpg/320px-Example.jpg"},
+        {"google", "https://lh3.googleusercontent.com/pw/AbCdEf=w200-h100-k"},
+        {"meta", "https://scontent.xx.fbcdn.net/v/t1/123_456_s.jpg?stp=dst-jpg_s640x640&_nc_cat=1"},
+        {"ytimg", "https://i.ytimg.com/vi/dQw4w9WgXcQ/hqdefault.jpg"},
+        {"vimeo", "https://i.vimeocdn.com/video/123456"},
+        {"oss", "https://cdn.example.com/p.png?X-OSS-Process=style/small"},
+        {"wxh", "https://example.com/uploads/photo_300x200.jpg?ver=3"},
+        {nullptr, "https://example.com/uploads/photo.jpg"},
+    };
+    for (const auto &[rule, address] : served) {
+        const QString a = QString::fromUtf8(address);
+        for (const auto &[name, fn] : rules) {
+            const QStringList got = fn(a);
+            if (rule && std::strcmp(rule, name) == 0) {
+                EXPECT_FALSE(got.isEmpty()) << name << ": " << address;
+                EXPECT_EQ(SiteLogic::unique(got + QStringList{a}), SiteLogic::upgradeImageURL(a))
+                    << name << ": " << address;
+            } else {
+                EXPECT_TRUE(got.isEmpty()) << name << ": " << address;
+            }
+        }
+    }
+    // What a rule cannot read gives nothing, never the address back.
+    for (const auto &[name, fn] : rules)
+        EXPECT_TRUE(fn(u"not an address"_s).isEmpty()) << name;
 }

@@ -70,6 +70,34 @@ TEST(MediaIds, Table)
          "https://player.vimeo.com/video/123456789"},
         {"vimeo", vimeoPlayerURL, "https://vimeo.com/12345", nullptr},
         {"vimeo", vimeoPlayerURL, "https://example.com/vimeo.com/123456789", nullptr},
+        // A video inside a collection is the video, never the collection's number.
+        {"vimeo", vimeoPlayerURL, "https://vimeo.com/showcase/3253534/video/119195465",
+         "https://player.vimeo.com/video/119195465"},
+        {"vimeo", vimeoPlayerURL, "https://vimeo.com/album/2632481/video/79010983/",
+         "https://player.vimeo.com/video/79010983"},
+        {"vimeo", vimeoPlayerURL, "https://vimeo.com/groups/travelhd/videos/22439234",
+         "https://player.vimeo.com/video/22439234"},
+        {"vimeo", vimeoPlayerURL, "https://vimeo.com/event/4753126/videos/1046153257",
+         "https://player.vimeo.com/video/1046153257"},
+        {"vimeo", vimeoPlayerURL, "https://vimeo.com/581039021/9603038895",
+         "https://player.vimeo.com/video/581039021?h=9603038895"},
+        {"vimeo", vimeoPlayerURL, "https://vimeo.com/user123/review/581039021/9603038895",
+         "https://player.vimeo.com/video/581039021?h=9603038895"},
+        {"vimeo", vimeoPlayerURL, "https://vimeo.com/showcase/3253534", nullptr},
+        {"vimeo", vimeoPlayerURL, "https://vimeo.com/album/2632481", nullptr},
+        {"vimeo", vimeoPlayerURL, "https://vimeo.com/event/4753126", nullptr},
+        {"vimeo", vimeoPlayerURL, "https://vimeo.com/showcase/3253534/video/1191a5465", nullptr},
+
+        // Words in an embed path are no ids.
+        {"yt", youtubeVideoID, "https://www.youtube.com/embed/videoseries?list=PLx0sYbCqOb8TBPRdmBHs5Iftvv9TPboYG",
+         nullptr},
+        {"yt", youtubeVideoID, "https://www.youtube.com/embed/live_stream?channel=UC4R8DWoMoI7CAwX8_LjQHig", nullptr},
+        {"yt", youtubeVideoID, "https://www.youtube.com/embed/videoseries?v=dQw4w9WgXcQ", "dQw4w9WgXcQ"},
+
+        // A share link's code is its own, not the post's.
+        {"ig", igCode, "https://www.instagram.com/share/p/BACiUUUYQV", nullptr},
+        {"ig", igCode, "https://www.instagram.com/share/reel/BAdkb2o5Y/", nullptr},
+        {"ig", igCode, "https://www.instagram.com/p/BACiUUUYQV/", "BACiUUUYQV"},
     };
     for (const auto &c : cases) {
         const auto got = c.fn(QString::fromUtf8(c.link));
