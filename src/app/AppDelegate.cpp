@@ -100,7 +100,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     }
 
     // 3. Before the tray icon exists, so an early request still opens the dropdown.
-    ShowQueueSignal::observe(this, [this] { showDropdown(); });
+    ShowQueueSignal::observe(this, [this] { showQueue(); });
 
     // 4. The tray icon, with only the single-instance handshake before it. No
     // event is handled before this function returns, so the rest still
@@ -136,8 +136,8 @@ bool AppDelegate::applicationDidFinishLaunching()
     m_hover->lookup = [this](const QString &address) { return manager()->hoverState(address); };
     // No browser is scripted for its address here, so automationNeeded stays unconnected.
 
-    // 8. Every enqueue opens the dropdown.
-    connect(manager(), &DownloadManager::activity, this, &AppDelegate::showDropdown);
+    // 8. Every enqueue opens the dropdown, on the queue where the new download is.
+    connect(manager(), &DownloadManager::activity, this, &AppDelegate::showQueue);
 
     // 9.-11.
     applyLogin(m_settings->launchAtLogin());
@@ -188,6 +188,14 @@ void AppDelegate::showDropdown()
     m_dropdown->setAccessTrusted(m_accessTrusted);
     m_dropdown->setWindowed(m_trayMissing);
     m_dropdown->show(m_statusItem ? m_statusItem->geometry() : QRect());
+}
+
+void AppDelegate::showQueue()
+{
+    makeDropdown();
+    m_dropdown->setAccessTrusted(m_accessTrusted);
+    m_dropdown->setWindowed(m_trayMissing);
+    m_dropdown->showQueue(m_statusItem ? m_statusItem->geometry() : QRect());
 }
 
 void AppDelegate::recheckAccess()
@@ -287,6 +295,9 @@ void AppDelegate::applyLogin(bool on)
     } catch (const std::exception &error) {
         m_settings->setStatusNote(Copy::loginItemFailed);
         AppLog::write(u"login item: "_s + QString::fromUtf8(error.what()));
+        // What is stored and shown is what the desktop will do: no entry, no start at login.
+        if (on)
+            m_settings->setLaunchAtLogin(false);
     }
 }
 

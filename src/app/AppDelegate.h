@@ -36,6 +36,8 @@ public:
     bool applicationDidFinishLaunching();
 
     void showDropdown();
+    // The dropdown on its queue page: for a new download and a second start.
+    void showQueue();
     void toggleDropdown();
     void showPermission();
     void quitFromMenu();

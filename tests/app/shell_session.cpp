@@ -276,7 +276,8 @@ TEST(ShellSession, SecondLaunchShowsTheFirstInstancesQueue)
     const QString lockFile = other.path() + u"/data/Vandrel/instance.lock"_s;
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(other.path() + u"/data/Vandrel/log.txt"_s); }, 30000));
     EXPECT_TRUE(QFile::exists(lockFile));
-    EXPECT_EQ(visibleWindowsNamed(u"Vandrel"_s), 0);
+    // Every window of ours is titled with the product's name alone; the permission window may be up.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindowsNamed(u"飛梭"_s) == 1; }, 30000));
 
     QProcess second;
     second.setProcessEnvironment(env);
@@ -284,7 +285,7 @@ TEST(ShellSession, SecondLaunchShowsTheFirstInstancesQueue)
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindowsNamed(u"Vandrel"_s) == 1; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindowsNamed(u"飛梭"_s) == 2; }, 30000)) << "the dropdown opened";
 
     // The session's end: the first instance quits cleanly.
     first.terminate();
