@@ -5,6 +5,7 @@
 #include "app/DropdownActions.h"
 #include "app/DropdownPanel.h"
 #include "app/PermissionWindow.h"
+#include "app/ShowQueueSignal.h"
 #include "app/StatusItem.h"
 #include "app/XdgAutostart.h"
 #include "engine/DownloadItem.h"
@@ -13,6 +14,7 @@
 #include "hover/HoverMonitor.h"
 #include "settings/AppPaths.h"
 #include "settings/AppSettings.h"
+#include "settings/Copy.h"
 
 #include "app/test_tray_host.h"
 
@@ -24,12 +26,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include <gtest/gtest.h>
 
@@ -110,13 +114,27 @@ TEST(ShellSession, TrustedStartWiresTheServices)
     EXPECT_DOUBLE_EQ(delegate.statusItem()->alpha(), 1.0);
     EXPECT_EQ(delegate.statusItem()->toolTip(), u"飛梭"_s);
 
-    // A click on the floating button reaches the queue, which opens the dropdown.
+    // A click on the floating button reaches the queue, which opens the
+    // dropdown on its queue page, even when settings were shown last.
+    delegate.showDropdown();
+    QQuickItem *view = delegate.dropdown()->dropdownView();
+    ASSERT_NE(view, nullptr);
+    view->setProperty("showSettings", true);
+    delegate.dropdown()->hide();
     emit delegate.hover()->targetClicked(imageTarget());
     ASSERT_EQ(delegate.manager()->items().size(), 1);
     EXPECT_EQ(delegate.manager()->items().first()->sourceURL(), imageTarget().sourceURL);
     ASSERT_NE(delegate.dropdown(), nullptr);
     EXPECT_TRUE(delegate.dropdown()->isVisible());
+    EXPECT_EQ(view->property("page").toString(), u"main"_s);
     EXPECT_TRUE(delegate.hover()->lookup(imageTarget().sourceURL).has_value());
+
+    // A second start's request over the session bus does the same.
+    view->setProperty("showSettings", true);
+    delegate.dropdown()->hide();
+    ShowQueueSignal::post();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return delegate.dropdown()->isVisible(); }, 10000));
+    EXPECT_EQ(view->property("page").toString(), u"main"_s);
 
     // With a download queued or running, the quit command asks first.
     bool asked = false;
@@ -342,6 +360,65 @@ TEST(ShellSession, StartRemovesWhatAKilledRunLeftBehind)
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(30000));
     EXPECT_EQ(app.exitCode(), 0);
+}
+
+// The autostart folder cannot be written: the setting and its box go off and the red note says why.
+TEST(ShellSession, FailedAutostartWriteLeavesTheSettingOff)
+{
+    setAccessibility(true);
+    XdgAutostart::unregisterApp();
+    const QString folder = QFileInfo(XdgAutostart::entryPath()).path();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    // A plain file where the folder should be fails every write, whoever runs the test.
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    {
+        AppDelegate delegate;
+        delegate.executable = home->path() + u"/prefix/bin/vandrel"_s;
+        ASSERT_TRUE(delegate.settings()->launchAtLogin());
+        ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+        EXPECT_FALSE(delegate.settings()->launchAtLogin()) << "the start's write failed";
+        EXPECT_EQ(delegate.settings()->statusNote(), Copy::loginItemFailed);
+
+        // The box on the settings page, ticked by a click: the write fails again, the box goes off.
+        delegate.showDropdown();
+        QQuickView *window = delegate.dropdown()->window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        delegate.dropdown()->dropdownView()->setProperty("showSettings", true);
+        const auto named = [&](const QString &name) {
+            QList<QQuickItem *> open{window->rootObject()};
+            while (!open.isEmpty()) {
+                QQuickItem *item = open.takeFirst();
+                if (item->objectName() == name)
+                    return item;
+                open += item->childItems();
+            }
+            return static_cast<QQuickItem *>(nullptr);
+        };
+        QQuickItem *box = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                box = named(u"launchToggle"_s);
+                return box && box->isVisible() && box->width() > 0 && !QQuickTest::qIsPolishScheduled(window);
+            },
+            10000));
+        EXPECT_FALSE(box->property("checked").toBool());
+        delegate.settings()->setStatusNote(QString());
+        QTest::mouseClick(window, Qt::LeftButton, {}, box->mapToScene(QPointF(10, box->height() / 2)).toPoint());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return delegate.settings()->statusNote() == Copy::loginItemFailed; }, 10000))
+            << "the click reached the setting";
+        EXPECT_FALSE(delegate.settings()->launchAtLogin());
+        EXPECT_FALSE(box->property("checked").toBool()) << "the box shows what is stored";
+        QQuickItem *note = named(u"statusNote"_s);
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return note->isVisible(); }, 10000));
+        EXPECT_EQ(note->property("text").toString(), Copy::loginItemFailed);
+        EXPECT_EQ(XdgAutostart::status(), XdgAutostart::Status::notRegistered);
+    }
+    // Later tests start with the folder writable and the setting on.
+    ASSERT_TRUE(QFile::remove(folder));
+    AppSettings().setLaunchAtLogin(true);
 }
 
 int main(int argc, char **argv)

@@ -126,12 +126,7 @@ ColumnLayout {
             font.pixelSize: 13
             font.weight: Font.Medium
             checked: page.dropdown.settings.launchAtLogin
-            onToggled: {
-                page.dropdown.settings.launchAtLogin = checked
-                // A click ends the binding: the setting, which a failed write
-                // turns off again, is what the box shows.
-                checked = Qt.binding(function () { return page.dropdown.settings.launchAtLogin })
-            }
+            onToggled: page.dropdown.settings.launchAtLogin = checked
         }
     }
 
