@@ -112,6 +112,8 @@ QRect DropdownPanel::cardGeometry() const
 
 void DropdownPanel::applyForm()
 {
+    // Made without a compositor, the window has no alpha channel for the shadow now that one runs.
+    X11Compositor::remakeForCompositor(m_view.get());
     m_windowed = m_wantWindowed;
     // Asked at every show: a compositor can start or stop meanwhile.
     const bool opaque = m_windowed || !X11Compositor::running();
