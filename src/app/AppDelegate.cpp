@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "app/DropdownActions.h"
 #include "app/DropdownPanel.h"
+#include "app/ModalQuestion.h"
 #include "app/PermissionWindow.h"
 #include "app/QuitPolicy.h"
 #include "app/ShowQueueSignal.h"
@@ -26,9 +27,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -37,23 +36,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A modal question whose first button is the positive answer.
-bool askModal(const QString &title, const QString &text, const QString &first, const QString &second)
-{
-    QMessageBox box;
-    box.setWindowTitle(Copy::appName);
-    box.setText(title);
-    box.setInformativeText(text);
-    QPushButton *yes = box.addButton(first, QMessageBox::AcceptRole);
-    box.addButton(second, QMessageBox::RejectRole);
-    box.setDefaultButton(yes);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.raise();
-    box.activateWindow();
-    box.exec();
-    return box.clickedButton() == yes;
-}
 
 // How often a missing tray host is looked for again.
 constexpr int trayPollMs = 1000;
@@ -66,7 +48,7 @@ AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
     m_tools = std::make_unique<ToolInstaller>();
     trusted = [] { return AXTrust::trusted(); };
     askQuitAnyway = [] {
-        return askModal(Copy::quitConfirmTitle, Copy::quitConfirmBody, Copy::quit, Copy::keepDownloading);
+        return ModalQuestion::ask(Copy::quitConfirmTitle, Copy::quitConfirmBody, Copy::quit, Copy::keepDownloading);
     };
     executable = QCoreApplication::applicationFilePath();
 }
