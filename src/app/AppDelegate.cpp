@@ -6,6 +6,7 @@
 #include "app/ModalQuestion.h"
 #include "app/PermissionWindow.h"
 #include "app/QuitPolicy.h"
+#include "app/QuitRequest.h"
 #include "app/ShowQueueSignal.h"
 #include "app/SingleInstance.h"
 #include "app/StatusItem.h"
@@ -83,6 +84,8 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     // 3. Before the tray icon exists, so an early request still opens the dropdown.
     ShowQueueSignal::observe(this, [this] { showQueue(); });
+    // scripts/run.sh stops this instance through it before it starts a newer program.
+    QuitRequest::serve(this, [this] { return quitFromMenu(); });
 
     // 4. The tray icon, with only the single-instance handshake before it. No
     // event is handled before this function returns, so the rest still
@@ -246,13 +249,14 @@ void AppDelegate::showPermission()
     m_permissionWindow->show();
 }
 
-void AppDelegate::quitFromMenu()
+bool AppDelegate::quitFromMenu()
 {
     if (manager()->hasActive() && !(askQuitAnyway && askQuitAnyway()))
-        return;
+        return false;
     if (m_quit)
         m_quit->quitRequested = true;
     QCoreApplication::quit();
+    return true;
 }
 
 void AppDelegate::applyLogin(bool on)

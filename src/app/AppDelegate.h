@@ -40,7 +40,8 @@ public:
     void showQueue();
     void toggleDropdown();
     void showPermission();
-    void quitFromMenu();
+    // Answers whether the application quits (false when the user keeps downloading).
+    bool quitFromMenu();
     void applyLogin(bool on);
     void refreshStatusIcon();
 

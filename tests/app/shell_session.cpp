@@ -5,6 +5,7 @@
 #include "app/DropdownActions.h"
 #include "app/DropdownPanel.h"
 #include "app/PermissionWindow.h"
+#include "app/QuitRequest.h"
 #include "app/ShowQueueSignal.h"
 #include "app/StatusItem.h"
 #include "app/XdgAutostart.h"
@@ -20,7 +21,10 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusInterface>
+#include <QDBusPendingCall>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
@@ -69,6 +73,26 @@ QString entryText()
 {
     QFile file(XdgAutostart::entryPath());
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// app.vandrel.Quit from a connection of its own, as scripts/start.sh sends it,
+// while this thread's event loop runs for the instance that answers.
+QDBusMessage askToQuit()
+{
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"start-script"_s);
+    QDBusPendingCall call = other.asyncCall(
+        QDBusMessage::createMethodCall(u"app.vandrel"_s, u"/app/vandrel"_s, u"app.vandrel"_s, u"Quit"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return call.isFinished(); }, 30000));
+    QDBusMessage reply = call.reply();
+    QDBusConnection::disconnectFromBus(u"start-script"_s);
+    return reply;
+}
+
+// The process that owns app.vandrel on the session bus, 0 when none does.
+uint nameOwner()
+{
+    const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(u"app.vandrel"_s);
+    return pid.isValid() ? pid.value() : 0;
 }
 
 HoverTarget imageTarget()
@@ -419,6 +443,96 @@ TEST(ShellSession, FailedAutostartWriteLeavesTheSettingOff)
     // Later tests start with the folder writable and the setting on.
     ASSERT_TRUE(QFile::remove(folder));
     AppSettings().setLaunchAtLogin(true);
+}
+
+// The quit request over the session bus: answered once the question is
+// settled, with whether the instance quits, and gone with the instance.
+TEST(ShellSession, QuitRequestAnswersWhetherTheInstanceQuits)
+{
+    for (const bool quits : {false, true}) {
+        SCOPED_TRACE(quits ? "quits" : "keeps downloading");
+        int asked = 0;
+        {
+            QObject instance;
+            ASSERT_TRUE(QuitRequest::serve(&instance, [&] {
+                ++asked;
+                return quits;
+            }));
+            EXPECT_EQ(nameOwner(), uint(QCoreApplication::applicationPid()));
+            EXPECT_FALSE(QuitRequest::serve(&instance, [] { return true; })) << "one instance owns the name";
+            const QDBusMessage answer = askToQuit();
+            ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+            EXPECT_EQ(answer.arguments().value(0), QVariant(quits));
+            EXPECT_EQ(asked, 1);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([] { return nameOwner() == 0; }, 10000)) << "released with the instance";
+    }
+}
+
+// scripts/start.sh, as scripts/run.sh ends: a first start, a second one of
+// the same program that only says so, and one after the installed program
+// changed, which stops the old copy the way its 「結束」 does and starts the new.
+TEST(ShellSession, StartScriptSaysSoAndReplacesAnOlderProgram)
+{
+    setAccessibility(true);
+    QTemporaryDir other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"HOME"_s, other.path());
+    env.insert(u"XDG_CONFIG_HOME"_s, other.path() + u"/config"_s);
+    env.insert(u"XDG_DATA_HOME"_s, other.path() + u"/data"_s);
+    const QString prefix = other.path() + u"/prefix"_s;
+    const QString program = prefix + u"/bin/vandrel"_s;
+    const auto install = [&](const QByteArray &extra) {
+        // As scripts/run.sh installs: a new file under the old name.
+        QFile::remove(program);
+        QDir().mkpath(prefix + u"/bin"_s);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VANDREL_APP_BINARY), program));
+        QFile file(program);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(extra);
+    };
+    const auto start = [&](QString &out) {
+        QProcess script;
+        script.setProcessEnvironment(env);
+        script.start(u"bash"_s, {QStringLiteral(VANDREL_SOURCE_DIR) + u"/scripts/start.sh"_s, prefix});
+        EXPECT_TRUE(script.waitForFinished(120000));
+        out = QString::fromUtf8(script.readAllStandardOutput() + script.readAllStandardError());
+        return script.exitCode();
+    };
+    const auto running = [](uint pid) { return QFile::exists(u"/proc/"_s + QString::number(pid)); };
+    ASSERT_EQ(nameOwner(), 0u) << "no instance left from another test";
+
+    install({});
+    QString out;
+    EXPECT_EQ(start(out), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(u"飛梭 started: "_s + program)) << out.toStdString();
+    const uint first = nameOwner();
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(QFileInfo(u"/proc/%1/exe"_s.arg(first)).symLinkTarget(), program);
+
+    EXPECT_EQ(start(out), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(u"飛梭 is already running (pid %1) this same program"_s.arg(first))) << out.toStdString();
+    EXPECT_FALSE(out.contains(u"started"_s));
+    EXPECT_EQ(nameOwner(), first);
+
+    // A changed program (its bytes differ): the old copy quits, the new one runs.
+    install(QByteArray("\0", 1));
+    EXPECT_EQ(start(out), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(u"飛梭 is already running (pid %1) an older program"_s.arg(first))) << out.toStdString();
+    EXPECT_TRUE(out.contains(u"飛梭 started: "_s + program)) << out.toStdString();
+    EXPECT_FALSE(running(first)) << "the old copy has ended";
+    const uint second = nameOwner();
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(QFileInfo(u"/proc/%1/exe"_s.arg(second)).symLinkTarget(), program);
+
+    // With nothing downloading the request quits at once, and says so.
+    const QDBusMessage answer = askToQuit();
+    if (answer.type() == QDBusMessage::ReplyMessage) {
+        EXPECT_EQ(answer.arguments().value(0), QVariant(true));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !running(second); }, 30000));
+    EXPECT_EQ(nameOwner(), 0u);
 }
 
 int main(int argc, char **argv)
