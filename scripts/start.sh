@@ -103,4 +103,4 @@ else
   start_new "$@"
 fi
 echo "log: $log"
-echo "stop: 結束 in its dropdown"
+echo "stop: 結束 in its dropdown, or: pkill -x vandrel"
