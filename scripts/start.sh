@@ -53,7 +53,8 @@ wait_for() {
 
 ended() { ! alive "$1"; }
 
-# Asks the copy to quit; answers whether it has ended.
+# Asks the copy to quit: status 0 once it has ended, 1 when the user kept
+# its downloads, 2 when it is still there after wait_seconds.
 stop_copy() {
   local pid=$1 answer
   if [[ "$(bus_owner)" == "$pid" ]]; then
@@ -67,7 +68,7 @@ stop_copy() {
     # A build from before the request: the end of the session quits it, downloads and all.
     kill -TERM "$pid" 2>/dev/null || true
   fi
-  wait_for ended "$pid"
+  wait_for ended "$pid" || return 2
 }
 
 start_new() {
@@ -95,8 +96,13 @@ elif cmp -s "/proc/$old/exe" "$program"; then
   exit 0
 else
   echo "飛梭 is already running (pid $old) an older program: asking it to quit…"
-  if ! stop_copy "$old"; then
+  stopped=0
+  stop_copy "$old" || stopped=$?
+  if ((stopped == 1)); then
     echo "飛梭 (pid $old) keeps running: its downloads go on. Run this again once they are done." >&2
+    exit 1
+  elif ((stopped != 0)); then
+    echo "飛梭 (pid $old) has not quit within $wait_seconds seconds; the new program was not started." >&2
     exit 1
   fi
   echo "the old copy (pid $old) has quit."
