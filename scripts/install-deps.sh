@@ -25,6 +25,8 @@ runtime=(
   at-spi2-core dconf-gsettings-backend
   # the tools the downloads run, and the folder opener
   yt-dlp ffmpeg curl xdg-utils
+  # the session bus's client, with which scripts/start.sh reaches a running copy
+  dbus-bin
   fonts-noto-cjk
 )
 # What only the tests, benchmarks and fuzz targets use.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the application, installs it under the
 # user's own prefix (~/.local: no root needed) and starts the installed
-# program detached from this terminal.
+# program detached from this terminal (scripts/start.sh), in place of a copy
+# of an older program that still runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -16,8 +17,5 @@ cmake --install build/app >/dev/null
 if command -v update-desktop-database >/dev/null; then update-desktop-database -q "$prefix/share/applications" || true; fi
 if command -v gtk-update-icon-cache >/dev/null; then gtk-update-icon-cache -qtf "$prefix/share/icons/hicolor" || true; fi
 
-log="${XDG_DATA_HOME:-$HOME/.local/share}/Vandrel/log.txt"
-setsid -f "$prefix/bin/vandrel" "$@" </dev/null >/dev/null 2>&1
-echo "飛梭 started: $prefix/bin/vandrel"
-echo "log: $log"
-echo "stop: 結束 飛梭 in its dropdown, or: pkill -x vandrel"
+# Says so when a copy already runs, and replaces it when the program changed.
+exec bash scripts/start.sh "$prefix" "$@"

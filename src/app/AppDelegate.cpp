@@ -3,8 +3,10 @@
 #include "BuildConfig.h"
 #include "app/DropdownActions.h"
 #include "app/DropdownPanel.h"
+#include "app/ModalQuestion.h"
 #include "app/PermissionWindow.h"
 #include "app/QuitPolicy.h"
+#include "app/QuitRequest.h"
 #include "app/ShowQueueSignal.h"
 #include "app/SingleInstance.h"
 #include "app/StatusItem.h"
@@ -26,9 +28,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -37,23 +37,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A modal question whose first button is the positive answer.
-bool askModal(const QString &title, const QString &text, const QString &first, const QString &second)
-{
-    QMessageBox box;
-    box.setWindowTitle(Copy::appName);
-    box.setText(title);
-    box.setInformativeText(text);
-    QPushButton *yes = box.addButton(first, QMessageBox::AcceptRole);
-    box.addButton(second, QMessageBox::RejectRole);
-    box.setDefaultButton(yes);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.raise();
-    box.activateWindow();
-    box.exec();
-    return box.clickedButton() == yes;
-}
 
 // How often a missing tray host is looked for again.
 constexpr int trayPollMs = 1000;
@@ -66,7 +49,7 @@ AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
     m_tools = std::make_unique<ToolInstaller>();
     trusted = [] { return AXTrust::trusted(); };
     askQuitAnyway = [] {
-        return askModal(Copy::quitConfirmTitle, Copy::quitConfirmBody, Copy::quit, Copy::keepDownloading);
+        return ModalQuestion::ask(Copy::quitConfirmTitle, Copy::quitConfirmBody, Copy::quit, Copy::keepDownloading);
     };
     executable = QCoreApplication::applicationFilePath();
 }
@@ -100,7 +83,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     }
 
     // 3. Before the tray icon exists, so an early request still opens the dropdown.
-    ShowQueueSignal::observe(this, [this] { showDropdown(); });
+    ShowQueueSignal::observe(this, [this] { showQueue(); });
+    // scripts/run.sh stops this instance through it before it starts a newer program.
+    QuitRequest::serve(this, [this] { return quitFromMenu(); });
 
     // 4. The tray icon, with only the single-instance handshake before it. No
     // event is handled before this function returns, so the rest still
@@ -136,8 +121,8 @@ bool AppDelegate::applicationDidFinishLaunching()
     m_hover->lookup = [this](const QString &address) { return manager()->hoverState(address); };
     // No browser is scripted for its address here, so automationNeeded stays unconnected.
 
-    // 8. Every enqueue opens the dropdown.
-    connect(manager(), &DownloadManager::activity, this, &AppDelegate::showDropdown);
+    // 8. Every enqueue opens the dropdown, on the queue where the new download is.
+    connect(manager(), &DownloadManager::activity, this, &AppDelegate::showQueue);
 
     // 9.-11.
     applyLogin(m_settings->launchAtLogin());
@@ -188,6 +173,14 @@ void AppDelegate::showDropdown()
     m_dropdown->setAccessTrusted(m_accessTrusted);
     m_dropdown->setWindowed(m_trayMissing);
     m_dropdown->show(m_statusItem ? m_statusItem->geometry() : QRect());
+}
+
+void AppDelegate::showQueue()
+{
+    makeDropdown();
+    m_dropdown->setAccessTrusted(m_accessTrusted);
+    m_dropdown->setWindowed(m_trayMissing);
+    m_dropdown->showQueue(m_statusItem ? m_statusItem->geometry() : QRect());
 }
 
 void AppDelegate::recheckAccess()
@@ -256,13 +249,14 @@ void AppDelegate::showPermission()
     m_permissionWindow->show();
 }
 
-void AppDelegate::quitFromMenu()
+bool AppDelegate::quitFromMenu()
 {
     if (manager()->hasActive() && !(askQuitAnyway && askQuitAnyway()))
-        return;
+        return false;
     if (m_quit)
         m_quit->quitRequested = true;
     QCoreApplication::quit();
+    return true;
 }
 
 void AppDelegate::applyLogin(bool on)
@@ -287,6 +281,9 @@ void AppDelegate::applyLogin(bool on)
     } catch (const std::exception &error) {
         m_settings->setStatusNote(Copy::loginItemFailed);
         AppLog::write(u"login item: "_s + QString::fromUtf8(error.what()));
+        // What is stored and shown is what the desktop will do: no entry, no start at login.
+        if (on)
+            m_settings->setLaunchAtLogin(false);
     }
 }
 

@@ -36,9 +36,12 @@ public:
     bool applicationDidFinishLaunching();
 
     void showDropdown();
+    // The dropdown on its queue page: for a new download and a second start.
+    void showQueue();
     void toggleDropdown();
     void showPermission();
-    void quitFromMenu();
+    // Answers whether the application quits (false when the user keeps downloading).
+    bool quitFromMenu();
     void applyLogin(bool on);
     void refreshStatusIcon();
 

@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSet>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -176,4 +177,13 @@ QString DropdownActions::shortPath(const QString &path) const { return ShortPath
 QString DropdownActions::thumbSource(const QString &address, int cornerRadius) const
 {
     return DropdownThumbnails::sourceFor(address, cornerRadius);
+}
+
+QString DropdownActions::rowThumbSource(const QString &thumbnailURL, const QString &filePath, int cornerRadius) const
+{
+    // Only the item's own file: any other local address is refused like every non-public one.
+    const QUrl url(thumbnailURL);
+    if (!filePath.isEmpty() && url.isLocalFile() && QFileInfo(url.toLocalFile()) == QFileInfo(filePath))
+        return DropdownThumbnails::savedSourceFor(filePath, cornerRadius);
+    return thumbSource(thumbnailURL, cornerRadius);
 }

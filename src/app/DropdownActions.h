@@ -61,6 +61,9 @@ public:
 
     Q_INVOKABLE QString shortPath(const QString &path) const;
     Q_INVOKABLE QString thumbSource(const QString &address, int cornerRadius) const;
+    // A row's thumbnail: the saved picture itself when the item's thumbnail
+    // address names its own saved file, else thumbSource.
+    Q_INVOKABLE QString rowThumbSource(const QString &thumbnailURL, const QString &filePath, int cornerRadius) const;
 
 signals:
     void accessTrustedChanged();

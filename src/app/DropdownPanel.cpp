@@ -112,17 +112,15 @@ QRect DropdownPanel::cardGeometry() const
 
 void DropdownPanel::applyForm()
 {
+    // Made without a compositor, the window has no alpha channel for the shadow now that one runs.
+    X11Compositor::remakeForCompositor(m_view.get());
     m_windowed = m_wantWindowed;
     // Asked at every show: a compositor can start or stop meanwhile.
     const bool opaque = m_windowed || !X11Compositor::running();
     m_margin = opaque ? 0 : shadowMargin;
-    if (m_windowed) {
-        m_view->setFlags(Qt::Window);
-        m_view->setTitle(Copy::appName);
-    } else {
-        m_view->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        m_view->setTitle(u"Vandrel"_s);
-    }
+    m_view->setFlags(m_windowed ? Qt::Window : Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // The product's name alone: Qt adds the display name to any other title.
+    m_view->setTitle(Copy::appName);
     // Without a compositor transparent pixels come out black: fill the window.
     m_view->setColor(opaque ? QGuiApplication::palette().color(QPalette::Window) : QColor(Qt::transparent));
     if (m_frame) {
@@ -199,6 +197,14 @@ void DropdownPanel::show(const QRect &anchor)
     removeDismissMonitors();
     if (!m_windowed)
         installDismissMonitors();
+}
+
+void DropdownPanel::showQueue(const QRect &anchor)
+{
+    prepare();
+    if (QQuickItem *view = dropdownView())
+        QMetaObject::invokeMethod(view, "showQueue");
+    show(anchor);
 }
 
 void DropdownPanel::toggle(const QRect &anchor)

@@ -57,6 +57,9 @@ public:
     // anchor: the tray icon's rectangle in global coordinates; an empty one
     // opens the panel at the pointer.
     void show(const QRect &anchor = {});
+    // show() on the queue page (a new download, a second start), whatever
+    // page was shown last.
+    void showQueue(const QRect &anchor = {});
     // An ordinary window (no tray to open it from); takes effect at the next
     // show from hidden.
     void setWindowed(bool windowed) { m_wantWindowed = windowed; }

@@ -8,6 +8,7 @@
 #include "sites/SiteLogic.h"
 
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickTextureFactory>
@@ -30,6 +31,7 @@ class ThumbResponse : public QQuickImageResponse, public QRunnable
 public:
     ThumbResponse(DropdownThumbnails::Source source, QSize requested, std::shared_ptr<const std::atomic<bool>> stopping)
         : m_address(std::move(source.address)),
+          m_file(std::move(source.file)),
           m_radius(source.cornerRadius),
           m_requested(requested),
           m_stopping(std::move(stopping))
@@ -40,7 +42,7 @@ public:
     void run() override
     {
         try {
-            QImage image = QImage::fromData(fetch());
+            QImage image = m_file.isEmpty() ? QImage::fromData(fetch()) : readSaved();
             if (image.isNull()) {
                 m_error = u"not an image"_s;
             } else {
@@ -86,6 +88,13 @@ private:
         return body;
     }
 
+    QImage readSaved() const
+    {
+        QImageReader reader(m_file);
+        reader.setAutoTransform(true);
+        return reader.read();
+    }
+
     // Scaled to fill the requested size, the overflow cut evenly, the corners rounded.
     QImage shaped(const QImage &image) const
     {
@@ -106,6 +115,7 @@ private:
     }
 
     const QString m_address;
+    const QString m_file;
     const int m_radius;
     const QSize m_requested;
     const std::shared_ptr<const std::atomic<bool>> m_stopping;
@@ -134,14 +144,36 @@ QQuickImageResponse *DropdownThumbnails::requestImageResponse(const QString &id,
     return response;
 }
 
+namespace {
+
+// Marks a saved file's path after the radius; base64 never holds a slash.
+const QString savedMark = u"file/"_s;
+
+QString encoded(const QString &text)
+{
+    return QString::fromLatin1(text.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString decoded(const QString &text)
+{
+    return QString::fromUtf8(QByteArray::fromBase64(text.toLatin1(), QByteArray::Base64UrlEncoding));
+}
+
+} // namespace
+
 QString DropdownThumbnails::sourceFor(const QString &address, int cornerRadius)
 {
     if (address.isEmpty() || !QUrl(address, QUrl::StrictMode).isValid())
         return {};
     // Base64 keeps the address whole through QML's URL handling.
-    return u"image://thumb/%1/"_s.arg(std::max(cornerRadius, 0))
-        + QString::fromLatin1(
-               address.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return u"image://thumb/%1/"_s.arg(std::max(cornerRadius, 0)) + encoded(address);
+}
+
+QString DropdownThumbnails::savedSourceFor(const QString &filePath, int cornerRadius)
+{
+    if (filePath.isEmpty())
+        return {};
+    return u"image://thumb/%1/"_s.arg(std::max(cornerRadius, 0)) + savedMark + encoded(filePath);
 }
 
 DropdownThumbnails::Source DropdownThumbnails::parse(const QString &id)
@@ -149,6 +181,9 @@ DropdownThumbnails::Source DropdownThumbnails::parse(const QString &id)
     const qsizetype slash = id.indexOf(u'/');
     if (slash < 0)
         return {};
-    return {QString::fromUtf8(QByteArray::fromBase64(id.mid(slash + 1).toLatin1(), QByteArray::Base64UrlEncoding)),
-            id.left(slash).toInt()};
+    const int radius = id.left(slash).toInt();
+    const QString rest = id.mid(slash + 1);
+    if (rest.startsWith(savedMark))
+        return {QString(), radius, decoded(rest.mid(savedMark.size()))};
+    return {decoded(rest), radius, QString()};
 }

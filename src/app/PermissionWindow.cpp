@@ -16,6 +16,7 @@
 #include <QQuickView>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QtMath>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +30,10 @@ PermissionWindow::PermissionWindow(AppSettings *settings, QObject *parent)
     : QObject(parent),
       trusted([] { return AXTrust::trusted(); }),
       prompt([] { AXTrust::prompt(); }),
+      settingsProgram([] {
+          const auto program = accessibilitySettings();
+          return program ? program->title : QString();
+      }),
       openSettings([] { openAccessibilitySettings(); }),
       m_settings(settings)
 {
@@ -39,36 +44,38 @@ PermissionWindow::PermissionWindow(AppSettings *settings, QObject *parent)
 
 PermissionWindow::~PermissionWindow() = default;
 
+std::optional<PermissionWindow::SettingsProgram> PermissionWindow::accessibilitySettings()
+{
+    // Each desktop's own; openbox, LXDE or i3 have none.
+    const QList<SettingsProgram> programs{
+        {u"gnome-control-center"_s, {u"universal-access"_s}, u"GNOME 設定"_s},
+        {u"systemsettings"_s, {u"kcm_access"_s}, u"KDE 系統設定"_s},
+        {u"xfce4-accessibility-settings"_s, {}, u"Xfce 設定"_s},
+        {u"mate-at-properties"_s, {}, u"MATE 控制中心"_s},
+        {u"cinnamon-settings"_s, {u"universal-access"_s}, u"Cinnamon 系統設定"_s},
+    };
+    for (const SettingsProgram &program : programs) {
+        const QString path = QStandardPaths::findExecutable(program.path);
+        if (!path.isEmpty())
+            return SettingsProgram{path, program.arguments, program.title};
+    }
+    return std::nullopt;
+}
+
 bool PermissionWindow::openAccessibilitySettings()
 {
-    // The accessibility page of whichever desktop's settings program is installed.
-    struct Program
-    {
-        QString name;
-        QStringList arguments;
-    };
-    const QList<Program> programs{
-        {u"gnome-control-center"_s, {u"universal-access"_s}},
-        {u"systemsettings"_s, {u"kcm_access"_s}},
-        {u"xfce4-accessibility-settings"_s, {}},
-        {u"mate-at-properties"_s, {}},
-        {u"cinnamon-settings"_s, {u"universal-access"_s}},
-    };
-    for (const Program &program : programs) {
-        const QString path = QStandardPaths::findExecutable(program.name);
-        if (!path.isEmpty() && QProcess::startDetached(path, program.arguments))
-            return true;
-    }
-    return false;
+    const auto program = accessibilitySettings();
+    return program && QProcess::startDetached(program->path, program->arguments);
 }
 
 void PermissionWindow::build()
 {
     m_view = std::make_unique<QQuickView>();
-    m_view->setTitle(Copy::permissionTitle);
+    // The product's name alone: Qt adds the display name to any other title.
+    m_view->setTitle(Copy::appName);
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
     m_view->resize(int(Theme::permissionWidth), int(Theme::permissionHeight));
-    m_view->setMinimumSize(QSize(int(Theme::permissionWidth), 320));
+    const QString program = settingsProgram ? settingsProgram() : QString();
     const QPalette palette = QGuiApplication::palette();
     m_view->setColor(palette.color(QPalette::Window));
     QFont title = QGuiApplication::font();
@@ -79,6 +86,8 @@ void PermissionWindow::build()
          QVariantMap{{u"title"_s, Copy::permissionTitle},
                      {u"body"_s, Copy::permissionBody},
                      {u"steps"_s, Copy::permissionSteps},
+                     {u"settingsProgram"_s,
+                      program.isEmpty() ? Copy::permissionNoSettings : Copy::permissionOpensSettings.arg(program)},
                      {u"grantedTitle"_s, Copy::permissionGrantedTitle},
                      {u"grantedBody"_s, Copy::permissionGrantedBody},
                      {u"openPrivacy"_s, Copy::openPrivacy},
@@ -97,6 +106,19 @@ void PermissionWindow::build()
     // Closing only hides the window: it is shown again later, and closing it
     // must never end the application.
     m_view->installEventFilter(this);
+    if (QQuickItem *root = m_view->rootObject())
+        connect(root, &QQuickItem::implicitHeightChanged, this, &PermissionWindow::fitHeight);
+    fitHeight();
+}
+
+void PermissionWindow::fitHeight()
+{
+    QQuickItem *root = m_view->rootObject();
+    if (!root || root->implicitHeight() <= 0)
+        return;
+    const int height = qCeil(root->implicitHeight());
+    m_view->setMinimumSize(QSize(int(Theme::permissionWidth), height));
+    m_view->resize(m_view->width(), height);
 }
 
 bool PermissionWindow::eventFilter(QObject *watched, QEvent *event)
@@ -159,7 +181,6 @@ void PermissionWindow::setGranted(bool granted)
     m_granted = granted;
     if (!granted)
         m_grantedHide.stop();
-    m_view->setTitle(granted ? Copy::permissionGrantedTitle : Copy::permissionTitle);
     if (QQuickItem *root = m_view->rootObject())
         root->setProperty("granted", granted);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AppSettings;
 class QQuickView;
@@ -14,7 +16,8 @@ class QQuickView;
 // while hidden, until trust arrives; then it starts the hover monitor when the
 // hover setting is on and hides itself. When it is on screen at that moment it
 // first says, for grantedNoticeMs, that browsers already running must be
-// restarted. Lives on the GUI thread.
+// restarted. Its title is the product's name, like every window of ours.
+// Lives on the GUI thread.
 class PermissionWindow : public QObject
 {
     Q_OBJECT
@@ -24,10 +27,13 @@ public:
     ~PermissionWindow() override;
 
     // The platform steps, replaceable for tests: the trust query, the prompt
-    // that switches accessibility on, and opening the desktop's accessibility
-    // settings. Defaults: AXTrust and the first settings program installed.
+    // that switches accessibility on, the name of the desktop's accessibility
+    // settings program (empty when it has none; read when the window is
+    // built) and opening it. Defaults: AXTrust and the first settings program
+    // installed.
     std::function<bool()> trusted;
     std::function<void()> prompt;
+    std::function<QString()> settingsProgram;
     std::function<void()> openSettings;
     // Starts the hover monitor; called after trust arrives while the setting is on.
     std::function<void()> startHover;
@@ -50,7 +56,15 @@ public:
     Q_INVOKABLE void openPrivacy();
     Q_INVOKABLE void later();
 
-    // The settings programs tried in turn, each with its arguments.
+    // The accessibility page of the first settings program installed, of
+    // those known; what the window calls it.
+    struct SettingsProgram
+    {
+        QString path;
+        QStringList arguments;
+        QString title;
+    };
+    static std::optional<SettingsProgram> accessibilitySettings();
     static bool openAccessibilitySettings();
 
 signals:
@@ -64,6 +78,8 @@ private:
     void build();
     void tick();
     void setGranted(bool granted);
+    // The window as tall as what it shows: no empty band under the buttons.
+    void fitHeight();
 
     AppSettings *m_settings;
     std::unique_ptr<QQuickView> m_view;

@@ -41,6 +41,29 @@ bool X11Compositor::running()
     return reply && reply->owner != XCB_NONE;
 }
 
+int X11Compositor::depth(const QWindow *window)
+{
+    const std::shared_ptr<X11Connection> x = X11Connection::shared();
+    if (!x || !window || !window->handle())
+        return 0;
+    xcb_connection_t *c = x->get();
+    XcbReply<xcb_get_geometry_reply_t> reply(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_drawable_t(window->winId())), nullptr));
+    return reply ? reply->depth : 0;
+}
+
+bool X11Compositor::remakeForCompositor(QWindow *window)
+{
+    // Without a compositor a window with an alpha channel does no harm: it is drawn opaque or cut to its shape.
+    if (!window || !window->handle() || window->isVisible() || !running())
+        return false;
+    const int now = depth(window);
+    if (now == 0 || now == 32)
+        return false;
+    window->destroy();
+    return true;
+}
+
 bool X11Compositor::shapeWindow(QWidget *window, const QRegion &shape)
 {
     // On the native window only (the X Shape extension): a widget mask would

@@ -59,11 +59,15 @@ inline const QString loginItemFailed = u"無法設定開機自動啟動。請確
 inline const QString permissionTitle = u"需要開啟「輔助使用」"_s;
 inline const QString permissionBody =
     u"飛梭要在你把滑鼠移到影片或圖片上時，顯示下載按鈕。這需要開啟桌面的「輔助使用」功能。我們只用來判斷滑鼠下面是不是影片或圖片，不會讀取密碼，也不會操作你的電腦。"_s;
-// Four numbered lines, joined by line feeds, none after the last.
-inline const QString permissionSteps = u"1. 按下面的按鈕，飛梭會為這次登入開啟輔助使用，並打開桌面的輔助使用設定。\n"
-                                       u"2. 在設定裡打開輔助技術，下次登入時就不必再按。\n"
-                                       u"3. 在這之前就開著的瀏覽器，請完全關閉後重新開啟一次。\n"
-                                       u"4. 回到這裡即可，視窗會自己關閉。"_s;
+// Two numbered lines, joined by a line feed, none after the last: what the
+// button does (the switch is stored in the desktop's settings for good) and
+// what only the user can do.
+inline const QString permissionSteps =
+    u"1. 按下面的按鈕，飛梭會開啟桌面的「輔助使用」。這個開關會記在桌面設定裡，只需要按這一次。\n"
+    u"2. 在這之前就開著的瀏覽器，請完全關閉後重新開啟一次。"_s;
+// Under the steps: the settings program the button also opens (%1, its name), or that there is none.
+inline const QString permissionOpensSettings = u"按鈕也會打開「%1」，在那裡可以看到這個開關。"_s;
+inline const QString permissionNoSettings = u"這個桌面沒有輔助使用的設定程式，按鈕不會打開其他視窗。"_s;
 inline const QString openPrivacy = u"開啟輔助使用"_s;
 inline const QString later = u"稍後再說"_s;
 // The permission window once trust has arrived.

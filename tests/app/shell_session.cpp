@@ -5,6 +5,8 @@
 #include "app/DropdownActions.h"
 #include "app/DropdownPanel.h"
 #include "app/PermissionWindow.h"
+#include "app/QuitRequest.h"
+#include "app/ShowQueueSignal.h"
 #include "app/StatusItem.h"
 #include "app/XdgAutostart.h"
 #include "engine/DownloadItem.h"
@@ -13,23 +15,29 @@
 #include "hover/HoverMonitor.h"
 #include "settings/AppPaths.h"
 #include "settings/AppSettings.h"
+#include "settings/Copy.h"
 
 #include "app/test_tray_host.h"
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusInterface>
+#include <QDBusPendingCall>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +73,26 @@ QString entryText()
 {
     QFile file(XdgAutostart::entryPath());
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// app.vandrel.Quit from a connection of its own, as scripts/start.sh sends it,
+// while this thread's event loop runs for the instance that answers.
+QDBusMessage askToQuit()
+{
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"start-script"_s);
+    QDBusPendingCall call = other.asyncCall(
+        QDBusMessage::createMethodCall(u"app.vandrel"_s, u"/app/vandrel"_s, u"app.vandrel"_s, u"Quit"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return call.isFinished(); }, 30000));
+    QDBusMessage reply = call.reply();
+    QDBusConnection::disconnectFromBus(u"start-script"_s);
+    return reply;
+}
+
+// The process that owns app.vandrel on the session bus, 0 when none does.
+uint nameOwner()
+{
+    const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(u"app.vandrel"_s);
+    return pid.isValid() ? pid.value() : 0;
 }
 
 HoverTarget imageTarget()
@@ -110,13 +138,27 @@ TEST(ShellSession, TrustedStartWiresTheServices)
     EXPECT_DOUBLE_EQ(delegate.statusItem()->alpha(), 1.0);
     EXPECT_EQ(delegate.statusItem()->toolTip(), u"飛梭"_s);
 
-    // A click on the floating button reaches the queue, which opens the dropdown.
+    // A click on the floating button reaches the queue, which opens the
+    // dropdown on its queue page, even when settings were shown last.
+    delegate.showDropdown();
+    QQuickItem *view = delegate.dropdown()->dropdownView();
+    ASSERT_NE(view, nullptr);
+    view->setProperty("showSettings", true);
+    delegate.dropdown()->hide();
     emit delegate.hover()->targetClicked(imageTarget());
     ASSERT_EQ(delegate.manager()->items().size(), 1);
     EXPECT_EQ(delegate.manager()->items().first()->sourceURL(), imageTarget().sourceURL);
     ASSERT_NE(delegate.dropdown(), nullptr);
     EXPECT_TRUE(delegate.dropdown()->isVisible());
+    EXPECT_EQ(view->property("page").toString(), u"main"_s);
     EXPECT_TRUE(delegate.hover()->lookup(imageTarget().sourceURL).has_value());
+
+    // A second start's request over the session bus does the same.
+    view->setProperty("showSettings", true);
+    delegate.dropdown()->hide();
+    ShowQueueSignal::post();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return delegate.dropdown()->isVisible(); }, 10000));
+    EXPECT_EQ(view->property("page").toString(), u"main"_s);
 
     // With a download queued or running, the quit command asks first.
     bool asked = false;
@@ -276,7 +318,8 @@ TEST(ShellSession, SecondLaunchShowsTheFirstInstancesQueue)
     const QString lockFile = other.path() + u"/data/Vandrel/instance.lock"_s;
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(other.path() + u"/data/Vandrel/log.txt"_s); }, 30000));
     EXPECT_TRUE(QFile::exists(lockFile));
-    EXPECT_EQ(visibleWindowsNamed(u"Vandrel"_s), 0);
+    // Every window of ours is titled with the product's name alone; the permission window may be up.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindowsNamed(u"飛梭"_s) == 1; }, 30000));
 
     QProcess second;
     second.setProcessEnvironment(env);
@@ -284,7 +327,7 @@ TEST(ShellSession, SecondLaunchShowsTheFirstInstancesQueue)
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindowsNamed(u"Vandrel"_s) == 1; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindowsNamed(u"飛梭"_s) == 2; }, 30000)) << "the dropdown opened";
 
     // The session's end: the first instance quits cleanly.
     first.terminate();
@@ -341,6 +384,155 @@ TEST(ShellSession, StartRemovesWhatAKilledRunLeftBehind)
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(30000));
     EXPECT_EQ(app.exitCode(), 0);
+}
+
+// The autostart folder cannot be written: the setting and its box go off and the red note says why.
+TEST(ShellSession, FailedAutostartWriteLeavesTheSettingOff)
+{
+    setAccessibility(true);
+    XdgAutostart::unregisterApp();
+    const QString folder = QFileInfo(XdgAutostart::entryPath()).path();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    // A plain file where the folder should be fails every write, whoever runs the test.
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    {
+        AppDelegate delegate;
+        delegate.executable = home->path() + u"/prefix/bin/vandrel"_s;
+        ASSERT_TRUE(delegate.settings()->launchAtLogin());
+        ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+        EXPECT_FALSE(delegate.settings()->launchAtLogin()) << "the start's write failed";
+        EXPECT_EQ(delegate.settings()->statusNote(), Copy::loginItemFailed);
+
+        // The box on the settings page, ticked by a click: the write fails again, the box goes off.
+        delegate.showDropdown();
+        QQuickView *window = delegate.dropdown()->window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        delegate.dropdown()->dropdownView()->setProperty("showSettings", true);
+        const auto named = [&](const QString &name) {
+            QList<QQuickItem *> open{window->rootObject()};
+            while (!open.isEmpty()) {
+                QQuickItem *item = open.takeFirst();
+                if (item->objectName() == name)
+                    return item;
+                open += item->childItems();
+            }
+            return static_cast<QQuickItem *>(nullptr);
+        };
+        QQuickItem *box = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                box = named(u"launchToggle"_s);
+                return box && box->isVisible() && box->width() > 0 && !QQuickTest::qIsPolishScheduled(window);
+            },
+            10000));
+        EXPECT_FALSE(box->property("checked").toBool());
+        delegate.settings()->setStatusNote(QString());
+        QTest::mouseClick(window, Qt::LeftButton, {}, box->mapToScene(QPointF(10, box->height() / 2)).toPoint());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return delegate.settings()->statusNote() == Copy::loginItemFailed; }, 10000))
+            << "the click reached the setting";
+        EXPECT_FALSE(delegate.settings()->launchAtLogin());
+        EXPECT_FALSE(box->property("checked").toBool()) << "the box shows what is stored";
+        QQuickItem *note = named(u"statusNote"_s);
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return note->isVisible(); }, 10000));
+        EXPECT_EQ(note->property("text").toString(), Copy::loginItemFailed);
+        EXPECT_EQ(XdgAutostart::status(), XdgAutostart::Status::notRegistered);
+    }
+    // Later tests start with the folder writable and the setting on.
+    ASSERT_TRUE(QFile::remove(folder));
+    AppSettings().setLaunchAtLogin(true);
+}
+
+// The quit request over the session bus: answered once the question is
+// settled, with whether the instance quits, and gone with the instance.
+TEST(ShellSession, QuitRequestAnswersWhetherTheInstanceQuits)
+{
+    for (const bool quits : {false, true}) {
+        SCOPED_TRACE(quits ? "quits" : "keeps downloading");
+        int asked = 0;
+        {
+            QObject instance;
+            ASSERT_TRUE(QuitRequest::serve(&instance, [&] {
+                ++asked;
+                return quits;
+            }));
+            EXPECT_EQ(nameOwner(), uint(QCoreApplication::applicationPid()));
+            EXPECT_FALSE(QuitRequest::serve(&instance, [] { return true; })) << "one instance owns the name";
+            const QDBusMessage answer = askToQuit();
+            ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+            EXPECT_EQ(answer.arguments().value(0), QVariant(quits));
+            EXPECT_EQ(asked, 1);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([] { return nameOwner() == 0; }, 10000)) << "released with the instance";
+    }
+}
+
+// scripts/start.sh, as scripts/run.sh ends: a first start, a second one of
+// the same program that only says so, and one after the installed program
+// changed, which stops the old copy the way its 「結束」 does and starts the new.
+TEST(ShellSession, StartScriptSaysSoAndReplacesAnOlderProgram)
+{
+    setAccessibility(true);
+    QTemporaryDir other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"HOME"_s, other.path());
+    env.insert(u"XDG_CONFIG_HOME"_s, other.path() + u"/config"_s);
+    env.insert(u"XDG_DATA_HOME"_s, other.path() + u"/data"_s);
+    const QString prefix = other.path() + u"/prefix"_s;
+    const QString program = prefix + u"/bin/vandrel"_s;
+    const auto install = [&](const QByteArray &extra) {
+        // As scripts/run.sh installs: a new file under the old name.
+        QFile::remove(program);
+        QDir().mkpath(prefix + u"/bin"_s);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VANDREL_APP_BINARY), program));
+        QFile file(program);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(extra);
+    };
+    const auto start = [&](QString &out) {
+        QProcess script;
+        script.setProcessEnvironment(env);
+        script.start(u"bash"_s, {QStringLiteral(VANDREL_SOURCE_DIR) + u"/scripts/start.sh"_s, prefix});
+        EXPECT_TRUE(script.waitForFinished(120000));
+        out = QString::fromUtf8(script.readAllStandardOutput() + script.readAllStandardError());
+        return script.exitCode();
+    };
+    const auto running = [](uint pid) { return QFile::exists(u"/proc/"_s + QString::number(pid)); };
+    ASSERT_EQ(nameOwner(), 0u) << "no instance left from another test";
+
+    install({});
+    QString out;
+    EXPECT_EQ(start(out), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(u"飛梭 started: "_s + program)) << out.toStdString();
+    const uint first = nameOwner();
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(QFileInfo(u"/proc/%1/exe"_s.arg(first)).symLinkTarget(), program);
+
+    EXPECT_EQ(start(out), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(u"飛梭 is already running (pid %1) this same program"_s.arg(first))) << out.toStdString();
+    EXPECT_FALSE(out.contains(u"started"_s));
+    EXPECT_EQ(nameOwner(), first);
+
+    // A changed program (its bytes differ): the old copy quits, the new one runs.
+    install(QByteArray("\0", 1));
+    EXPECT_EQ(start(out), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(u"飛梭 is already running (pid %1) an older program"_s.arg(first))) << out.toStdString();
+    EXPECT_TRUE(out.contains(u"飛梭 started: "_s + program)) << out.toStdString();
+    EXPECT_FALSE(running(first)) << "the old copy has ended";
+    const uint second = nameOwner();
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(QFileInfo(u"/proc/%1/exe"_s.arg(second)).symLinkTarget(), program);
+
+    // With nothing downloading the request quits at once, and says so.
+    const QDBusMessage answer = askToQuit();
+    if (answer.type() == QDBusMessage::ReplyMessage) {
+        EXPECT_EQ(answer.arguments().value(0), QVariant(true));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !running(second); }, 30000));
+    EXPECT_EQ(nameOwner(), 0u);
 }
 
 int main(int argc, char **argv)

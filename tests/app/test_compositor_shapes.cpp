@@ -157,3 +157,30 @@ TEST_F(CompositorShapes, WithACompositorTheyAreTranslucentAndTheDecisionFollowsI
     EXPECT_EQ(after.pixelColor(panel->window()->geometry().topLeft() + QPoint(1, 1)), QColor(Qt::white));
     EXPECT_FALSE(button->panel()->windowHandle()->mask().isEmpty());
 }
+
+// A compositor that starts after the windows were made: they are made again
+// with an alpha channel, and the shadow and the button's surroundings are no
+// black frame.
+TEST_F(CompositorShapes, WindowsMadeWithoutACompositorAreMadeAgainWhenOneStarts)
+{
+    ASSERT_FALSE(X11Compositor::running());
+    showBoth(u"made-without-compositor.png"_s);
+    EXPECT_TRUE(panel->isOpaque());
+    panel->hide();
+    button->hideImmediately();
+
+    startCompositor();
+    const QImage shot = showBoth(u"compositor-started-later.png"_s);
+    EXPECT_FALSE(panel->isOpaque());
+    EXPECT_EQ(X11Compositor::depth(panel->window()), 32) << "the dropdown has its alpha channel";
+    EXPECT_EQ(X11Compositor::depth(button->panel()->windowHandle()), 32) << "so has the floating button";
+    const QRect window = panel->window()->geometry();
+    EXPECT_EQ(panel->cardGeometry(), window.adjusted(14, 14, -14, -14));
+    EXPECT_GT(shot.pixelColor(window.topLeft() + QPoint(2, 2)).lightness(), 200) << "no black frame";
+    EXPECT_GT(shot.pixelColor(window.left() + 2, window.center().y()).lightness(), 200);
+    const QRect floating = button->panel()->geometry();
+    EXPECT_GT(shot.pixelColor(floating.topRight() + QPoint(-1, 1)).lightness(), 200);
+    EXPECT_TRUE(button->panel()->windowHandle()->mask().isEmpty()) << "not cut while composited";
+    // The view kept what it showed: made again, not built again.
+    EXPECT_NE(panel->dropdownView(), nullptr);
+}

@@ -68,6 +68,49 @@ TEST_F(ViewsTest, TypedLinkAndReturnPutsTheItemOnTop)
     EXPECT_EQ(find(u"pasteField"_s)->property("text").toString(), u"half"_s);
 }
 
+// A new download or a second start opens the queue, whatever page was shown
+// last; the tray icon's plain show keeps the page.
+TEST_F(ViewsTest, ShowQueueOpensTheQueuePageFromAnyPage)
+{
+    const struct
+    {
+        const char *last;
+        bool settingsPage;
+        bool imagePage;
+    } cases[] = {
+        {"main", false, false},
+        {"settings", true, false},
+        {"images", false, true},
+        {"settings", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.last) + (c.imagePage ? " over the image page" : ""));
+        showPanel();
+        QQuickItem *view = panel->dropdownView();
+        if (c.imagePage)
+            manager->setPageImageNote(u"這個網頁沒有找到可下載的圖片。"_s);
+        view->setProperty("showSettings", c.settingsPage);
+        EXPECT_TRUE(settle());
+        ASSERT_EQ(view->property("page").toString(), QString::fromLatin1(c.last));
+        // The plain show keeps it.
+        panel->hide();
+        showPanel();
+        EXPECT_EQ(view->property("page").toString(), QString::fromLatin1(c.last));
+        panel->hide();
+        panel->showQueue(QRect(900, 0, 24, 24));
+        waitShown(*panel);
+        EXPECT_TRUE(settle([&] { return shows(u"pasteField"_s); }));
+        EXPECT_EQ(view->property("page").toString(), u"main"_s);
+        EXPECT_FALSE(manager->pageImageNote().has_value());
+        panel->hide();
+    }
+    // Also when the first show is one on the queue page.
+    DropdownPanel fresh(manager.get(), settings.get(), tools.get());
+    fresh.showQueue(QRect(900, 0, 24, 24));
+    waitShown(fresh);
+    EXPECT_EQ(fresh.dropdownView()->property("page").toString(), u"main"_s);
+}
+
 TEST_F(ViewsTest, EscapeHidesOnlyWhileShown)
 {
     showPanel();

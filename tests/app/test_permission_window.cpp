@@ -4,6 +4,7 @@
 #include "app/PermissionWindow.h"
 #include "settings/AppPaths.h"
 #include "settings/Copy.h"
+#include "settings/Theme.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,6 +29,7 @@ public:
             return trust;
         };
         window->prompt = [this] { calls << u"prompt"_s; };
+        window->settingsProgram = [this] { return program; };
         window->openSettings = [this] { calls << u"open"_s; };
         window->startHover = [this] { ++hoverStarts; };
         QObject::connect(window.get(), &PermissionWindow::trustGranted, window.get(), [this] { ++trustedCalls; });
@@ -52,6 +54,7 @@ public:
     int hoverStarts = 0;
     int trustedCalls = 0;
     QStringList calls;
+    QString program = u"GNOME 設定"_s;
 };
 
 } // namespace
@@ -60,9 +63,10 @@ TEST_F(PermissionTest, ShowsTheTextsAndPromptsBeforeOpeningSettings)
 {
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
-    EXPECT_EQ(window->window()->title(), Copy::permissionTitle);
-    EXPECT_EQ(window->window()->size(), QSize(460, 420));
-    EXPECT_EQ(window->window()->minimumSize(), QSize(460, 320));
+    // Titled with the product's name, like every window of ours.
+    EXPECT_EQ(window->window()->title(), Copy::appName);
+    EXPECT_EQ(window->window()->width(), 460);
+    EXPECT_EQ(window->window()->minimumSize(), QSize(460, window->window()->height()));
     const QImage shot = window->window()->grabWindow();
     QDir().mkpath(u"views-png"_s);
     shot.save(u"views-png/permission.png"_s);
@@ -74,6 +78,7 @@ TEST_F(PermissionTest, ShowsTheTextsAndPromptsBeforeOpeningSettings)
         {"permissionTitle", Copy::permissionTitle},
         {"permissionBody", Copy::permissionBody},
         {"permissionSteps", Copy::permissionSteps},
+        {"permissionSettings", u"按鈕也會打開「GNOME 設定」，在那裡可以看到這個開關。"_s},
         {"openPrivacyButton", Copy::openPrivacy},
         {"laterButton", Copy::later},
     };
@@ -90,10 +95,28 @@ TEST_F(PermissionTest, ShowsTheTextsAndPromptsBeforeOpeningSettings)
     QQuickItem *body = item("permissionBody");
     EXPECT_GE(body->height(), body->property("implicitHeight").toReal());
     EXPECT_GT(body->property("lineCount").toInt(), 1);
-
+    // One word for the switch throughout: the button's.
+    EXPECT_TRUE(Copy::openPrivacy.contains(u"輔助使用"_s));
+    for (const QString &text : {Copy::permissionTitle, Copy::permissionBody, Copy::permissionSteps,
+                                Copy::permissionOpensSettings, Copy::permissionNoSettings})
+        EXPECT_FALSE(text.contains(u"輔助技術"_s)) << text.toStdString();
+    // No empty band: the window ends the padding below the buttons.
     QQuickItem *open = item("openPrivacyButton");
+    const qreal buttonsEnd = open->mapToScene(QPointF(0, open->height())).y();
+    EXPECT_NEAR(window->window()->height() - buttonsEnd, Theme::padding, 1.5) << "the padding and nothing more";
+
     QTest::mouseClick(window->window(), Qt::LeftButton, {}, open->mapToScene(QPointF(10, 10)).toPoint());
     EXPECT_EQ(calls, (QStringList{u"prompt"_s, u"open"_s}));
+}
+
+// On openbox, LXDE or i3 nothing opens: the window says so instead of naming a program.
+TEST_F(PermissionTest, SaysWhenThisDesktopHasNoSettingsProgram)
+{
+    program.clear();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
+    EXPECT_EQ(item("permissionSettings")->property("text").toString(), Copy::permissionNoSettings);
+    EXPECT_FALSE(Copy::permissionNoSettings.contains(u"%1"_s));
 }
 
 TEST_F(PermissionTest, TimerKeepsPollingWhileHiddenUntilTrustArrives)
@@ -132,11 +155,21 @@ TEST_F(PermissionTest, TrustWhileShownSaysToRestartBrowsersThenHides)
     EXPECT_EQ(trustedCalls, 1);
     ASSERT_TRUE(window->isVisible());
     EXPECT_TRUE(window->showsGranted());
-    EXPECT_EQ(window->window()->title(), Copy::permissionGrantedTitle);
+    EXPECT_EQ(window->window()->title(), Copy::appName);
     EXPECT_EQ(item("permissionTitle")->property("text").toString(), Copy::permissionGrantedTitle);
     EXPECT_EQ(item("permissionBody")->property("text").toString(), Copy::permissionGrantedBody);
     EXPECT_FALSE(item("permissionSteps")->isVisible());
     EXPECT_FALSE(item("openPrivacyButton")->isVisible());
+    EXPECT_FALSE(item("permissionSettings")->isVisible());
+    // The shorter notice gets a shorter window.
+    QQuickItem *notice = item("permissionBody");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::abs(window->window()->height() - notice->mapToScene(QPointF(0, notice->height())).y()
+                            - Theme::padding)
+                < 1.5;
+        },
+        10000));
     QDir().mkpath(u"views-png"_s);
     window->window()->grabWindow().save(u"views-png/permission-granted.png"_s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000)) << "closes itself";
@@ -146,7 +179,7 @@ TEST_F(PermissionTest, TrustWhileShownSaysToRestartBrowsersThenHides)
     window->show();
     EXPECT_FALSE(window->showsGranted());
     EXPECT_TRUE(item("permissionSteps")->isVisible());
-    EXPECT_EQ(window->window()->title(), Copy::permissionTitle);
+    EXPECT_EQ(window->window()->title(), Copy::appName);
 }
 
 TEST_F(PermissionTest, SecondShowKeepsThePlaceAndOneTimer)

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QTranslator>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -435,6 +436,68 @@ TEST_F(ViewsTest, ThumbnailsComeOnlyFromPublicAddresses)
     }
     EXPECT_EQ(loaded, 1);
     EXPECT_EQ(server.requests().size(), 1) << "only the public address was asked";
+}
+
+// A finished image row shows the picture it saved, read from the disk; a file
+// address that is not the item's own saved file is refused like any other
+// non-public address, and a saved video keeps the placeholder.
+TEST_F(ViewsTest, FinishedImageRowShowsTheSavedPicture)
+{
+    const auto save = [&](const QString &name, const QByteArray &bytes) {
+        QFile out(home.filePath(name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return out.fileName();
+    };
+    const QString picture = save(u"photo 1.png"_s, pngOf(QColor(30, 90, 220)));
+    const QString other = save(u"other.png"_s, pngOf(QColor(30, 90, 220)));
+    const QString video = save(u"clip.mp4"_s, QByteArray(4096, 'x'));
+    const auto fileURL = [](const QString &path) { return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded); };
+    const struct
+    {
+        const char *what;
+        QString thumbnail;
+        QString file;
+        bool shown;
+    } cases[] = {
+        {"its saved picture", fileURL(picture), picture, true},
+        {"another file's address", fileURL(other), picture, false},
+        {"a file address with no saved file", fileURL(other), QString(), false},
+        {"a saved video", fileURL(video), video, false},
+    };
+    // Added oldest first: the list shows the last case on top.
+    for (const auto &c : cases) {
+        DownloadItem *item = addItem(u"https://images.example.org/photo.png"_s);
+        item->setStatus(DownloadStatus::completed);
+        item->setProgress(1);
+        item->setFilePath(c.file);
+        item->setThumbnailURL(c.thumbnail);
+    }
+    showPanel();
+    const QList<QQuickItem *> rows = findAll(u"queueRow"_s);
+    ASSERT_EQ(rows.size(), std::size(cases));
+    const auto settled = [&] {
+        for (QQuickItem *row : rows) {
+            QQuickItem *image = inside(row, "rowThumbImage");
+            const int status = image->property("status").toInt();
+            if (status != 1 && status != 3 && !image->property("source").toString().isEmpty())
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(settle(settled));
+    const QImage shot = grab(u"saved-picture-rows.png"_s);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const auto &c = cases[std::size(cases) - 1 - i];
+        SCOPED_TRACE(c.what);
+        QQuickItem *row = rows[i];
+        EXPECT_EQ(inside(row, "rowThumbImage")->property("status").toInt() == 1, c.shown);
+        const int blue = pixelsNear(shot, rectIn(shot, inside(row, "rowThumb")), QColor(30, 90, 220));
+        if (c.shown)
+            EXPECT_GT(blue, 200) << "the picture as drawn";
+        else
+            EXPECT_EQ(blue, 0) << "the placeholder";
+    }
 }
 
 // Titles and alternative texts come from web pages: markup in them is shown as

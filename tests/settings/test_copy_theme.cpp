@@ -16,13 +16,15 @@ TEST(Copy, SharedAndLookAlikeTexts)
     EXPECT_EQ(Copy::showNotificationName, u"app.vandrel.showQueue"_s);
 }
 
-TEST(Copy, PermissionStepsAreFourLines)
+// Only what the button does and what the user must do: the stored switch, the browsers' restart.
+TEST(Copy, PermissionStepsAreNumberedLines)
 {
     const QStringList lines = Copy::permissionSteps.split(u'\n');
-    ASSERT_EQ(lines.size(), 4);
-    for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(lines.size(), 2);
+    for (int i = 0; i < 2; ++i)
         EXPECT_TRUE(lines[i].startsWith(u"%1. "_s.arg(i + 1))) << lines[i].toStdString();
-    EXPECT_EQ(lines[3], u"4. 回到這裡即可，視窗會自己關閉。"_s);
+    EXPECT_TRUE(lines[0].contains(u"只需要按這一次"_s));
+    EXPECT_TRUE(lines[1].contains(u"重新開啟"_s));
 }
 
 // What a Linux user reads names this desktop's things: the file manager, Alt,
@@ -36,6 +38,8 @@ TEST(Copy, TextsNameThisDesktopsThings)
         Copy::permissionTitle,
         Copy::permissionBody,
         Copy::permissionSteps,
+        Copy::permissionOpensSettings,
+        Copy::permissionNoSettings,
         Copy::openPrivacy,
         Copy::usingSystem,
         Copy::recheckAccess,

@@ -19,8 +19,11 @@ Rectangle {
 
     color: background
     palette.highlight: accent
+    // What it shows and its padding: the window is made this tall.
+    implicitHeight: column.implicitHeight + 2 * padding
 
     ColumnLayout {
+        id: column
         x: view.padding
         y: view.padding
         width: Math.min(view.width, view.contentWidth) - 2 * view.padding
@@ -50,6 +53,16 @@ Rectangle {
             visible: !view.granted
             Layout.fillWidth: true
             text: view.texts.steps
+            font: view.bodyFont
+            color: view.palette.windowText
+            wrapMode: Text.Wrap
+        }
+        Text {
+            textFormat: Text.PlainText
+            objectName: "permissionSettings"
+            visible: !view.granted
+            Layout.fillWidth: true
+            text: view.texts.settingsProgram
             font: view.bodyFont
             color: view.palette.windowText
             wrapMode: Text.Wrap

@@ -34,6 +34,13 @@ Item {
     function imageId(image) {
         return image.candidates.length > 0 ? image.candidates[image.candidates.length - 1] : image.url
     }
+    // The queue, whatever was shown last: a new download is there.
+    function showQueue() {
+        showSettings = false
+        if (onImagePage)
+            actions.leaveImagePage()
+        selected = []
+    }
     function tick(id, on) {
         var next = selected.filter(function (x) { return x !== id })
         if (on)

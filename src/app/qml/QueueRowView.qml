@@ -41,7 +41,7 @@ Item {
                     anchors.fill: parent
                     asynchronous: true
                     sourceSize: Qt.size(72, 56)
-                    source: row.actions.thumbSource(row.thumbnailURL, 12)
+                    source: row.actions.rowThumbSource(row.thumbnailURL, row.filePath, 12)
                     visible: status === Image.Ready
                 }
             }
