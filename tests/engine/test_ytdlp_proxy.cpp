@@ -6,6 +6,7 @@
 #include "engine/YtDlpProxy.h"
 #include "engine/YtDlpRunner.h"
 #include "resolver/CurlSession.h"
+#include "sites/ExtractFailure.h"
 
 #include "support/ConnectionCounter.h"
 #include "support/FixtureServer.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -23,9 +25,12 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -64,11 +69,38 @@ protected:
     void SetUp() override
     {
         server->reset();
-        server->mapHostsToLoopback({u"inside.example.com:"_s + port() + u":127.0.0.1"_s,
-                                    u"inside6.example.com:"_s + port() + u":[::ffff:127.0.0.1]"_s});
+        mapHosts();
+    }
+
+    // Public names reach the local server; `extra` adds "name:port:address" lookups.
+    static void mapHosts(const QStringList &extra = {})
+    {
+        server->mapHostsToLoopback(QStringList{u"inside.example.com:"_s + port() + u":127.0.0.1"_s,
+                                               u"inside6.example.com:"_s + port() + u":[::ffff:127.0.0.1]"_s}
+                                   + extra);
     }
 
     static QString port() { return QString::number(counter->port()); }
+
+    // The runner's failure text; none when yt-dlp saved a file.
+    static std::optional<QString> failureOf(const QString &url)
+    {
+        QTemporaryDir folder;
+        YtDlpRequest request;
+        request.url = url;
+        request.destination = folder.path();
+        request.ytDlpPath = u"/usr/bin/yt-dlp"_s;
+        CancelFlag cancel;
+        YtDlpRunner runner;
+        try {
+            runner.run(request, cancel, [](const YtEvent &) {});
+            return std::nullopt;
+        } catch (const ExtractFailure &failure) {
+            return failure.message();
+        } catch (const std::exception &error) {
+            return QString::fromUtf8(error.what());
+        }
+    }
 
     // The runner's outcome: true when yt-dlp saved a file.
     static bool download(const QString &url)
@@ -147,17 +179,37 @@ TEST_F(YtDlpProxyTest, NothingReachesThisMachine)
     EXPECT_FALSE(server->requestsTo(u"www.example.com"_s, u"/moved-tls"_s).isEmpty());
 }
 
-// The status line the proxy answers to one raw request.
-QByteArray answerTo(const QByteArray &request)
+// A connection to the proxy, or -1.
+int connectToProxy()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(QUrl(YtDlpProxy::url()).port());
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The proxy's login field, as yt-dlp sends it from the address it is given.
+QByteArray login()
+{
+    const QUrl proxy(YtDlpProxy::url());
+    return "Proxy-Authorization: Basic " + (proxy.userName() + u':' + proxy.password()).toUtf8().toBase64() + "\r\n";
+}
+
+// The request with the proxy's login after its first line.
+QByteArray withLogin(QByteArray request) { return request.insert(request.indexOf("\r\n") + 2, login()); }
+
+// The status line the proxy answers to one raw request.
+QByteArray answerTo(const QByteArray &request)
+{
+    const int fd = connectToProxy();
     QByteArray answer;
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-        && ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
+    if (fd >= 0 && ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
         char buffer[4096];
         for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
             answer.append(buffer, got);
@@ -168,35 +220,128 @@ QByteArray answerTo(const QByteArray &request)
 
 TEST_F(YtDlpProxyTest, ProxyAnswersRefusalsItself)
 {
-    ASSERT_TRUE(YtDlpProxy::url().startsWith(u"http://127.0.0.1:"_s));
+    ASSERT_TRUE(QRegularExpression(u"^http://vandrel:[0-9a-f]{32}@127\\.0\\.0\\.1:[0-9]+$"_s)
+                    .match(YtDlpProxy::url())
+                    .hasMatch());
+    mapHosts({u"intranet.example.com:8080:10.1.2.3"_s, u"xn--bcher-kva.example:8080:10.1.2.3"_s});
     const QByteArray inside = "127.0.0.1:" + port().toLatin1();
+    const QByteArray refused = "HTTP/1.1 403 Vandrel proxy refused the address";
+    const QByteArray unreachable = "HTTP/1.1 502 Vandrel proxy could not reach the site";
     const std::pair<QByteArray, QByteArray> cases[] = {
-        {"GET http://" + inside + "/ HTTP/1.1\r\nHost: " + inside + "\r\n\r\n", "HTTP/1.1 403 Forbidden"},
-        {"CONNECT " + inside + " HTTP/1.1\r\nHost: " + inside + "\r\n\r\n", "HTTP/1.1 403 Forbidden"},
-        {"CONNECT [::1]:" + port().toLatin1() + " HTTP/1.1\r\n\r\n", "HTTP/1.1 403 Forbidden"},
-        {"GET ftp://www.example.com/ HTTP/1.1\r\n\r\n", "HTTP/1.1 403 Forbidden"},
-        {"GET /relative HTTP/1.1\r\n\r\n", "HTTP/1.1 403 Forbidden"},
+        {"GET http://" + inside + "/ HTTP/1.1\r\nHost: " + inside + "\r\n\r\n", refused},
+        {"CONNECT " + inside + " HTTP/1.1\r\nHost: " + inside + "\r\n\r\n", refused},
+        {"CONNECT [::1]:" + port().toLatin1() + " HTTP/1.1\r\n\r\n", refused},
+        {"GET ftp://www.example.com/ HTTP/1.1\r\n\r\n", refused},
+        {"GET /relative HTTP/1.1\r\n\r\n", refused},
+        // A name that resolves only to a private address is refused; one that
+        // does not resolve is a network failure.
+        {"GET http://intranet.example.com:8080/ HTTP/1.1\r\n\r\n", refused},
+        {"CONNECT intranet.example.com:8080 HTTP/1.1\r\n\r\n", refused},
+        {"GET http://nowhere.invalid:8080/ HTTP/1.1\r\n\r\n", unreachable},
+        {"CONNECT nowhere.invalid:8443 HTTP/1.1\r\n\r\n", unreachable},
+        // International names are looked up in their ASCII form.
+        {"GET http://xn--bcher-kva.example:8080/ HTTP/1.1\r\n\r\n", refused},
+        {"GET http://b\xC3\xBC"
+         "cher.example:8080/ HTTP/1.1\r\n\r\n",
+         refused},
+        {"CONNECT b\xC3\xBC"
+         "cher.example:8080 HTTP/1.1\r\n\r\n",
+         refused},
+        // Heads that two readers could read differently.
+        {"GET http://www.example.com/ HTTP/1.1\r\nX-A: 1\rHost: 127.0.0.1\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"GET http://www.example.com/ HTTP/1.1\r\nX-A: 1\r\n folded\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"GET http://www.example.com/ HTTP/1.1\r\nX-A: 1\r\n\tfolded\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"POST http://www.example.com/ HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"POST http://www.example.com/ HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n",
+         "HTTP/1.1 400 Bad Request"},
         {"nonsense\r\n\r\n", "HTTP/1.1 400 Bad Request"},
     };
     for (const auto &[request, status] : cases)
-        EXPECT_EQ(answerTo(request), status) << request.toStdString();
+        EXPECT_EQ(answerTo(request.startsWith("nonsense") ? request : withLogin(request)), status)
+            << request.toStdString();
     EXPECT_EQ(counter->connections(), 0);
+    EXPECT_TRUE(server->requests().isEmpty());
+}
+
+// Without this process's secret a request gets 407 before anything is looked
+// up or opened for it.
+TEST_F(YtDlpProxyTest, NoSecretNoService)
+{
+    server->routeText(u"media.example.com"_s, u"/page"_s, "hello");
+    const QUrl proxy(YtDlpProxy::url());
+    const QByteArray get = "GET http://media.example.com/page HTTP/1.1\r\nHost: media.example.com\r\n";
+    const QByteArray connect = "CONNECT media.example.com:443 HTTP/1.1\r\n";
+    const auto basic = [](const QByteArray &credentials) {
+        return "Proxy-Authorization: Basic " + credentials.toBase64() + "\r\n";
+    };
+    QByteArray wrong = proxy.password().toLatin1();
+    wrong[wrong.size() - 1] = wrong.back() == '0' ? '1' : '0';
+    const QByteArray fields[] = {
+        "",
+        basic("vandrel:" + wrong),
+        basic("vandrel:" + proxy.password().toLatin1().chopped(1)),
+        basic("vandrel:" + proxy.password().toLatin1() + "0"),
+        basic("other:" + proxy.password().toLatin1()),
+        "Proxy-Authorization: Bearer " + proxy.password().toLatin1() + "\r\n",
+        "Authorization: " + login().mid(qstrlen("Proxy-Authorization: ")),
+    };
+    for (const QByteArray &field : fields) {
+        for (const QByteArray &head : {get, connect})
+            EXPECT_EQ(answerTo(head + field + "\r\n"), "HTTP/1.1 407 Proxy Authentication Required")
+                << (head + field).toStdString();
+    }
+    EXPECT_TRUE(server->requests().isEmpty());
+    // The same request with the secret is served.
+    EXPECT_EQ(answerTo(withLogin(get + "\r\n")), "HTTP/1.1 200 OK");
+}
+
+// The proxy's own secret does not help another account: its connections get
+// 407 whatever they send.
+TEST_F(YtDlpProxyTest, AnotherAccountGets407)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play another account";
+    server->routeText(u"media.example.com"_s, u"/page"_s, "hello");
+    const QByteArray request = withLogin(
+        "GET http://media.example.com/page HTTP/1.1\r\nHost: media.example.com\r\n\r\n");
+    const quint16 proxyPort = quint16(QUrl(YtDlpProxy::url()).port());
+    const QByteArray expected = "HTTP/1.1 407";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls from here: the parent has other threads.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(proxyPort);
+        char answer[64] = {};
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            ::_exit(3);
+        ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+        size_t got = 0;
+        for (ssize_t n; got < sizeof answer - 1 && (n = ::recv(fd, answer + got, sizeof answer - 1 - got, 0)) > 0;)
+            got += size_t(n);
+        ::_exit(std::memcmp(answer, expected.constData(), size_t(expected.size())) == 0 ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(server->requests().isEmpty());
 }
 
 // Everything the proxy sends back to one raw request, to the end.
 QByteArray exchange(const QByteArray &request)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(QUrl(YtDlpProxy::url()).port());
+    const int fd = connectToProxy();
     // A relay that stalls fails the test instead of hanging it.
     const timeval ceiling{60, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &ceiling, sizeof ceiling);
     QByteArray answer;
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-        && ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
+    if (fd >= 0 && ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
         QByteArray buffer(256 * 1024, Qt::Uninitialized);
         for (ssize_t got; (got = ::recv(fd, buffer.data(), size_t(buffer.size()), 0)) > 0;)
             answer.append(buffer.constData(), got);
@@ -225,8 +370,9 @@ TEST_F(YtDlpProxyTest, LargeAnswersArriveWhole)
 
     const QByteArray get = "GET /large.bin HTTP/1.1\r\nHost: media.example.com\r\nConnection: close\r\n\r\n";
     const std::pair<const char *, QByteArray> cases[] = {
-        {"absolute address", "GET http://media.example.com/large.bin HTTP/1.1\r\nHost: media.example.com\r\n\r\n"},
-        {"tunnel", "CONNECT media.example.com:80 HTTP/1.1\r\nHost: media.example.com:80\r\n\r\n" + get},
+        {"absolute address",
+         withLogin("GET http://media.example.com/large.bin HTTP/1.1\r\nHost: media.example.com\r\n\r\n")},
+        {"tunnel", withLogin("CONNECT media.example.com:80 HTTP/1.1\r\nHost: media.example.com:80\r\n\r\n") + get},
     };
     for (const auto &[name, request] : cases) {
         QByteArray answer = exchange(request);
