@@ -23,6 +23,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -31,6 +32,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -385,6 +387,234 @@ TEST_F(YtDlpProxyTest, LargeAnswersArriveWhole)
         EXPECT_TRUE(answer.mid(body + 4) == content) << name;
     }
     EXPECT_EQ(server->requestsTo(u"media.example.com"_s, u"/large.bin"_s).size(), 2);
+}
+
+// The desktop's own proxy settings (no_proxy for every name, a proxy of its
+// own) and formats or redirects of protocols that ignore an http proxy never
+// take yt-dlp around the checked road.
+TEST_F(YtDlpProxyTest, OnlyTheCheckedRoadWhateverTheDesktopSays)
+{
+    const QByteArray inside = "127.0.0.1:" + port().toLatin1();
+    server->routeText(u"www.example.com"_s, u"/ftp-video"_s,
+                      "<html><body><video src=\"ftp://" + inside + "/x.mp4\"></video></body></html>", 200,
+                      {{u"Content-Type"_s, u"text/html"_s}});
+    server->redirect(u"www.example.com"_s, u"/to-ftp"_s, u"ftp://"_s + QString::fromLatin1(inside) + u"/x.mp4"_s);
+    FixtureServer::Response file;
+    file.file = config->filePath(u"clip.mp4"_s);
+    file.headers = {{u"Content-Type"_s, u"video/mp4"_s}};
+    server->route(u"media.example.com"_s, u"/clip.mp4"_s, file);
+
+    const QByteArray desktopProxy = "http://" + inside;
+    const std::pair<const char *, QByteArray> desktop[] = {
+        {"no_proxy", "*"},
+        {"NO_PROXY", "*"},
+        {"http_proxy", desktopProxy},
+        {"HTTPS_PROXY", desktopProxy},
+        {"all_proxy", desktopProxy},
+        {"ftp_proxy", desktopProxy},
+    };
+    for (const auto &[name, value] : desktop)
+        qputenv(name, value);
+    const QStringList links = {
+        u"http://www.example.com/ftp-video"_s,
+        u"http://www.example.com/to-ftp"_s,
+        u"ftp://"_s + QString::fromLatin1(inside) + u"/x.mp4"_s,
+        u"http://"_s + QString::fromLatin1(inside) + u"/clip.mp4"_s,
+        u"http://localhost:"_s + port() + u"/clip.mp4"_s,
+    };
+    for (const QString &link : links)
+        EXPECT_FALSE(download(link)) << link.toStdString();
+    // A public name still arrives, and only through the proxy could it.
+    const bool publicArrives = download(u"https://media.example.com/clip.mp4"_s);
+    for (const auto &[name, value] : desktop)
+        qunsetenv(name);
+    EXPECT_TRUE(publicArrives);
+    EXPECT_EQ(counter->connections(), 0);
+    // The page and the redirect were read, so yt-dlp did reach the proxy.
+    EXPECT_FALSE(server->requestsTo(u"www.example.com"_s, u"/ftp-video"_s).isEmpty());
+    EXPECT_FALSE(server->requestsTo(u"www.example.com"_s, u"/to-ftp"_s).isEmpty());
+}
+
+// yt-dlp's failure says why: an address the proxy refuses is the
+// application's own refusal, a name that does not resolve the network text.
+TEST_F(YtDlpProxyTest, FailuresOnTheRoadSayTheirCause)
+{
+    mapHosts({u"intranet.example.com:8080:10.1.2.3"_s, u"intranet.example.com:8443:10.1.2.3"_s});
+    const QString blocked = u"這個網址不能下載。"_s;
+    const QString network = u"下載失敗，請檢查網路後重試。"_s;
+    const std::pair<QString, QString> cases[] = {
+        {u"http://nowhere.invalid:8080/clip.mp4"_s, network},
+        {u"https://nowhere.invalid:8443/clip.mp4"_s, network},
+        {u"http://intranet.example.com:8080/clip.mp4"_s, blocked},
+        {u"https://intranet.example.com:8443/clip.mp4"_s, blocked},
+    };
+    for (const auto &[link, text] : cases)
+        EXPECT_EQ(failureOf(link), text) << link.toStdString();
+}
+
+// Connections of another account, however many and however slow, cost the
+// proxy nothing: they are refused as they come, and downloads go on.
+TEST_F(YtDlpProxyTest, SlowConnectionsOfAnotherAccountLeaveDownloadsWorking)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play another account";
+    FixtureServer::Response file;
+    file.file = config->filePath(u"clip.mp4"_s);
+    file.headers = {{u"Content-Type"_s, u"video/mp4"_s}};
+    server->route(u"media.example.com"_s, u"/clip.mp4"_s, file);
+
+    constexpr int slow = 3 * YtDlpProxy::maxConnections;
+    const quint16 proxyPort = quint16(QUrl(YtDlpProxy::url()).port());
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls from here: the parent has other threads.
+        ::close(ready[0]);
+        ::close(done[1]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(proxyPort);
+        int opened = 0;
+        for (int i = 0; i < slow; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+                && ::send(fd, "G", 1, MSG_NOSIGNAL) == 1)
+                ++opened;
+        }
+        const char count = opened == slow ? 'y' : 'n';
+        ::write(ready[1], &count, 1);
+        // Held open, silent, until the parent is done.
+        char byte;
+        ::read(done[0], &byte, 1);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    char count = 0;
+    ASSERT_EQ(::read(ready[0], &count, 1), 1);
+    EXPECT_EQ(count, 'y');
+    EXPECT_TRUE(download(u"http://media.example.com/clip.mp4"_s));
+    EXPECT_TRUE(download(u"https://media.example.com/clip.mp4"_s));
+    ::close(done[1]);
+    ::close(ready[0]);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+}
+
+// The request head has one deadline, however its bytes trickle in.
+TEST_F(YtDlpProxyTest, TheWholeHeadHasOneDeadline)
+{
+    const int fd = connectToProxy();
+    ASSERT_GE(fd, 0);
+    const QByteArray start = "GET http://media.example.com/page HTTP/1.1\r\n" + login();
+    ASSERT_EQ(::send(fd, start.constData(), size_t(start.size()), MSG_NOSIGNAL), start.size());
+    bool closed = false;
+    // Far more bytes than the deadline allows at this pace; a byte ends no wait.
+    for (int i = 0; i < 20 * YtDlpProxy::headWaitMs / 1000 && !closed; ++i) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 200) > 0) {
+            char buffer[256];
+            closed = ::recv(fd, buffer, sizeof buffer, 0) <= 0;
+        } else {
+            closed = ::send(fd, "X", 1, MSG_NOSIGNAL) != 1;
+        }
+    }
+    ::close(fd);
+    EXPECT_TRUE(closed);
+}
+
+// A connection past the cap is closed at once; those within it are served.
+TEST_F(YtDlpProxyTest, ConnectionsPastTheCapAreClosedAtOnce)
+{
+    server->routeText(u"media.example.com"_s, u"/page"_s, "hello");
+    const QByteArray start = "GET http://media.example.com/page HTTP/1.1\r\nHost: media.example.com\r\n" + login();
+    constexpr int over = 4;
+    std::vector<int> fds;
+    for (int i = 0; i < YtDlpProxy::maxConnections + over; ++i) {
+        const int fd = connectToProxy();
+        ASSERT_GE(fd, 0);
+        ::send(fd, start.constData(), size_t(start.size()), MSG_NOSIGNAL);
+        fds.push_back(fd);
+    }
+    // The refused ones have their answer; the admitted ones wait for the end of their head.
+    const auto answered = [&] {
+        int count = 0;
+        for (const int fd : fds) {
+            pollfd p{fd, POLLIN, 0};
+            count += ::poll(&p, 1, 0) > 0;
+        }
+        return count;
+    };
+    for (int i = 0; i < 100 && answered() < over; ++i)
+        ::usleep(50'000);
+    std::vector<bool> refused;
+    for (const int fd : fds) {
+        pollfd p{fd, POLLIN, 0};
+        refused.push_back(::poll(&p, 1, 0) > 0);
+    }
+    int served = 0, refusals = 0;
+    for (size_t i = 0; i < fds.size(); ++i) {
+        ::send(fds[i], "\r\n", 2, MSG_NOSIGNAL);
+        QByteArray answer;
+        char buffer[4096];
+        for (ssize_t got; (got = ::recv(fds[i], buffer, sizeof buffer, 0)) > 0;)
+            answer.append(buffer, got);
+        ::close(fds[i]);
+        if (refused[i]) {
+            ++refusals;
+            EXPECT_TRUE(answer.startsWith("HTTP/1.1 503")) << answer.toStdString();
+        } else {
+            served += answer.startsWith("HTTP/1.1 200");
+        }
+    }
+    EXPECT_GE(refusals, over);
+    EXPECT_EQ(served, int(fds.size()) - refusals);
+    EXPECT_LE(served, YtDlpProxy::maxConnections);
+}
+
+// A plain-http connection carries one request, named to the site by the
+// checked address: a second request in the same packet is never relayed.
+TEST_F(YtDlpProxyTest, OnePlainRequestPerConnectionWithItsOwnHost)
+{
+    server->routeText(u"media.example.com"_s, u"/first"_s, "first");
+    server->routeText(u"media.example.com"_s, u"/second"_s, "second");
+    server->routeText(u"xn--bcher-kva.example"_s, u"/first"_s, "idn");
+    const struct
+    {
+        const char *name;
+        QByteArray request;
+        QString host;
+    } cases[] = {
+        {"pipelined get",
+         withLogin("GET http://media.example.com/first HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+             + "GET http://media.example.com/second HTTP/1.1\r\nHost: media.example.com\r\n\r\n",
+         u"media.example.com"_s},
+        {"post with a body, then a get",
+         withLogin("POST http://media.example.com/first HTTP/1.1\r\nContent-Length: 5\r\n\r\n")
+             + "helloGET /second HTTP/1.1\r\nHost: media.example.com\r\n\r\n",
+         u"media.example.com"_s},
+        {"international name",
+         withLogin("GET http://b\xC3\xBC"
+                   "cher.example/first HTTP/1.1\r\nHost: b\xC3\xBC"
+                   "cher.example\r\n\r\n"),
+         u"xn--bcher-kva.example"_s},
+    };
+    for (const auto &c : cases) {
+        server->clearRequests();
+        const QByteArray answer = exchange(c.request);
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << c.name;
+        EXPECT_EQ(answer.count("HTTP/1.1 "), 1) << c.name;
+        const auto seen = server->requests();
+        ASSERT_EQ(seen.size(), 1) << c.name;
+        EXPECT_EQ(seen[0].target, u"/first"_s) << c.name;
+        EXPECT_EQ(seen[0].header(u"Host"_s), c.host) << c.name;
+    }
 }
 
 } // namespace

@@ -22,20 +22,45 @@ QString templateOf(const QStringList &args) { return args.at(args.indexOf(u"-o"_
 TEST(YtDlpRequest, FixedArgumentsThenOptionalOnesThenTheAddress)
 {
     YtDlpRequest r = request(u"https://www.youtube.com/watch?v=abc"_s);
+    // The format choice keeps its order among the protocols that go through the proxy.
     const QStringList fixed = {
-        u"--no-playlist"_s, u"--no-mtime"_s, u"--windows-filenames"_s, u"--trim-filenames"_s, u"180"_s, u"-f"_s,
-        // Only formats whose protocol goes through the proxy, in the same order.
-        u"bv*[protocol~='^(https?|m3u8(_native)?|http_dash_segments(_generator)?)$']"
-        u"+ba[protocol~='^(https?|m3u8(_native)?|http_dash_segments(_generator)?)$']"
-        u"/b[protocol~='^(https?|m3u8(_native)?|http_dash_segments(_generator)?)$']"_s,
-        u"-S"_s, u"res,fps,vcodec:h264,acodec:m4a"_s, u"--merge-output-format"_s, u"mp4"_s, u"--concurrent-fragments"_s,
-        u"8"_s, u"--retries"_s, u"5"_s, u"--fragment-retries"_s, u"5"_s, u"--newline"_s, u"--progress"_s,
+        u"--no-playlist"_s,
+        u"--no-mtime"_s,
+        u"--windows-filenames"_s,
+        u"--trim-filenames"_s,
+        u"180"_s,
+        u"-f"_s,
+        u"bv*[protocol~='^(https?|m3u8(_native)?|http_dash_segments(_generator)?)$']+ba[protocol~='^(https?|m3u8(_"
+        u"native)?|http_dash_segments(_generator)?)$']/b[protocol~='^(https?|m3u8(_native)?|http_dash_segments(_"
+        u"generator)?)$']"_s,
+        u"-S"_s,
+        u"res,fps,vcodec:h264,acodec:m4a"_s,
+        u"--merge-output-format"_s,
+        u"mp4"_s,
+        u"--concurrent-fragments"_s,
+        u"8"_s,
+        u"--retries"_s,
+        u"5"_s,
+        u"--fragment-retries"_s,
+        u"5"_s,
+        u"--newline"_s,
+        u"--progress"_s,
         u"--progress-template"_s,
         u"download:VDPROG|%(progress.status)s|%(progress.downloaded_bytes)s|%(progress.total_bytes)s|"
         u"%(progress.total_bytes_estimate)s|%(progress.speed)s|%(progress.eta)s"_s,
-        u"--print"_s, u"before_dl:VDTITLE|%(title)s"_s, u"--print"_s, u"before_dl:VDTHUMB|%(thumbnail)s"_s,
-        u"--print"_s, u"before_dl:VDCODEC|%(vcodec)s|%(height)s"_s, u"--print"_s, u"after_move:VDFILE|%(filepath)s"_s,
-        u"-P"_s, u"/dl/.vrl-X"_s, u"-o"_s, u"%(title).120B [%(id)s].%(ext)s"_s, u"--no-warnings"_s};
+        u"--print"_s,
+        u"before_dl:VDTITLE|%(title)s"_s,
+        u"--print"_s,
+        u"before_dl:VDTHUMB|%(thumbnail)s"_s,
+        u"--print"_s,
+        u"before_dl:VDCODEC|%(vcodec)s|%(height)s"_s,
+        u"--print"_s,
+        u"after_move:VDFILE|%(filepath)s"_s,
+        u"-P"_s,
+        u"/dl/.vrl-X"_s,
+        u"-o"_s,
+        u"%(title).120B [%(id)s].%(ext)s"_s,
+        u"--no-warnings"_s};
     ASSERT_EQ(fixed.size(), 34);
     EXPECT_EQ(r.arguments(), fixed + (QStringList{u"--"_s, r.url}));
 
