@@ -58,6 +58,12 @@ protected:
                      {u"-v"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=160x120:rate=10"_s, u"-t"_s,
                       u"1"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"ultrafast"_s, config->filePath(u"clip.mp4"_s)});
         ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+        QDir(config->path()).mkpath(u"hls"_s);
+        ffmpeg.start(u"/usr/bin/ffmpeg"_s,
+                     {u"-v"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=160x120:rate=10"_s, u"-t"_s,
+                      u"2"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"ultrafast"_s, u"-f"_s, u"hls"_s, u"-hls_time"_s,
+                      u"1"_s, u"-hls_list_size"_s, u"0"_s, config->filePath(u"hls/index.m3u8"_s)});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
         server = std::make_unique<FixtureServer>();
         counter = std::make_unique<ConnectionCounter>();
     }
@@ -433,6 +439,14 @@ TEST_F(YtDlpProxyTest, OnlyTheCheckedRoadWhateverTheDesktopSays)
     // The page and the redirect were read, so yt-dlp did reach the proxy.
     EXPECT_FALSE(server->requestsTo(u"www.example.com"_s, u"/ftp-video"_s).isEmpty());
     EXPECT_FALSE(server->requestsTo(u"www.example.com"_s, u"/to-ftp"_s).isEmpty());
+}
+
+// The format choice keeps what goes through the proxy: plain files and HLS.
+TEST_F(YtDlpProxyTest, FilesAndHlsPassTheFormatChoice)
+{
+    server->mount(u"media.example.com"_s, u"/hls"_s, config->filePath(u"hls"_s));
+    EXPECT_TRUE(download(u"https://media.example.com/hls/index.m3u8"_s));
+    EXPECT_GE(server->requestsTo(u"media.example.com"_s).size(), 2);
 }
 
 // yt-dlp's failure says why: an address the proxy refuses is the
