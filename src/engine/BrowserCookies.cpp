@@ -1,6 +1,7 @@
 #include "engine/BrowserCookies.h"
 
 #include "engine/ChildProcess.h"
+#include "engine/ToolEnvironment.h"
 #include "engine/YtDlpProxy.h"
 #include "sites/CookieFile.h"
 
@@ -158,12 +159,13 @@ std::optional<std::optional<QString>> exportCookies(const QString &domain, const
         return std::nullopt;
     const QStringList arguments = {
         u"--cookies-from-browser"_s, browserName, u"--cookies"_s, cookies, u"--simulate"_s, u"--no-warnings"_s, u"-q"_s,
-        u"--socket-timeout"_s, u"3"_s, u"--proxy"_s, proxy,
+        u"--socket-timeout"_s, u"3"_s,
         // Refused by the proxy: yt-dlp only has to start, read the browser and save its cookies.
         u"http://127.0.0.1:9/"_s};
     Ending ending;
     try {
-        ChildProcess child({ytDlp, arguments, std::nullopt, -1});
+        // The proxy's secret goes in the environment, never on the command line.
+        ChildProcess child({ytDlp, arguments, ToolEnvironment::throughProxy(proxy), -1});
         ending = await(child, cancel, clock);
     } catch (const std::exception &) {
         return std::optional<QString>();

@@ -74,7 +74,9 @@ std::optional<DownloadRun::Snap> DownloadRun::snapshot(const QPointer<DownloadMa
                     item->resolved(),
                     settings->effectiveCookieBrowser(),
                     settings->downloadDirectory(),
-                    item->cancelFlag()};
+                    item->cancelFlag(),
+                    settings->cookieBrowser() == CookieBrowser::none
+                        && settings->effectiveCookieBrowser() != CookieBrowser::none};
     });
     return snap;
 }
@@ -155,8 +157,8 @@ std::function<void(DownloadItem &)> DownloadRun::outcome(const Snap &s) const
         // by then, which stops the transfer; a fresh one would let an abandoned
         // download run to its end.
         ItemReport report(m_manager, m_id, m_generation);
-        const QString saved = m_parts.transfer(
-            TransferContext{&report, m_live, m_tools, m_id, m_generation, *job, s.directory, s.cookies, s.cancel});
+        const QString saved = m_parts.transfer(TransferContext{&report, m_live, m_tools, m_id, m_generation, *job,
+                                                               s.directory, s.cookies, s.cancel, s.cookiesLent});
         return [saved, kind = job->kind](DownloadItem &item) { succeed(item, saved, kind); };
     } catch (const Cancelled &) {
         return {};

@@ -38,6 +38,7 @@ public:
         CookieBrowser cookies = CookieBrowser::none;
         QString directory;
         std::shared_ptr<CancelFlag> cancel;
+        bool cookiesLent = false; // `cookies` is lent: the choice is none
     };
 
     DownloadRun(QPointer<DownloadManager> manager, PipelineParts parts, std::shared_ptr<LiveWork> live,

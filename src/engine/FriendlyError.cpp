@@ -1,4 +1,6 @@
 #include "engine/FriendlyError.h"
+#include "engine/YtDlpProxy.h"
+#include "settings/Copy.h"
 #include "sites/SiteLogic.h"
 
 #include <QStringList>
@@ -35,15 +37,73 @@ QString lastLine(const QString &raw)
     return {};
 }
 
+// A line of yt-dlp failing to open a browser's cookie store (its traceback's
+// last line: the store is missing or cannot be read).
+bool storeUnreadable(const QString &lower)
+{
+    return (lower.contains(u"could not find") && lower.contains(u"cookies database"))
+        || ((lower.contains(u"operation not permitted") || lower.contains(u"permission denied"))
+            && lower.contains(u"cookies"))
+        || lower.contains(u"sqlite3.");
+}
+
+// A line of yt-dlp failing to get the key of a browser's cookies from the desktop's keyring.
+bool keyringRefused(const QString &lower)
+{
+    return containsAny(
+        lower, {u"secretstorage not available", u"failed to read from keyring", u"kwallet-query", u"networkwallet"});
+}
+
+enum class CookieFailure
+{
+    none,
+    store,
+    keyring
+};
+
+// Decided by the last line: a cookie failure earlier in the text, followed
+// by another error, is not what ended the run.
+CookieFailure cookieFailure(const QString &raw)
+{
+    const QString last = lastLine(raw).toLower();
+    if (storeUnreadable(last))
+        return CookieFailure::store;
+    if (!keyringRefused(last))
+        return CookieFailure::none;
+    for (const QString &line : raw.split(u'\n', Qt::SkipEmptyParts)) {
+        const QString lower = line.trimmed().toLower();
+        if (!lower.isEmpty() && lower.contains(u"error") && !keyringRefused(lower))
+            return CookieFailure::none;
+    }
+    return CookieFailure::keyring;
+}
+
+QString cookieAdvice(CookieFailure failure, CookieBrowser browser)
+{
+    if (browser == CookieBrowser::none)
+        return u"讀不到瀏覽器的登入狀態：請先用這個瀏覽器登入網站，或在設定改選其他瀏覽器。"_s;
+    const QString name = CookieBrowsers::title(browser);
+    if (failure == CookieFailure::keyring)
+        return u"讀不到 "_s + name + u" 的登入狀態：請解鎖桌面的鑰匙圈後再試，或在設定改選其他瀏覽器。"_s;
+    return u"讀不到 "_s + name + u" 的登入狀態：請先用 "_s + name + u" 登入網站，或在設定改選其他瀏覽器。"_s;
+}
+
 } // namespace
 
-QString FriendlyError::message(const QString &raw)
+bool FriendlyError::cookiesUnreadable(const QString &raw) { return cookieFailure(raw) != CookieFailure::none; }
+
+QString FriendlyError::message(const QString &raw, CookieBrowser cookies)
 {
     const QString t = raw.toLower();
+    // The address-checking proxy's own answers say what happened on the road.
+    if (t.contains(QString::fromLatin1(YtDlpProxy::refusedReason).toLower()))
+        return Copy::blockedURL;
+    if (t.contains(QString::fromLatin1(YtDlpProxy::unreachableReason).toLower()))
+        return u"下載失敗，請檢查網路後重試。"_s;
     if (containsAny(t, {u"javascript runtime", u"signature solving", u"n challenge", u"no supported javascript"}))
         return u"YouTube 需要 JavaScript 執行環境。請安裝 Node.js 後再試一次。"_s;
-    if (t.contains(u"operation not permitted") && t.contains(u"cookies"))
-        return u"讀不到 Safari 的登入狀態：請到 系統設定 > 隱私權與安全性 > 完整磁碟存取，加入「飛梭」，或在設定改選 Chrome。"_s;
+    if (const CookieFailure failure = cookieFailure(raw); failure != CookieFailure::none)
+        return cookieAdvice(failure, cookies);
     if (containsAny(t, {u"sign in to confirm", u"login required", u"requested content is not available, rate-limit"}))
         return u"這個內容需要登入。請到設定開啟「使用瀏覽器登入狀態」。"_s;
     if (containsAny(t, {u"private video", u"private account"}) || (t.contains(u"login") && t.contains(u"required")))

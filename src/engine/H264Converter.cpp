@@ -2,6 +2,7 @@
 
 #include "engine/ChildProcess.h"
 #include "engine/FileSave.h"
+#include "engine/ToolEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,7 +60,7 @@ constexpr qint64 smallestEncode = 1000;
 bool encode(const QString &ffmpeg, const QStringList &arguments, const CancelFlag &cancel)
 {
     try {
-        ChildProcess process({ffmpeg, arguments, std::nullopt, -1});
+        ChildProcess process({ffmpeg, arguments, ToolEnvironment::withoutProxies(), -1});
         bool asked = false;
         while (!process.waitForExit(300)) {
             if (!asked && cancel.isCancelled()) {

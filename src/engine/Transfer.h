@@ -35,6 +35,9 @@ struct TransferContext
     CookieBrowser cookies = CookieBrowser::none;
     // The item's flag of this run (the same object the item holds).
     std::shared_ptr<CancelFlag> cancel;
+    // True when `cookies` is only lent (the choice is none and the browser
+    // last in front is used).
+    bool cookiesLent = false;
 };
 
 // Produces one saved file in the download folder for the job and answers its

@@ -159,8 +159,12 @@ QString runYtDlp(const TransferContext &context, const QString &folder)
                 throw;
             } catch (const std::exception &error) {
                 registration.release();
-                lastError = messageOf(error);
                 const auto *failure = dynamic_cast<const YtDlpFailure *>(&error);
+                // Lent cookies that cannot be read say nothing about the download:
+                // the earlier attempt's failure is the one shown.
+                if (context.cookiesLent && cookies != CookieBrowser::none && failure && failure->cookiesUnreadable())
+                    continue;
+                lastError = messageOf(error);
                 lastErrorLines = failure ? failure->errorLines() : QString();
             }
         }

@@ -1,36 +1,33 @@
 #include "engine/YtDlpProxy.h"
 
+#include "engine/YtDlpProxyHead.h"
+#include "engine/YtDlpProxyPeer.h"
+#include "engine/YtDlpProxyRelay.h"
 #include "resolver/CurlSession.h"
 #include "sites/SiteLogic.h"
 
 #include <QByteArray>
-#include <QList>
-#include <QUrl>
+#include <QRandomGenerator>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qsizetype maxHeadBytes = 64 * 1024;
-constexpr int headWaitMs = 30'000;
 constexpr int connectWaitMs = 20'000;
-// A tunnel with no traffic either way for this long is dropped.
-constexpr int idleMs = 300'000;
 
 // Closes its descriptor when it goes out of scope.
 struct Socket
@@ -46,12 +43,21 @@ struct Socket
     Socket &operator=(const Socket &) = delete;
 };
 
-bool sendAll(int fd, const char *data, qsizetype size)
+// Sends the whole text, waiting for room at most `waitMs` at a time.
+bool sendAll(int fd, const QByteArray &bytes, int waitMs = 30'000)
 {
+    const char *data = bytes.constData();
+    qsizetype size = bytes.size();
     while (size > 0) {
-        const ssize_t sent = ::send(fd, data, size_t(size), MSG_NOSIGNAL);
+        const ssize_t sent = ::send(fd, data, size_t(size), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0 && errno == EINTR)
             continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{fd, POLLOUT, 0};
+            if (waitMs > 0 && ::poll(&p, 1, waitMs) > 0)
+                continue;
+            return false;
+        }
         if (sent <= 0)
             return false;
         data += sent;
@@ -60,34 +66,29 @@ bool sendAll(int fd, const char *data, qsizetype size)
     return true;
 }
 
-bool sendAll(int fd, const QByteArray &bytes) { return sendAll(fd, bytes.constData(), bytes.size()); }
-
-void refuse(int fd, const char *status)
+QByteArray answer(const QByteArray &status, const QByteArray &fields = {})
 {
-    sendAll(fd, QByteArray("HTTP/1.1 ") + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    return "HTTP/1.1 " + status + "\r\n" + fields + "Content-Length: 0\r\nConnection: close\r\n\r\n";
 }
 
-// The request head up to its blank line, and whatever came after it.
-std::optional<std::pair<QByteArray, QByteArray>> readHead(int fd)
+// Sent without waiting: the answer to a connection that gets nothing else.
+void refuseNow(int fd, const QByteArray &status, const QByteArray &fields = {})
 {
-    QByteArray data;
-    char buffer[8192];
-    for (;;) {
-        const qsizetype end = data.indexOf("\r\n\r\n");
-        if (end >= 0)
-            return std::pair{data.left(end + 4), data.mid(end + 4)};
-        if (data.size() > maxHeadBytes)
-            return std::nullopt;
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, headWaitMs) <= 0)
-            return std::nullopt;
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return std::nullopt;
-        data.append(buffer, got);
-    }
+    sendAll(fd, answer(status, fields), 0);
+}
+
+const QByteArray notAuthorized = "407 Proxy Authentication Required";
+const QByteArray challenge = "Proxy-Authenticate: Basic realm=\"yt-dlp\"\r\n";
+
+// "vandrel:<secret>", made once per process.
+const QByteArray &credentials()
+{
+    static const QByteArray value = [] {
+        quint32 words[4];
+        QRandomGenerator::system()->fillRange(words);
+        return "vandrel:" + QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex();
+    }();
+    return value;
 }
 
 // A connection to the checked endpoint, or -1.
@@ -122,213 +123,129 @@ int connectTo(const CurlSession::Endpoint &endpoint)
             return -1;
         }
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
-// A pipe for moving bytes between two sockets inside the kernel.
-struct Pipe
-{
-    int fd[2] = {-1, -1};
-    // A size the kernel refuses (above fs.pipe-max-size, or past the user's
-    // pipe allowance) leaves the pipe at its default.
-    explicit Pipe(int bytes)
-    {
-        if (::pipe2(fd, O_CLOEXEC) != 0)
-            fd[0] = fd[1] = -1;
-        else if (bytes > 0)
-            ::fcntl(fd[1], F_SETPIPE_SZ, bytes);
-    }
-    ~Pipe()
-    {
-        for (const int end : fd) {
-            if (end >= 0)
-                ::close(end);
-        }
-    }
-    Pipe(const Pipe &) = delete;
-    Pipe &operator=(const Pipe &) = delete;
-    bool valid() const { return fd[0] >= 0; }
-};
-
-// The site's answers move through a pipe of the largest size an ordinary
-// user may ask for: with the default 64 KB one, every 64 KB of a download
-// cost a wakeup, two splices and an acknowledgement round, which more than
-// doubled the relay's CPU.
-constexpr int downloadPipeBytes = 1024 * 1024;
-// What one splice asks for; the pipe's free room bounds what it moves.
-constexpr size_t spliceChunk = downloadPipeBytes;
-// The buffer of the copying fallback, when no pipe could be made.
-constexpr size_t copyChunk = 64 * 1024;
-
-// Moves what `from` has ready to `to`: through the pipe when there is one, so
-// that a large download is not copied through this process twice, else
-// through a buffer. Answers the bytes moved, 0 at the end of `from`, -1 when
-// either side failed; EAGAIN and EINTR count as nothing moved yet.
-ssize_t forward(int from, int to, const Pipe &pipe)
-{
-    if (!pipe.valid()) {
-        char buffer[copyChunk];
-        const ssize_t got = ::recv(from, buffer, sizeof buffer, 0);
-        if (got < 0)
-            return (errno == EINTR || errno == EAGAIN) ? 1 : -1;
-        if (got > 0 && !sendAll(to, buffer, got))
-            return -1;
-        return got;
-    }
-    const ssize_t got = ::splice(from, nullptr, pipe.fd[1], nullptr, spliceChunk, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
-    if (got < 0)
-        return (errno == EINTR || errno == EAGAIN) ? 1 : -1;
-    for (ssize_t left = got; left > 0;) {
-        const ssize_t put = ::splice(pipe.fd[0], nullptr, to, nullptr, size_t(left), SPLICE_F_MOVE);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return -1;
-        left -= put;
-    }
-    return got;
-}
-
-// Copies bytes both ways until both sides have finished sending or one fails.
-void relay(int client, int upstream)
-{
-    // A write to a peer that has gone answers EPIPE here instead of raising
-    // SIGPIPE for the whole application (splice has no MSG_NOSIGNAL).
-    sigset_t pipeSignal;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-    // What the client sends (requests, TLS handshakes) is small.
-    const Pipe up(0), down(downloadPipeBytes);
-    bool clientOpen = true, upstreamOpen = true;
-    while (clientOpen || upstreamOpen) {
-        pollfd fds[2] = {{client, short(clientOpen ? POLLIN : 0), 0}, {upstream, short(upstreamOpen ? POLLIN : 0), 0}};
-        const int ready = ::poll(fds, 2, idleMs);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return;
-        for (int i = 0; i < 2; ++i) {
-            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                continue;
-            const int from = i == 0 ? client : upstream;
-            const int to = i == 0 ? upstream : client;
-            const ssize_t moved = forward(from, to, i == 0 ? up : down);
-            if (moved < 0)
-                return;
-            if (moved == 0) {
-                ::shutdown(to, SHUT_WR);
-                (i == 0 ? clientOpen : upstreamOpen) = false;
-                // Once the site has answered and closed, nothing more is owed.
-                if (i == 1)
-                    return;
-            }
-        }
-    }
-}
-
-// The host and port of a CONNECT target ("name:443", "[v6]:443").
-std::optional<std::pair<QString, quint16>> tunnelTarget(const QByteArray &target)
-{
-    const qsizetype colon = target.lastIndexOf(':');
-    if (colon <= 0)
-        return std::nullopt;
-    QByteArray host = target.left(colon);
-    if (host.startsWith('[') && host.endsWith(']'))
-        host = host.mid(1, host.size() - 2);
-    bool ok = false;
-    const quint16 port = target.mid(colon + 1).toUShort(&ok);
-    if (!ok || port == 0 || host.isEmpty())
-        return std::nullopt;
-    return std::pair{QString::fromLatin1(host).toLower(), port};
-}
-
-// The public endpoint of a host after the text test of its address. The
+// Where a target may be reached, after the text test of its address. The
 // loopback address skips the text test only to meet the endpoint's own test,
 // which refuses it unless a test allows its fixture's port.
-std::optional<CurlSession::Endpoint> checked(const QString &address, const QString &host, quint16 port)
+struct Checked
+{
+    std::optional<CurlSession::Endpoint> endpoint;
+    bool refused = false; // the address is not allowed (else: not found)
+};
+
+Checked check(const QString &address, const QString &host, quint16 port)
 {
     if (host != u"127.0.0.1"_s && !SiteLogic::isPublicHTTPURL(address))
-        return std::nullopt;
-    return CurlSession::publicEndpoint(host, port);
+        return {std::nullopt, true};
+    Checked result;
+    result.endpoint = CurlSession::publicEndpoint(host, port, &result.refused);
+    return result;
 }
 
 // The connection to a checked target, or -1 once the client has been told why
-// not: refused (no checked address) or unreachable.
-int openUpstream(int client, const std::optional<CurlSession::Endpoint> &endpoint)
+// not: refused (the address is not allowed) or unreachable (no such name, or
+// no connection).
+int openUpstream(int client, const Checked &target)
 {
-    if (!endpoint) {
-        refuse(client, "403 Forbidden");
+    if (!target.endpoint) {
+        refuseNow(client,
+                  target.refused ? QByteArray("403 ") + YtDlpProxy::refusedReason
+                                 : QByteArray("502 ") + YtDlpProxy::unreachableReason);
         return -1;
     }
-    const int fd = connectTo(*endpoint);
+    const int fd = connectTo(*target.endpoint);
     if (fd < 0)
-        refuse(client, "502 Bad Gateway");
+        refuseNow(client, QByteArray("502 ") + YtDlpProxy::unreachableReason);
     return fd;
-}
-
-// The head of a plain-http request as the site gets it: origin-form target,
-// no proxy or login headers, one request per connection.
-QByteArray originHead(const QList<QByteArray> &lines, const QByteArray &method, const QUrl &url)
-{
-    QByteArray head = method + ' ' + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-    if (url.path().isEmpty())
-        head.insert(method.size() + 1, '/');
-    head += " HTTP/1.1\r\n";
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray name = lines[i].left(lines[i].indexOf(':')).trimmed().toLower();
-        if (name.isEmpty() || name.startsWith("proxy-") || name == "authorization" || name == "connection"
-            || name == "keep-alive")
-            continue;
-        head += lines[i] + "\r\n";
-    }
-    return head + "Connection: close\r\n\r\n";
 }
 
 void serve(int clientFd)
 {
     const Socket client(clientFd);
-    const auto head = readHead(client.fd);
-    if (!head)
+    YtDlpProxyHead::Head head;
+    const auto reading = YtDlpProxyHead::read(
+        client.fd, std::chrono::steady_clock::now() + std::chrono::milliseconds(YtDlpProxy::headWaitMs), head);
+    if (reading == YtDlpProxyHead::Reading::ended)
         return;
-    const QList<QByteArray> lines = head->first.left(head->first.size() - 4).split('\n');
-    QList<QByteArray> cleaned;
-    for (const QByteArray &line : lines)
-        cleaned << (line.endsWith('\r') ? line.chopped(1) : line);
-    const QList<QByteArray> request = cleaned.value(0).split(' ');
-    if (request.size() != 3) {
-        refuse(client.fd, "400 Bad Request");
+    if (reading != YtDlpProxyHead::Reading::complete) {
+        refuseNow(client.fd, "400 Bad Request");
         return;
     }
-    const QByteArray &method = request[0];
+    // Before anything is looked up or opened.
+    if (!YtDlpProxyHead::authorized(YtDlpProxyHead::field(head, "Proxy-Authorization"), credentials())) {
+        refuseNow(client.fd, notAuthorized, challenge);
+        return;
+    }
 
-    if (method == "CONNECT") {
-        const auto target = tunnelTarget(request[1]);
-        const auto endpoint = target
-            ? checked(u"https://"_s + QString::fromLatin1(request[1]) + u'/', target->first, target->second)
-            : std::nullopt;
-        const Socket upstream(openUpstream(client.fd, endpoint));
+    if (head.method == "CONNECT") {
+        const auto target = YtDlpProxyHead::tunnelTarget(head.target);
+        const Checked checked = target
+            ? check(u"https://"_s + (target->first.contains(u':') ? u'[' + target->first + u']' : target->first) + u':'
+                        + QString::number(target->second) + u'/',
+                    target->first, target->second)
+            : Checked{std::nullopt, true};
+        const Socket upstream(openUpstream(client.fd, checked));
         if (upstream.fd < 0)
             return;
         if (!sendAll(client.fd, QByteArray("HTTP/1.1 200 Connection established\r\n\r\n"))
-            || (!head->second.isEmpty() && !sendAll(upstream.fd, head->second)))
+            || (!head.rest.isEmpty() && !sendAll(upstream.fd, head.rest)))
             return;
-        relay(client.fd, upstream.fd);
+        YtDlpProxyRelay::run(client.fd, upstream.fd, std::nullopt, YtDlpProxy::idleMs);
         return;
     }
 
-    const QString address = QString::fromLatin1(request[1]);
-    const QUrl url(address, QUrl::StrictMode);
-    const auto endpoint = url.isValid() && url.scheme() == u"http"_s
-        ? checked(address, url.host().toLower(), quint16(url.port(80)))
-        : std::nullopt;
-    const Socket upstream(openUpstream(client.fd, endpoint));
+    const auto url = YtDlpProxyHead::plainTarget(head.target);
+    const auto body = YtDlpProxyHead::bodyLength(head);
+    if (url && !body) {
+        refuseNow(client.fd, "400 Bad Request");
+        return;
+    }
+    const QString host = url ? YtDlpProxyHead::asciiHost(*url) : QString();
+    const Checked checked = url ? check(QString::fromLatin1(url->toEncoded()), host, quint16(url->port(80)))
+                                : Checked{std::nullopt, true};
+    const Socket upstream(openUpstream(client.fd, checked));
     if (upstream.fd < 0)
         return;
-    if (!sendAll(upstream.fd, originHead(cleaned, method, url)) || !sendAll(upstream.fd, head->second))
+    // One request per connection: the body it announced and nothing after it.
+    const QByteArray early = head.rest.left(qsizetype(*body));
+    if (!sendAll(upstream.fd, YtDlpProxyHead::originHead(head, *url) + early))
         return;
-    relay(client.fd, upstream.fd);
+    YtDlpProxyRelay::run(client.fd, upstream.fd, *body - early.size(), YtDlpProxy::idleMs);
+}
+
+std::atomic<int> openConnections = 0;
+
+// Counts one connection from its acceptance until its thread has closed it.
+void serveCounted(int client)
+{
+    serve(client);
+    --openConnections;
+}
+
+void admit(int client)
+{
+    // Another account's connection gets nothing but the refusal.
+    if (const auto owner = YtDlpProxyPeer::owner(client); owner && *owner != ::geteuid()) {
+        refuseNow(client, notAuthorized, challenge);
+        ::close(client);
+        return;
+    }
+    if (++openConnections > YtDlpProxy::maxConnections) {
+        --openConnections;
+        refuseNow(client, QByteArray("503 ") + YtDlpProxy::unreachableReason);
+        ::close(client);
+        return;
+    }
+    try {
+        std::thread(serveCounted, client).detach();
+    } catch (const std::system_error &) {
+        // No thread to be had (a process limit): this connection is refused, the proxy goes on.
+        --openConnections;
+        refuseNow(client, QByteArray("503 ") + YtDlpProxy::unreachableReason);
+        ::close(client);
+    }
 }
 
 struct Listener
@@ -351,18 +268,25 @@ Listener start()
         ::close(fd);
         return {};
     }
-    std::thread([fd] {
-        for (;;) {
-            const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0)
-                std::thread(serve, client).detach();
-            else if (errno == EMFILE || errno == ENFILE)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            else if (errno != EINTR && errno != ECONNABORTED)
-                return;
-        }
-    }).detach();
-    return {fd, u"http://127.0.0.1:"_s + QString::number(ntohs(address.sin_port))};
+    try {
+        std::thread([fd] {
+            for (;;) {
+                const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client >= 0)
+                    admit(client);
+                else if (errno == EMFILE || errno == ENFILE)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                else if (errno != EINTR && errno != ECONNABORTED)
+                    return;
+            }
+        }).detach();
+    } catch (const std::system_error &) {
+        ::close(fd);
+        return {};
+    }
+    return {fd,
+            u"http://"_s + QString::fromLatin1(credentials()) + u"@127.0.0.1:"_s
+                + QString::number(ntohs(address.sin_port))};
 }
 
 } // namespace

@@ -48,6 +48,15 @@ std::optional<QString> headerValue(const HeaderMap &headers, const QString &name
     return std::nullopt;
 }
 
+// Only formats fetched over http(s) (files, HLS, DASH) go through the
+// address-checking proxy; yt-dlp would fetch ftp, rtmp, rtsp or mms formats
+// itself. The choice among those that remain keeps its order.
+QString formatSelection()
+{
+    const QString proxied = u"[protocol~='^(https?|m3u8(_native)?|http_dash_segments(_generator)?)$']"_s;
+    return u"bv*"_s + proxied + u"+ba"_s + proxied + u"/b"_s + proxied;
+}
+
 } // namespace
 
 const QSet<QString> &YtDlpRequest::genericTitles()
@@ -103,7 +112,7 @@ QStringList YtDlpRequest::arguments() const
         u"--trim-filenames"_s,
         u"180"_s,
         u"-f"_s,
-        u"bv*+ba/b"_s,
+        formatSelection(),
         u"-S"_s,
         u"res,fps,vcodec:h264,acodec:m4a"_s,
         u"--merge-output-format"_s,

@@ -6,6 +6,7 @@
 #include "engine/FileSave.h"
 #include "engine/FriendlyError.h"
 #include "engine/H264Converter.h"
+#include "engine/ToolEnvironment.h"
 #include "engine/YtDlpOutput.h"
 #include "engine/YtDlpProxy.h"
 #include "settings/AppLog.h"
@@ -141,18 +142,17 @@ YtOutcome YtDlpRunner::runStaged(const YtDlpRequest &request, const CancelFlag &
     Pipe pipe;
 
     // Every connection yt-dlp makes goes through the proxy that refuses this
-    // machine and its network; without it yt-dlp does not run.
+    // machine and its network; without it yt-dlp does not run. The proxy's
+    // address holds its secret, so it goes in the environment, which only
+    // this account can read, and no other proxy setting is inherited.
     const QString proxy = YtDlpProxy::url();
     if (proxy.isEmpty())
         throw ExtractFailure(FriendlyError::message(QString()));
-    QStringList arguments = request.arguments();
-    arguments.insert(arguments.size() - 2, proxy);
-    arguments.insert(arguments.size() - 3, u"--proxy"_s);
 
     if (cancel.isCancelled())
         throw Cancelled();
-    auto process = std::make_shared<ChildProcess>(
-        ChildProcess::Options{request.ytDlpPath, arguments, ChildProcess::environmentWith(changes), pipe.write});
+    auto process = std::make_shared<ChildProcess>(ChildProcess::Options{
+        request.ytDlpPath, request.arguments(), ToolEnvironment::throughProxy(proxy, changes), pipe.write});
     pipe.closeWrite();
     {
         std::lock_guard guard(m_lock);
@@ -179,8 +179,11 @@ YtOutcome YtDlpRunner::runStaged(const YtDlpRequest &request, const CancelFlag &
             done << finished;
     }
     if (done.isEmpty()) {
-        if (status != 0 || values.finished.isEmpty())
-            throw YtDlpFailure(FriendlyError::message(withoutStaging(errors, request.stagingPath())), errors);
+        if (status != 0 || values.finished.isEmpty()) {
+            const QString shown = withoutStaging(errors, request.stagingPath());
+            throw YtDlpFailure(FriendlyError::message(shown, request.cookies), errors,
+                               request.cookies != CookieBrowser::none && FriendlyError::cookiesUnreadable(shown));
+        }
         throw YtDlpFailure(FriendlyError::message(QString()), errors);
     }
     // What a run finished is kept even when a later entry of a list failed.

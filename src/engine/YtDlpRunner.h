@@ -17,14 +17,18 @@ class ChildProcess;
 class YtDlpFailure : public ExtractFailure
 {
 public:
-    YtDlpFailure(QString message, QString errorLines)
+    YtDlpFailure(QString message, QString errorLines, bool cookiesUnreadable = false)
         : ExtractFailure(std::move(message)),
-          m_errorLines(std::move(errorLines))
+          m_errorLines(std::move(errorLines)),
+          m_cookiesUnreadable(cookiesUnreadable)
     { }
     const QString &errorLines() const noexcept { return m_errorLines; }
+    // The run read a browser's cookies and failed only because it could not.
+    bool cookiesUnreadable() const noexcept { return m_cookiesUnreadable; }
 
 private:
     QString m_errorLines;
+    bool m_cookiesUnreadable = false;
 };
 
 // Runs yt-dlp for one request in a hidden staging folder inside the download

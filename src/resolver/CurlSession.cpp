@@ -203,8 +203,10 @@ std::optional<TestOverrides> testOverrides()
     return overridesValue;
 }
 
-std::optional<Endpoint> publicEndpoint(const QString &host, quint16 port)
+std::optional<Endpoint> publicEndpoint(const QString &host, quint16 port, bool *refused)
 {
+    if (refused)
+        *refused = false;
     const std::optional<TestOverrides> overrides = testOverrides();
     QStringList candidates;
     if (overrides) {
@@ -243,6 +245,8 @@ std::optional<Endpoint> publicEndpoint(const QString &host, quint16 port)
         if (numeric && !SiteLogic::isPrivateOrLocalIP(candidate.toLower()))
             return Endpoint{candidate, port};
     }
+    if (refused)
+        *refused = !candidates.isEmpty();
     return std::nullopt;
 }
 

@@ -68,13 +68,14 @@ Result perform(const Request &request);
 // Where a connection to host:port may go: the first address the name
 // resolves to that is public, with the port (a test's loopback fixture when
 // the test overrides map the port or name there). None when there is none.
-// Blocks while the name is looked up.
+// Blocks while the name is looked up. `refused`, when given, is set when the
+// name resolved but only to addresses that are not public.
 struct Endpoint
 {
     QString address; // numeric, IPv6 without brackets
     quint16 port = 0;
 };
-std::optional<Endpoint> publicEndpoint(const QString &host, quint16 port);
+std::optional<Endpoint> publicEndpoint(const QString &host, quint16 port, bool *refused = nullptr);
 
 // The one process-wide libcurl set-up, made once.
 void ensureGlobalInit();

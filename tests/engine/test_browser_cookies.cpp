@@ -1,11 +1,13 @@
 #include "engine/BrowserCookies.h"
 #include "engine/ExternalTools.h"
+#include "engine/YtDlpProxy.h"
 #include "support/PrintValues.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,7 @@ namespace {
 const char *const standIn = R"sh(#!/bin/sh
 log="$(dirname "$0")/runs.log"
 printf '%s\n' "$*" >> "$log"
+env | grep -i '_proxy=' | sort > "$(dirname "$0")/proxies.log"
 while [ $# -gt 0 ]; do
   case "$1" in
     --cookies) shift; out="$1" ;;
@@ -101,12 +104,32 @@ TEST_F(BrowserCookiesTest, ExportsThroughAPrivateFileThatIsRemoved)
     ASSERT_EQ(lines.size(), 1);
     const QRegularExpression expected(
         u"^--cookies-from-browser chrome --cookies (.+)/vr-ck-[^/]+/vr-ck-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.txt "
-        "--simulate --no-warnings -q --socket-timeout 3 --proxy http://127\\.0\\.0\\.1:[0-9]+ http://127\\.0\\.0\\.1:9/$"_s);
+        "--simulate --no-warnings -q --socket-timeout 3 http://127\\.0\\.0\\.1:9/$"_s);
     const auto match = expected.match(lines[0]);
     ASSERT_TRUE(match.hasMatch()) << lines[0].toStdString();
     EXPECT_EQ(QDir(match.captured(1)).canonicalPath(), QDir(temp.path()).canonicalPath());
     EXPECT_EQ(logLines(u"modes.log"_s), (QStringList{u"600"_s, u"700"_s}));
     EXPECT_TRUE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+// The export goes only through the proxy: its address, with the secret, in the
+// environment (never on the command line), and none of the desktop's own
+// proxy settings, which would send yt-dlp around it.
+TEST_F(BrowserCookiesTest, ExportReachesOnlyTheProxy)
+{
+    const QList<QByteArray> desktop = {"no_proxy", "NO_PROXY", "http_proxy", "HTTPS_PROXY", "all_proxy", "Ftp_Proxy"};
+    for (const QByteArray &name : desktop)
+        qputenv(name.constData(), name == "no_proxy" || name == "NO_PROXY" ? "*" : "http://127.0.0.1:3128");
+    EXPECT_EQ(BrowserCookies::header(u"example.com"_s, CookieBrowser::firefox, ytDlp()), u"sid=firefox-secret"_s);
+    for (const QByteArray &name : desktop)
+        qunsetenv(name.constData());
+
+    const QString proxy = YtDlpProxy::url();
+    ASSERT_FALSE(proxy.isEmpty());
+    EXPECT_EQ(logLines(u"proxies.log"_s),
+              (QStringList{u"ftp_proxy="_s + proxy, u"http_proxy="_s + proxy, u"https_proxy="_s + proxy}));
+    ASSERT_EQ(runs().size(), 1);
+    EXPECT_FALSE(runs()[0].contains(QUrl(proxy).password()));
 }
 
 TEST_F(BrowserCookiesTest, CachesEachBrowserAndDomainFor300Seconds)

@@ -10,8 +10,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString jsRuntime = u"YouTube 需要 JavaScript 執行環境。請安裝 Node.js 後再試一次。"_s;
-const QString safariCookies =
-    u"讀不到 Safari 的登入狀態：請到 系統設定 > 隱私權與安全性 > 完整磁碟存取，加入「飛梭」，或在設定改選 Chrome。"_s;
+// Said without a browser: the caller did not say whose cookies were read.
+const QString unreadableCookies = u"讀不到瀏覽器的登入狀態：請先用這個瀏覽器登入網站，或在設定改選其他瀏覽器。"_s;
 const QString needsLogin = u"這個內容需要登入。請到設定開啟「使用瀏覽器登入狀態」。"_s;
 const QString privateContent = u"這是私人內容，沒有權限下載。請到設定開啟瀏覽器登入狀態。"_s;
 const QString unavailable = u"找不到這個影片，可能已刪除或有地區限制。"_s;
@@ -33,7 +33,7 @@ TEST(FriendlyError, RulesInOrderIgnoringCase)
         {"WARNING: n challenge solving failed", jsRuntime},
         // rule 1 before rule 8
         {"Signature solving failed; ffmpeg not found", jsRuntime},
-        {"ERROR: Operation not permitted while reading Cookies.binarycookies", safariCookies},
+        {"ERROR: Operation not permitted while reading Cookies.binarycookies", unreadableCookies},
         {"ERROR: [youtube] x: Sign In To Confirm you're not a bot", needsLogin},
         {"ERROR: Requested content is not available, rate-limit reached", needsLogin},
         {"ERROR: [youtube] x: Private video. Sign in if you've been granted access to this video", privateContent},
@@ -68,6 +68,68 @@ TEST(FriendlyError, FallbackIsTheLastNonBlankLine)
     EXPECT_EQ(FriendlyError::message(u"x\n"_s + long200), long200.left(180));
     EXPECT_EQ(FriendlyError::message(long180), long180);
     EXPECT_EQ(FriendlyError::message(family.repeated(181)), family.repeated(180));
+}
+
+// yt-dlp's own lines when it cannot read a browser's cookies on Linux name the
+// browser the run asked for and what to do; a cookie line followed by another
+// failure is not what ended the run.
+TEST(FriendlyError, CookieReadingFailuresNameTheBrowser)
+{
+    const QString firefoxStore = u"讀不到 Firefox 的登入狀態：請先用 Firefox 登入網站，或在設定改選其他瀏覽器。"_s;
+    const QString chromeStore = u"讀不到 Chrome 的登入狀態：請先用 Chrome 登入網站，或在設定改選其他瀏覽器。"_s;
+    const QString chromeKeyring = u"讀不到 Chrome 的登入狀態：請解鎖桌面的鑰匙圈後再試，或在設定改選其他瀏覽器。"_s;
+    const struct
+    {
+        const char *raw;
+        CookieBrowser browser;
+        QString expected;
+        bool unreadable;
+    } cases[] = {
+        {"    raise FileNotFoundError(f'could not find firefox cookies database in {search_root}')\n"
+         "FileNotFoundError: could not find firefox cookies database in /home/u/.mozilla/firefox",
+         CookieBrowser::firefox, firefoxStore, true},
+        {"FileNotFoundError: could not find chrome cookies database in \"/home/u/.config/google-chrome\"",
+         CookieBrowser::chrome, chromeStore, true},
+        {"PermissionError: [Errno 13] Permission denied: '/home/u/.config/google-chrome/Default/Cookies'",
+         CookieBrowser::chrome, chromeStore, true},
+        {"sqlite3.DatabaseError: file is not a database", CookieBrowser::firefox, firefoxStore, true},
+        {"ERROR: secretstorage not available No module named 'secretstorage'", CookieBrowser::chrome, chromeKeyring,
+         true},
+        {"ERROR: failed to read from keyring", CookieBrowser::chrome, chromeKeyring, true},
+        // The keyring was refused, but the run ended on something else.
+        {"ERROR: failed to read from keyring\nERROR: [youtube] x: Video unavailable", CookieBrowser::chrome,
+         unavailable, false},
+        {"FileNotFoundError: could not find firefox cookies database in /h\nERROR: HTTP Error 403: Forbidden",
+         CookieBrowser::firefox, refused, false},
+        {"ERROR: unable to download video data: HTTP Error 403: Forbidden", CookieBrowser::firefox, refused, false},
+    };
+    for (const auto &c : cases) {
+        const QString raw = QString::fromUtf8(c.raw);
+        EXPECT_EQ(FriendlyError::message(raw, c.browser), c.expected) << c.raw;
+        EXPECT_EQ(FriendlyError::cookiesUnreadable(raw), c.unreadable) << c.raw;
+    }
+}
+
+// The address-checking proxy's answers, as yt-dlp repeats them: a refused
+// address is the application's own refusal text, a name that does not
+// resolve or a site that cannot be reached the network text, never the
+// site-refused advice of a plain 403.
+TEST(FriendlyError, ProxyAnswersTellTheCause)
+{
+    const QString blocked = u"這個網址不能下載。"_s;
+    const Wording cases[] = {
+        {"ERROR: [generic] Unable to download webpage: <urlopen error Tunnel connection failed: 403 Vandrel proxy "
+         "refused the address> (caused by URLError(OSError('Tunnel connection failed: 403 Vandrel proxy refused the "
+         "address')))",
+         blocked},
+        {"ERROR: [generic] Unable to download webpage: HTTP Error 403: Vandrel proxy refused the address", blocked},
+        {"ERROR: [generic] Unable to download webpage: <urlopen error Tunnel connection failed: 502 Vandrel proxy "
+         "could not reach the site>",
+         blank},
+        {"ERROR: unable to download video data: HTTP Error 502: Vandrel proxy could not reach the site", blank},
+    };
+    for (const Wording &c : cases)
+        EXPECT_EQ(FriendlyError::message(QString::fromUtf8(c.raw)), c.expected) << c.raw;
 }
 
 TEST(SpeedFormat, DecimalUnits)

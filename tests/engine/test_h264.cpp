@@ -40,6 +40,7 @@ public:
     {
         return QString::fromUtf8(read(m_dir.filePath(u"calls.log"_s))).split(u'\n', Qt::SkipEmptyParts);
     }
+    QByteArray proxies() const { return read(m_dir.filePath(u"proxies.log"_s)); }
 
 private:
     QTemporaryDir m_dir;
@@ -153,6 +154,24 @@ TEST(H264Converter, OutputMustBeLargerThan1000Bytes)
         }
         EXPECT_FALSE(QFile::exists(dir.filePath(u".clip.h264-tmp.mp4"_s)));
     }
+}
+
+// ffmpeg inherits none of the desktop's proxy settings.
+TEST(H264Converter, FfmpegGetsNoProxySettings)
+{
+    QTemporaryDir dir;
+    FakeFfmpeg ffmpeg(5000);
+    const QString source = dir.filePath(u"clip.mkv"_s);
+    write(source, "source");
+    qputenv("no_proxy", "*");
+    qputenv("HTTP_PROXY", "http://127.0.0.1:3128");
+    CancelFlag cancel;
+    const auto result = H264Converter::convert(source, ffmpeg.path(), 0, cancel);
+    qunsetenv("no_proxy");
+    qunsetenv("HTTP_PROXY");
+    EXPECT_TRUE(result);
+    EXPECT_EQ(ffmpeg.calls().size(), 2);
+    EXPECT_EQ(ffmpeg.proxies(), QByteArray());
 }
 
 TEST(H264Converter, AnMp4SourceIsReplacedByItsConversion)

@@ -189,6 +189,46 @@ TEST_F(StrategyTest, YtDlpReportsTitleThumbnailProgressAndMerging)
     EXPECT_FALSE(live->holds(id));
 }
 
+// Lent cookies (the choice is none, the browser last in front is used) that
+// cannot be read leave the earlier attempt's failure on the item; chosen ones
+// say that they cannot be read. A login site tries the cookies first, so the
+// attempt without them has the last word.
+TEST_F(StrategyTest, UnreadableCookiesOfALentBrowserKeepTheEarlierFailure)
+{
+    const QString needsLogin = u"這個內容需要登入。請到設定開啟「使用瀏覽器登入狀態」。"_s;
+    const QString firefoxUnreadable = u"讀不到 Firefox 的登入狀態：請先用 Firefox 登入網站，或在設定改選其他瀏覽器。"_s;
+    const struct
+    {
+        const char *name;
+        bool lent;
+        Site site;
+        QString shown;
+        QStringList calls;
+    } cases[] = {
+        {"lent", true, Site::generic, needsLogin, {u"none"_s, u"firefox"_s}},
+        {"chosen", false, Site::generic, firefoxUnreadable, {u"none"_s, u"firefox"_s}},
+        {"lent, login site", true, Site::instagram, needsLogin, {u"firefox"_s, u"none"_s}},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(tools.filePath(u"calls.log"_s));
+        ResolvedDownload job(u"Job"_s, c.site, MediaKind::video, {}, {}, u"https://video.example.com/cookieless"_s,
+                             std::nullopt, false);
+        TransferContext ctx = context(job);
+        ctx.cookies = CookieBrowser::firefox;
+        ctx.cookiesLent = c.lent;
+        QDir().mkpath(ctx.directory);
+        EXPECT_EQ(offThread([&] { return TransferStrategies::runYtDlp(ctx, ctx.directory); }), u"error: "_s + c.shown)
+            << c.name;
+        QFile calls(tools.filePath(u"calls.log"_s));
+        ASSERT_TRUE(calls.open(QIODevice::ReadOnly)) << c.name;
+        QStringList browsers;
+        for (const QString &line : QString::fromUtf8(calls.readAll()).split(u'\n', Qt::SkipEmptyParts))
+            browsers << line.section(u' ', 0, 0);
+        EXPECT_EQ(browsers, c.calls) << c.name;
+        EXPECT_FALSE(live->holds(id)) << c.name;
+    }
+}
+
 TEST_F(StrategyTest, TransferFallsBackFromYtDlpToTheFiles)
 {
     server->routeText(u"media.example.com"_s, u"/real.jpg"_s, jpeg(5000));

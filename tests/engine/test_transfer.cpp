@@ -246,6 +246,20 @@ TEST_F(TransferTest, CookieAttemptsBySiteAndBrowser)
     EXPECT_TRUE(fallbackLog().isEmpty());
 }
 
+// With the choice none, the browser last in front lends its cookies; when
+// they cannot be read the item keeps the failure of the attempt without them.
+TEST_F(TransferTest, UnreadableLentCookiesKeepTheFirstFailure)
+{
+    settings->setCookieBrowser(CookieBrowser::none);
+    CookieBrowsers::setLastUsed(CookieBrowser::firefox);
+    QFile::remove(tool(u"calls.log"_s));
+    DownloadItem *item = run(ytJob({u"cookieless"_s}, Site::generic));
+    CookieBrowsers::setLastUsed(CookieBrowser::none);
+    EXPECT_EQ(calls(), (QStringList{u"none cookieless"_s, u"firefox cookieless"_s}));
+    EXPECT_EQ(item->status(), S::failed);
+    EXPECT_EQ(item->errorMessage(), u"這個內容需要登入。請到設定開啟「使用瀏覽器登入狀態」。"_s);
+}
+
 TEST_F(TransferTest, YtDlpSuccessNamesTheItemAndItsFile)
 {
     DownloadItem *item = run(ytJob({u"ok"_s}));

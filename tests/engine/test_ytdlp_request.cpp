@@ -22,6 +22,7 @@ QString templateOf(const QStringList &args) { return args.at(args.indexOf(u"-o"_
 TEST(YtDlpRequest, FixedArgumentsThenOptionalOnesThenTheAddress)
 {
     YtDlpRequest r = request(u"https://www.youtube.com/watch?v=abc"_s);
+    // The format choice keeps its order among the protocols that go through the proxy.
     const QStringList fixed = {
         u"--no-playlist"_s,
         u"--no-mtime"_s,
@@ -29,7 +30,9 @@ TEST(YtDlpRequest, FixedArgumentsThenOptionalOnesThenTheAddress)
         u"--trim-filenames"_s,
         u"180"_s,
         u"-f"_s,
-        u"bv*+ba/b"_s,
+        u"bv*[protocol~='^(https?|m3u8(_native)?|http_dash_segments(_generator)?)$']+ba[protocol~='^(https?|m3u8(_"
+        u"native)?|http_dash_segments(_generator)?)$']/b[protocol~='^(https?|m3u8(_native)?|http_dash_segments(_"
+        u"generator)?)$']"_s,
         u"-S"_s,
         u"res,fps,vcodec:h264,acodec:m4a"_s,
         u"--merge-output-format"_s,

@@ -1,4 +1,5 @@
 #include "engine/Cancelled.h"
+#include "engine/YtDlpProxy.h"
 #include "engine/YtDlpRunner.h"
 #include "settings/AppPaths.h"
 #include "support/FixtureServer.h"
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -276,6 +278,23 @@ TEST_F(YtDlpRunnerTest, ChildGetsUnbufferedOutputAndTheToolFolderFirstOnPath)
     const QStringList lines = text(tools.filePath(u"env.txt"_s)).split(u'\n');
     EXPECT_EQ(lines.value(0), u"PYTHONUNBUFFERED=1"_s);
     EXPECT_TRUE(lines.value(1).startsWith(u"PATH="_s + tools.path() + u':')) << lines.value(1).toStdString();
+}
+
+// The child's proxy settings are the checked proxy's only, whatever the
+// desktop set; its address with the secret never appears on the command line.
+TEST_F(YtDlpRunnerTest, ChildGoesOnlyThroughTheProxy)
+{
+    const QList<QByteArray> desktop = {"no_proxy", "NO_PROXY", "HTTP_PROXY", "https_proxy", "ALL_PROXY", "socks_proxy"};
+    for (const QByteArray &name : desktop)
+        qputenv(name.constData(), name.toLower() == "no_proxy" ? "*" : "http://127.0.0.1:3128");
+    runner.run(fakeRequest(u"env"_s), cancel, events.callback());
+    for (const QByteArray &name : desktop)
+        qunsetenv(name.constData());
+    const QString proxy = YtDlpProxy::url();
+    ASSERT_FALSE(proxy.isEmpty());
+    EXPECT_EQ(text(tools.filePath(u"env.txt"_s)).split(u'\n', Qt::SkipEmptyParts).mid(2),
+              (QStringList{u"ftp_proxy="_s + proxy, u"http_proxy="_s + proxy, u"https_proxy="_s + proxy}));
+    EXPECT_FALSE(text(tools.filePath(u"args.log"_s)).contains(QUrl(proxy).password()));
 }
 
 TEST_F(YtDlpRunnerTest, FailuresAreWordedAndCleanedUp)
