@@ -1,6 +1,6 @@
 #include "engine/ChildProcess.h"
 
-#include "engine/ChildSpawnLinux.h"
+#include "resolver/ChildSpawnLinux.h"
 
 #include <QFile>
 

@@ -1,15 +1,21 @@
 #include "engine/ChildProcess.h"
 #include "engine/ExternalTools.h"
+#include "resolver/ChildSpawnLinux.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <optional>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,4 +124,84 @@ TEST(ChildProcess, ChildrenDieWithTheApplication)
     ASSERT_TRUE(started) << "the children never started";
     EXPECT_TRUE(waitUntil([&] { return !running(pidIn(process)); })) << "ChildProcess child lives on";
     EXPECT_TRUE(waitUntil([&] { return !running(pidIn(tool)); })) << "ExternalTools child lives on";
+}
+
+namespace {
+
+// The descriptors a process holds, by number.
+QStringList descriptorsOf(pid_t pid)
+{
+    QStringList numbers = QDir(u"/proc/%1/fd"_s.arg(pid)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    std::sort(numbers.begin(), numbers.end(), [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+    return numbers;
+}
+
+QByteArray commandOf(pid_t pid)
+{
+    QFile file(u"/proc/%1/cmdline"_s.arg(pid));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// Whatever this process has open, inheritable or not (a pipe and a socket
+// made without close-on-exec here), a program started by either road holds
+// only its standard input, output and error; a detached one is moreover no
+// child of ours and in a session of its own.
+TEST(ChildProcess, ProgramsInheritOnlyTheStandardDescriptors)
+{
+    int leakyPipe[2];
+    ASSERT_EQ(::pipe(leakyPipe), 0);
+    const int leakySocket = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(leakySocket, 0);
+    const QString script = u"echo $$ > \"$0\"; exec sleep 60"_s;
+
+    enum class Road
+    {
+        childProcess,
+        spawn,
+        detached
+    };
+    for (const Road road : {Road::childProcess, Road::spawn, Road::detached}) {
+        SCOPED_TRACE(int(road));
+        QTemporaryDir dir;
+        const QString pidFile = dir.filePath(u"pid"_s);
+        std::optional<ChildProcess> child;
+        pid_t started = -1;
+        const QByteArray shell = "/bin/sh";
+        QByteArray scriptText = script.toUtf8(), pidText = QFile::encodeName(pidFile);
+        char *argv[] = {const_cast<char *>(shell.constData()), const_cast<char *>("-c"), scriptText.data(),
+                        pidText.data(), nullptr};
+        if (road == Road::childProcess) {
+            child.emplace(ChildProcess::Options{u"/bin/sh"_s, {u"-c"_s, script, pidFile}, std::nullopt, -1});
+        } else {
+            ChildSpawn::Setup setup;
+            setup.program = shell.constData();
+            setup.argv = argv;
+            setup.envp = environ;
+            setup.detached = road == Road::detached;
+            int error = 0;
+            started = ChildSpawn::start(setup, error);
+            ASSERT_GE(started, 0) << error;
+            EXPECT_EQ(started == 0, road == Road::detached);
+        }
+        pid_t pid = 0;
+        ASSERT_TRUE(waitUntil([&] { return (pid = pidIn(pidFile)) > 0 && commandOf(pid).startsWith("sleep"); }));
+        EXPECT_EQ(descriptorsOf(pid), (QStringList{u"0"_s, u"1"_s, u"2"_s}));
+        if (road == Road::detached) {
+            EXPECT_NE(::getsid(pid), ::getsid(0));
+            QFile stat(u"/proc/%1/stat"_s.arg(pid));
+            ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
+            const QByteArray line = stat.readAll();
+            const pid_t parent = pid_t(line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toInt());
+            EXPECT_NE(parent, ::getpid());
+            ::kill(pid, SIGKILL);
+        } else if (road == Road::spawn) {
+            ::kill(started, SIGKILL);
+            ::waitpid(started, nullptr, 0);
+        }
+    }
+    ::close(leakyPipe[0]);
+    ::close(leakyPipe[1]);
+    ::close(leakySocket);
 }

@@ -6,9 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -137,6 +141,40 @@ TEST_F(FileDownloadTest, CancelFromAnotherThreadWhileTheBodyArrives)
     EXPECT_TRUE(bodies().isEmpty());
     // After the result a cancel changes nothing.
     download.cancel();
+}
+
+// A program started while a transfer runs must not get its connection: every
+// socket of the process is close-on-exec while the body arrives.
+TEST_F(FileDownloadTest, TheConnectionIsNeverInherited)
+{
+    FixtureServer::Response slow;
+    slow.size = 400000;
+    slow.chunkSize = 4096;
+    slow.chunkDelaySeconds = 0.02;
+    server->route(u"media.example.com"_s, u"/held.mp4"_s, slow);
+
+    FileDownload download;
+    int sockets = 0;
+    QStringList inherited;
+    download.onProgress = [&](qint64, qint64) {
+        if (sockets > 0)
+            return;
+        for (const QString &number : QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            char target[256] = {};
+            const QByteArray link = "/proc/self/fd/" + number.toLatin1();
+            if (::readlink(link.constData(), target, sizeof target - 1) <= 0
+                || !QByteArray(target).startsWith("socket:"))
+                continue;
+            ++sockets;
+            const int flags = ::fcntl(number.toInt(), F_GETFD);
+            if (flags >= 0 && !(flags & FD_CLOEXEC))
+                inherited << number + u' ' + QString::fromLatin1(target);
+        }
+        download.cancel();
+    };
+    EXPECT_EQ(failureOf(download, request(u"/held.mp4"_s)), u"<cancelled>"_s);
+    EXPECT_GT(sockets, 0);
+    EXPECT_TRUE(inherited.isEmpty()) << inherited.join(u", "_s).toStdString();
 }
 
 TEST_F(FileDownloadTest, ConnectionResetMidBodyFails)
