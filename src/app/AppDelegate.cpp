@@ -21,6 +21,7 @@
 #include "hover/HoverMonitor.h"
 #include "hover/X11HoverPlatform.h"
 #include "settings/AppLog.h"
+#include "settings/AppPaths.h"
 #include "settings/AppSettings.h"
 #include "settings/Copy.h"
 
@@ -112,7 +113,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     // The desktop adapters the monitor asks: X11 for windows and the pointer, AT-SPI for the pages.
     m_hover = std::make_unique<HoverMonitor>(std::make_shared<X11HoverPlatform>(), AXHelper::shared());
     // Holding the lock, no other run of ours can be using what a killed one left.
-    StartupCleanup::removeLeftovers(m_settings->downloadDirectory(), QDir::tempPath());
+    StartupCleanup::removeLeftovers(m_settings->downloadDirectory(), AppPaths::temporaries());
     m_quit = new QuitGate(this);
     m_quit->beforeQuit = [this] { stopAllWork(); };
     watchTray();

@@ -12,11 +12,13 @@
 #include "sites/FileNames.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -126,7 +128,9 @@ YtOutcome YtDlpRunner::run(const YtDlpRequest &request, const CancelFlag &cancel
     if (cancel.isCancelled())
         throw Cancelled();
     const QString staging = request.stagingPath();
-    QDir().mkpath(staging);
+    // Only the user sees the partial files; the finished one leaves it with the saved mode.
+    QDir().mkpath(request.destination);
+    ::mkdir(QFile::encodeName(staging).constData(), 0700);
     const RemoveFolder cleanup{staging};
     return runStaged(request, cancel, onEvent);
 }

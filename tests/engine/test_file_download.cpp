@@ -1,5 +1,6 @@
 #include "engine/Cancelled.h"
 #include "engine/FileDownload.h"
+#include "settings/AppPaths.h"
 #include "settings/Copy.h"
 #include "sites/ExtractFailure.h"
 #include "support/FixtureServer.h"
@@ -29,6 +30,7 @@ protected:
         // Every temporary file of the process, the downloads' included, lands here.
         tempRoot = new QTemporaryDir;
         qputenv("TMPDIR", QFile::encodeName(tempRoot->path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(tempRoot->path() + u"/data"_s));
         server = new FixtureServer;
         server->mapHostsToLoopback();
     }
@@ -38,8 +40,8 @@ protected:
         delete tempRoot;
     }
 
-    // The "vr-" files now in the temporary folder.
-    static QStringList bodies() { return QDir(QDir::tempPath()).entryList({u"vr-*"_s}, QDir::Files); }
+    // The "vr-" files now in the application's temporary folder.
+    static QStringList bodies() { return QDir(AppPaths::temporaries()).entryList({u"vr-*"_s}, QDir::Files); }
 
     static FileDownload::Request request(const QString &path)
     {
@@ -76,7 +78,11 @@ TEST_F(FileDownloadTest, BodyGoesToATemporaryFileWithProgress)
     download.onProgress = [&](qint64 written, qint64 expected) { reports.append({written, expected}); };
     const QString file = download.start(request(u"/big.mp4"_s));
 
-    EXPECT_EQ(QFileInfo(file).dir().path(), QDir::tempPath());
+    // In the application's own folder, which only the user enters, and no other program shares.
+    EXPECT_EQ(QFileInfo(file).dir().path(), AppPaths::temporaries());
+    EXPECT_EQ(QFileInfo(AppPaths::temporaries()).permissions() & QFile::Permissions(0x7077),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({u"vr-*"_s}).isEmpty());
     const QString name = QFileInfo(file).fileName();
     EXPECT_TRUE(name.startsWith(u"vr-"_s));
     EXPECT_EQ(name.size(), 3 + 36);
