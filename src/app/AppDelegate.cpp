@@ -113,6 +113,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     // The desktop adapters the monitor asks: X11 for windows and the pointer, AT-SPI for the pages.
     m_hover = std::make_unique<HoverMonitor>(std::make_shared<X11HoverPlatform>(), AXHelper::shared());
     // Holding the lock, no other run of ours can be using what a killed one left.
+    StartupCleanup::endLeftoverRuns(AppPaths::runGroups());
     StartupCleanup::removeLeftovers(m_settings->downloadDirectory(), AppPaths::temporaries());
     m_quit = new QuitGate(this);
     m_quit->beforeQuit = [this] { stopAllWork(); };

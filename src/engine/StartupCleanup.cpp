@@ -1,5 +1,7 @@
 #include "engine/StartupCleanup.h"
 
+#include "engine/RunGroupsLinux.h"
+
 #include <QFile>
 
 #include <dirent.h>
@@ -83,4 +85,10 @@ void StartupCleanup::removeLeftovers(const QString &downloadFolder, const QStrin
 {
     removeMatching(downloadFolder, ".vrl-*", false);
     removeMatching(temporaryFolder, "vr-*", true);
+}
+
+void StartupCleanup::endLeftoverRuns(const QString &recordFolder)
+{
+    RunGroups::endRecorded(recordFolder);
+    RunGroups::recordIn(recordFolder);
 }

@@ -14,4 +14,10 @@ namespace StartupCleanup {
 
 void removeLeftovers(const QString &downloadFolder, const QString &temporaryFolder);
 
+// Ends what a killed run left running (the programs its children started),
+// from the process-group records in `recordFolder` (RunGroups), and records
+// this run's groups there from now on. Call before removeLeftovers, so that
+// nothing writes into what is being removed, and before any child starts.
+void endLeftoverRuns(const QString &recordFolder);
+
 } // namespace StartupCleanup
