@@ -16,6 +16,7 @@
 #include "engine/Notifier.h"
 #include "engine/StartupCleanup.h"
 #include "engine/ToolInstaller.h"
+#include "engine/YtDlpRunner.h"
 #include "hover/AXHelper.h"
 #include "hover/AXTrust.h"
 #include "hover/HoverMonitor.h"
@@ -317,6 +318,8 @@ void AppDelegate::stopAllWork()
         if (status == DownloadStatus::queued || status == DownloadStatus::running)
             m_manager->cancel(item);
     }
+    // The cancels stop the yt-dlp runs; this waits until their staging folders are gone.
+    YtDlpRunner::stopAll();
     // The cancels end the cookie exports; this waits until their files are gone.
     BrowserCookies::stopAll();
 }

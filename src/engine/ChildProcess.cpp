@@ -103,6 +103,15 @@ void ChildProcess::terminate()
         ::kill(m_pid, SIGTERM);
 }
 
+void ChildProcess::kill()
+{
+    signalGroup(SIGKILL);
+    if (m_pidfd >= 0)
+        pidfdSignal(m_pidfd, SIGKILL);
+    else if (!m_reaped)
+        ::kill(m_pid, SIGKILL);
+}
+
 bool ChildProcess::waitForExit(int ms)
 {
     if (m_status)
