@@ -46,7 +46,16 @@ QString Redact::credentials(const QString &text)
 {
     if (!text.contains(u'@') && !text.contains(u"%40"_s, Qt::CaseInsensitive))
         return text;
+    // A lone surrogate (from a JSON escape, say) would make every pattern
+    // fail to match: such a text is matched in its repaired form.
     QString result = text;
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        const QChar c = result.at(i);
+        if (c.isHighSurrogate() && i + 1 < result.size() && result.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            result[i] = QChar::ReplacementCharacter;
+    }
     for (const Rule &rule : rules())
         result.replace(rule.pattern, rule.replacement);
     return result;

@@ -156,7 +156,9 @@ QString SiteLogic::sanitizeFilename(const QString &name, const QString &fallback
     if (s.size() <= maxFilenameCharacters || graphemeCount(s) <= maxFilenameCharacters)
         return s;
     // Cut again the way a whole name is, so that a name passes through unchanged a second time.
-    return chopTrailing(SiteLogic::leftGraphemes(s, maxFilenameCharacters).trimmed());
+    const QString cut = chopTrailing(SiteLogic::leftGraphemes(s, maxFilenameCharacters).trimmed());
+    // What can be seen may all lie past the cut.
+    return hasVisible(cut) ? cut : fallback;
 }
 
 QString SiteLogic::fitFilenameBytes(const QString &name, qsizetype maxBytes)

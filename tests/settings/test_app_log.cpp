@@ -160,8 +160,11 @@ TEST_F(AppLogTest, AddressesAreLoggedWithoutUserOrPassword)
     };
     for (const auto &[message, logged] : cases)
         AppLog::write(QString::fromUtf8(message));
+    // A lone surrogate elsewhere in the text stops no rule.
+    AppLog::write(QString(QChar(0xD800)) + u" https://u:p@host/a"_s);
     const QStringList lines = QString::fromUtf8(readAll(AppPaths::logFile())).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), qsizetype(std::size(cases)));
+    ASSERT_EQ(lines.size(), qsizetype(std::size(cases)) + 1);
+    EXPECT_FALSE(lines.last().contains(u"u:p"_s)) << lines.last().toStdString();
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(lines[qsizetype(i)].section(u' ', 1), QString::fromUtf8(cases[i].second));
 }

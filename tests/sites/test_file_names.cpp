@@ -45,6 +45,8 @@ TEST(FileNames, SanitizeFilename)
         {u"\u3164x\u3164"_s, u"\u3164x\u3164"_s},
         {u"\u2800\U0001F600"_s, u"\u2800\U0001F600"_s},
         {u"soft\u00ADhyphen"_s, u"soft\u00ADhyphen"_s},
+        // Visible only past the cut at eighty characters: nothing visible is left.
+        {QString(100, QChar(0x3164)) + u"x"_s, u"下載"_s},
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(SiteLogic::sanitizeFilename(in), out) << in.toStdString();
