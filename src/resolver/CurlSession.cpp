@@ -10,17 +10,12 @@
 #include <QMutexLocker>
 
 #include <arpa/inet.h>
-#include <dirent.h>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -120,31 +115,8 @@ struct Hop
     bool final() const { return !(isRedirect(status) && headers.contains(u"location"_s)); }
 };
 
-// libcurl 7.88 makes its wake-up socket pair (and the resolver's) without
-// close-on-exec. The pair exists by the time libcurl asks for the
-// connection's socket, so every socket of the process is marked then.
-void closeSocketsOnExec()
-{
-    DIR *dir = ::opendir("/proc/self/fd");
-    if (!dir)
-        return;
-    while (const dirent *entry = ::readdir(dir)) {
-        char *end = nullptr;
-        const long fd = std::strtol(entry->d_name, &end, 10);
-        struct stat info = {};
-        if (end == entry->d_name || *end != 0 || fd <= 2 || fd == ::dirfd(dir) || ::fstat(int(fd), &info) != 0
-            || !S_ISSOCK(info.st_mode))
-            continue;
-        const int flags = ::fcntl(int(fd), F_GETFD);
-        if (flags >= 0 && !(flags & FD_CLOEXEC))
-            ::fcntl(int(fd), F_SETFD, flags | FD_CLOEXEC);
-    }
-    ::closedir(dir);
-}
-
 curl_socket_t openSocket(void *clientp, curlsocktype purpose, curl_sockaddr *address)
 {
-    closeSocketsOnExec();
     auto *hop = static_cast<Hop *>(clientp);
     if (purpose == CURLSOCKTYPE_IPCXN) {
         quint16 port = 0;

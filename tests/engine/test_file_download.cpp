@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -150,7 +151,8 @@ TEST_F(FileDownloadTest, CancelFromAnotherThreadWhileTheBodyArrives)
 }
 
 // A program started while a transfer runs must not get its connection: every
-// socket of the process is close-on-exec while the body arrives.
+// network socket of the process is close-on-exec while the body arrives.
+// (libcurl's own wake-up pair, a local socket pair, is made by libcurl.)
 TEST_F(FileDownloadTest, TheConnectionIsNeverInherited)
 {
     FixtureServer::Response slow;
@@ -170,6 +172,11 @@ TEST_F(FileDownloadTest, TheConnectionIsNeverInherited)
             const QByteArray link = "/proc/self/fd/" + number.toLatin1();
             if (::readlink(link.constData(), target, sizeof target - 1) <= 0
                 || !QByteArray(target).startsWith("socket:"))
+                continue;
+            int domain = 0;
+            socklen_t length = sizeof domain;
+            if (::getsockopt(number.toInt(), SOL_SOCKET, SO_DOMAIN, &domain, &length) != 0
+                || (domain != AF_INET && domain != AF_INET6))
                 continue;
             ++sockets;
             const int flags = ::fcntl(number.toInt(), F_GETFD);
