@@ -41,6 +41,7 @@ targets=(
   "fuzz_ytdlp_output fuzz/seeds/ytdlp_output.txt fuzz/seeds/errors.txt fixtures/transfers/fake-yt-dlp.sh"
   "fuzz_friendly_error fuzz/seeds/errors.txt fuzz/seeds/ytdlp_output.txt"
   "fuzz_file_names fuzz/seeds/title.txt lines:fuzz/seeds/links.txt"
+  "fuzz_redact fuzz/seeds/errors.txt lines:fuzz/seeds/links.txt"
 )
 
 # Copies the seeds of one pattern into the corpus folder.

@@ -18,11 +18,13 @@
 #include "engine/Notifier.h"
 #include "engine/StartupCleanup.h"
 #include "engine/ToolInstaller.h"
+#include "engine/YtDlpRunner.h"
 #include "hover/AXHelper.h"
 #include "hover/AXTrust.h"
 #include "hover/HoverMonitor.h"
 #include "hover/X11HoverPlatform.h"
 #include "settings/AppLog.h"
+#include "settings/AppPaths.h"
 #include "settings/AppSettings.h"
 #include "settings/Copy.h"
 
@@ -97,7 +99,8 @@ bool AppDelegate::applicationDidFinishLaunching()
     // The desktop adapters the monitor asks: X11 for windows and the pointer, AT-SPI for the pages.
     m_hover = std::make_unique<HoverMonitor>(std::make_shared<X11HoverPlatform>(), AXHelper::shared());
     // Holding the lock, no other run of ours can be using what a killed one left.
-    StartupCleanup::removeLeftovers(m_settings->downloadDirectory(), QDir::tempPath());
+    StartupCleanup::endLeftoverRuns(AppPaths::runGroups());
+    StartupCleanup::removeLeftovers(m_settings->downloadDirectory(), AppPaths::temporaries());
     m_quit = new QuitGate(this);
     m_quit->beforeQuit = [this] { stopAllWork(); };
     watchTray();
@@ -312,6 +315,8 @@ void AppDelegate::stopAllWork()
         if (status == DownloadStatus::queued || status == DownloadStatus::running)
             m_manager->cancel(item);
     }
+    // The cancels stop the yt-dlp runs; this waits until their staging folders are gone.
+    YtDlpRunner::stopAll();
     // The cancels end the cookie exports; this waits until their files are gone.
     BrowserCookies::stopAll();
 }

@@ -3,6 +3,7 @@
 #include "engine/ChildProcess.h"
 #include "engine/ToolEnvironment.h"
 #include "engine/YtDlpProxy.h"
+#include "settings/AppPaths.h"
 #include "sites/CookieFile.h"
 
 #include <QDateTime>
@@ -144,7 +145,8 @@ std::optional<std::optional<QString>> exportCookies(const QString &domain, const
     // The file holds the user's session cookies: it lives inside a folder only
     // the user can enter (0700), is itself 0600, and the folder goes with
     // everything in it when this scope ends.
-    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(u"vr-ck-XXXXXX"_s));
+    AppPaths::ensureDirectory(AppPaths::temporaries());
+    QTemporaryDir folder(QDir(AppPaths::temporaries()).filePath(u"vr-ck-XXXXXX"_s));
     if (!folder.isValid())
         return std::optional<QString>();
     const QString cookies = folder.filePath(u"vr-ck-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()

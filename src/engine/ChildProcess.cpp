@@ -1,6 +1,7 @@
 #include "engine/ChildProcess.h"
 
-#include "engine/ChildSpawnLinux.h"
+#include "engine/RunGroupsLinux.h"
+#include "resolver/ChildSpawnLinux.h"
 
 #include <QFile>
 
@@ -67,6 +68,8 @@ ChildProcess::ChildProcess(const Options &options)
         throw std::runtime_error(options.program.toStdString() + ": " + std::strerror(failure));
     m_pid = pid;
     m_pidfd = pidfdOpen(pid);
+    // What it starts outlives it when the application is killed: the next start ends that group.
+    RunGroups::record(pid);
 }
 
 ChildProcess::~ChildProcess()
@@ -98,6 +101,15 @@ void ChildProcess::terminate()
         pidfdSignal(m_pidfd, SIGTERM);
     else if (!m_reaped)
         ::kill(m_pid, SIGTERM);
+}
+
+void ChildProcess::kill()
+{
+    signalGroup(SIGKILL);
+    if (m_pidfd >= 0)
+        pidfdSignal(m_pidfd, SIGKILL);
+    else if (!m_reaped)
+        ::kill(m_pid, SIGKILL);
 }
 
 bool ChildProcess::waitForExit(int ms)
@@ -137,11 +149,13 @@ int ChildProcess::reap()
         if (errno != EINTR) {
             m_status = -1;
             m_reaped = true;
+            RunGroups::forget(m_pid);
             return -1;
         }
     }
     m_status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     m_reaped = true;
+    RunGroups::forget(m_pid);
     return *m_status;
 }
 

@@ -34,6 +34,8 @@ public:
 
     // Asks the child to end (SIGTERM).
     void terminate();
+    // Ends the child and its group at once (SIGKILL); from any thread, like terminate().
+    void kill();
     // Readable once the child has exited; for poll().
     int exitFd() const { return m_pidfd; }
     // Waits at most `ms` milliseconds (-1: no limit); true once the child has exited.

@@ -1,6 +1,6 @@
 #include "engine/ExternalTools.h"
 
-#include "engine/ChildSpawnLinux.h"
+#include "resolver/ChildSpawnLinux.h"
 
 #include <QDir>
 #include <QFile>

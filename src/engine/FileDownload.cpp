@@ -2,6 +2,7 @@
 
 #include "engine/Cancelled.h"
 #include "resolver/CurlSession.h"
+#include "settings/AppPaths.h"
 #include "sites/ExtractFailure.h"
 
 #include <QDir>
@@ -24,9 +25,10 @@ class BodyFile
 {
 public:
     BodyFile()
-        : m_path(
-            QDir(QDir::tempPath()).filePath(u"vr-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()))
+        : m_path(QDir(AppPaths::temporaries())
+                     .filePath(u"vr-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()))
     {
+        AppPaths::ensureDirectory(AppPaths::temporaries());
         m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         // The reason alone: the random temporary name means nothing to the
         // user, and the failure wording must not read words into it.

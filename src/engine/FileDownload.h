@@ -7,8 +7,8 @@
 #include <atomic>
 #include <functional>
 
-// One direct download over HTTP(S) into a temporary file "vr-" + UUID in the
-// system's temporary folder, following the shared libcurl rules (public
+// One direct download over HTTP(S) into a temporary file "vr-" + UUID (0600)
+// in the application's own temporary folder (AppPaths::temporaries()), following the shared libcurl rules (public
 // addresses only, checked on every redirect hop and at connect time; no cookie
 // engine). The body goes straight to disk. One object serves one download:
 // start() blocks its background thread, cancel() may come from any thread.

@@ -2,13 +2,16 @@
 // manager answers it, the folder is handed to xdg-open.
 #include "engine/FileReveal.h"
 
+#include "resolver/ChildSpawnLinux.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStringList>
 #include <QUrl>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -23,7 +26,20 @@ QString fileURL(const QString &path)
     return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
 }
 
-void xdgOpen(const QString &folder) { QProcess::startDetached(u"/usr/bin/xdg-open"_s, {fileURL(folder)}); }
+// Detached: the file manager it starts is the user's and runs on after us.
+void xdgOpen(const QString &folder)
+{
+    static const char program[] = "/usr/bin/xdg-open";
+    QByteArray url = fileURL(folder).toUtf8();
+    char *argv[] = {const_cast<char *>(program), url.data(), nullptr};
+    ChildSpawn::Setup setup;
+    setup.program = program;
+    setup.argv = argv;
+    setup.envp = environ;
+    setup.detached = true;
+    int error = 0;
+    ChildSpawn::start(setup, error);
+}
 
 // Asks the file manager; `fallbackFolder` is opened when the call fails.
 void callFileManager(const QString &method, const QString &path, const QString &fallbackFolder)

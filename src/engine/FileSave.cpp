@@ -61,33 +61,71 @@ namespace {
 
 QString errorText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
+// The process's umask, read without changing it (umask() would, for every thread).
+mode_t currentUmask()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (status.open(QIODevice::ReadOnly)) {
+        // readAll(): a /proc file tells no size, so it is read to its end.
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            bool ok = false;
+            const uint value = line.startsWith("Umask:") ? line.mid(6).trimmed().toUInt(&ok, 8) : 0;
+            if (ok)
+                return mode_t(value & 0777);
+        }
+    }
+    return 022;
+}
+
+// One read and its whole write: the bytes moved, 0 at the end, -1 with errno.
+ssize_t copyChunk(int in, int out)
+{
+    char buffer[1 << 16];
+    const ssize_t got = ::read(in, buffer, sizeof buffer);
+    for (ssize_t done = 0; got > 0 && done < got;) {
+        const ssize_t put = ::write(out, buffer + done, size_t(got - done));
+        if (put < 0 && errno != EINTR)
+            return -1;
+        done += put > 0 ? put : 0;
+    }
+    return got;
+}
+
 // The copy half of a move between file systems; the target is new (O_EXCL).
 std::optional<QString> copyInto(const QByteArray &from, const QByteArray &to)
 {
     const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return errorText(errno);
-    struct stat info = {};
-    ::fstat(in, &info);
-    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
+    // Private while it fills; it gets the saved file's mode once whole.
+    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) {
         const int code = errno;
         ::close(in);
         return errorText(code);
     }
     std::optional<QString> failure;
+    bool byRange = true;
     for (;;) {
-        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        const ssize_t copied = byRange ? ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0) : copyChunk(in, out);
         if (copied == 0)
             break;
         if (copied < 0) {
             if (errno == EINTR)
                 continue;
+            // Between some file systems (tmpfs and ext4, say) the kernel
+            // copies no range: then by reading and writing, from where it is.
+            if (byRange && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                byRange = false;
+                continue;
+            }
             failure = errorText(errno);
             break;
         }
     }
     ::close(in);
+    if (!failure && ::fchmod(out, savedFileMode()) != 0)
+        failure = errorText(errno);
     if (::close(out) != 0 && !failure)
         failure = errorText(errno);
     if (failure)
@@ -97,10 +135,24 @@ std::optional<QString> copyInto(const QByteArray &from, const QByteArray &to)
 
 } // namespace
 
+mode_t savedFileMode() { return 0666 & ~currentUmask(); }
+
 std::optional<QString> move(const QString &from, const QString &to)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
+    // The mode goes on before the file shows under its name; until then the
+    // private folder it comes from keeps it to the user.
+    {
+        const int fd = ::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return errorText(errno);
+        const bool set = ::fchmod(fd, savedFileMode()) == 0;
+        const int code = errno;
+        ::close(fd);
+        if (!set)
+            return errorText(code);
+    }
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
         return std::nullopt;
     if (errno == EINVAL) {

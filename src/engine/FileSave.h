@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include <sys/types.h>
+
 // File names in the download folder and the first bytes of a downloaded file.
 // Stateless; any thread.
 namespace FileSave {
@@ -17,8 +19,12 @@ namespace FileSave {
 QString uniqueURL(const QString &directory, const QString &stem, const QString &ext);
 
 // Moves a file to a path that must not exist yet, never replacing what is
-// there (also across file systems, by copying). The error text, or none.
+// there (also across file systems, by copying). The moved file gets
+// savedFileMode(), whatever the private mode it had. The error text, or none.
 std::optional<QString> move(const QString &from, const QString &to);
+
+// The mode of a file the user saves: 0666 under the process's umask.
+mode_t savedFileMode();
 
 // At most the first 32 bytes of the file; empty when it cannot be read.
 QByteArray header(const QString &path);

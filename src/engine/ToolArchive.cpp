@@ -139,7 +139,7 @@ bool ToolArchive::unzip(const QString &archivePath, const QString &folder)
 
 bool ToolArchive::gunzip(const QString &archivePath, QFile &out)
 {
-    gzFile in = gzopen(QFile::encodeName(archivePath).constData(), "rb");
+    gzFile in = gzopen(QFile::encodeName(archivePath).constData(), "rbe");
     if (!in)
         return false;
     // zlib would pass plain input through unchanged; gunzip refuses it.

@@ -33,7 +33,9 @@ constexpr int archiveTransferSeconds = 7 * 24 * 3600;
 
 QString temporary(const QString &prefix)
 {
-    return QDir(QDir::tempPath()).filePath(prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    AppPaths::ensureDirectory(AppPaths::temporaries());
+    return QDir(AppPaths::temporaries())
+        .filePath(prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
 }
 
 fs::path native(const QString &path) { return fs::path(QFile::encodeName(path).toStdString()); }

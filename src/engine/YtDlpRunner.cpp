@@ -14,15 +14,20 @@
 #include "sites/FileNames.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <set>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -112,23 +117,83 @@ bool isInside(const QString &file, const QString &folder)
 
 } // namespace
 
-void YtDlpRunner::stop()
+namespace {
+
+// The runs inside run(), for the stop at quit.
+struct LiveRuns
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    std::set<YtDlpRunner *> runs;
+    bool stopping = false;
+};
+
+LiveRuns &live()
+{
+    static LiveRuns runs;
+    return runs;
+}
+
+// Present in the live runs for its scope; made before the staging folder's
+// removal and so gone only after it.
+struct LiveRun
+{
+    YtDlpRunner *runner;
+    explicit LiveRun(YtDlpRunner *r) : runner(r)
+    {
+        std::lock_guard guard(live().lock);
+        if (live().stopping)
+            throw Cancelled();
+        live().runs.insert(runner);
+    }
+    ~LiveRun()
+    {
+        std::lock_guard guard(live().lock);
+        live().runs.erase(runner);
+        live().changed.notify_all();
+    }
+};
+
+} // namespace
+
+void YtDlpRunner::stop() { stop(false); }
+
+void YtDlpRunner::stop(bool outright)
 {
     std::shared_ptr<ChildProcess> process;
     {
         std::lock_guard guard(m_lock);
         process = m_process;
     }
-    if (process)
+    if (process && outright)
+        process->kill();
+    else if (process)
         process->terminate();
+}
+
+void YtDlpRunner::stopAll()
+{
+    std::unique_lock guard(live().lock);
+    live().stopping = true;
+    const auto ended = [] { return live().runs.empty(); };
+    for (YtDlpRunner *runner : live().runs)
+        runner->stop(false);
+    if (live().changed.wait_for(guard, std::chrono::seconds(2), ended))
+        return;
+    for (YtDlpRunner *runner : live().runs)
+        runner->stop(true);
+    live().changed.wait_for(guard, std::chrono::seconds(3), ended);
 }
 
 YtOutcome YtDlpRunner::run(const YtDlpRequest &request, const CancelFlag &cancel, const EventFn &onEvent)
 {
     if (cancel.isCancelled())
         throw Cancelled();
+    const LiveRun counted(this);
     const QString staging = request.stagingPath();
-    QDir().mkpath(staging);
+    // Only the user sees the partial files; the finished one leaves it with the saved mode.
+    QDir().mkpath(request.destination);
+    ::mkdir(QFile::encodeName(staging).constData(), 0700);
     const RemoveFolder cleanup{staging};
     return runStaged(request, cancel, onEvent);
 }

@@ -50,12 +50,18 @@ public:
     // Asks the running yt-dlp, if any, to end.
     void stop();
 
+    // At quit, for good: every run is stopped (killed when it has not ended
+    // within two seconds) and no new one starts. Returns once each run has
+    // left run(), its staging folder removed, or after five seconds.
+    static void stopAll();
+
 private:
     YtOutcome runStaged(const YtDlpRequest &request, const CancelFlag &cancel, const EventFn &onEvent);
     // Converts one finished file when needed and moves it into the download
     // folder under its own unique name, which it answers.
     static QString save(const YtDlpRequest &request, const YtDlpOutput::Finished &finished, const CancelFlag &cancel,
                         const EventFn &onEvent);
+    void stop(bool outright);
 
     std::mutex m_lock; // guards m_process only
     std::shared_ptr<ChildProcess> m_process;

@@ -129,7 +129,8 @@ curl_socket_t openSocket(void *clientp, curlsocktype purpose, curl_sockaddr *add
             return CURL_SOCKET_BAD;
         }
     }
-    return ::socket(address->family, address->socktype, address->protocol);
+    // Never inherited: a program started meanwhile must not hold another transfer open.
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 size_t onHeader(char *data, size_t size, size_t count, void *userdata)

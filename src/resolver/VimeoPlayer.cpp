@@ -7,11 +7,20 @@
 #include "sites/RE.h"
 #include "sites/SiteLogic.h"
 
+#include "resolver/ChildSpawnLinux.h"
+
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <tuple>
 
 #include <mutex>
@@ -186,6 +195,64 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// curl's standard output, read until it ends; none when it cannot start or
+// hangs past the margin over its own --max-time.
+std::optional<QString> runCurl(const QStringList &arguments)
+{
+    static const char program[] = "/usr/bin/curl";
+    std::vector<QByteArray> texts{QByteArray(program)};
+    for (const QString &argument : arguments)
+        texts.push_back(argument.toUtf8());
+    std::vector<char *> argv;
+    for (QByteArray &text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0)
+        return std::nullopt;
+    ChildSpawn::Setup setup;
+    setup.program = program;
+    setup.argv = argv.data();
+    setup.envp = environ;
+    setup.outputFd = output[1];
+    int error = 0;
+    const pid_t pid = ChildSpawn::start(setup, error);
+    ::close(output[1]);
+    if (pid < 0) {
+        ::close(output[0]);
+        return std::nullopt;
+    }
+
+    // curl's own --max-time bounds the wait; the extra margin only guards a hung process.
+    const QDeadlineTimer deadline(90'000);
+    QByteArray collected;
+    bool ended = false;
+    while (!deadline.hasExpired()) {
+        pollfd entry{output[0], POLLIN, 0};
+        const int ready = ::poll(&entry, 1, int(deadline.remainingTime()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        char buffer[16384];
+        const ssize_t got = ::read(output[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ended = got == 0;
+            break;
+        }
+        collected.append(buffer, got);
+    }
+    ::close(output[0]);
+    if (!ended)
+        ::kill(pid, SIGKILL); // still ours: not reaped yet
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return QString::fromUtf8(collected);
+}
+
 // One run of curl for one hop; the status, the body and the redirect target.
 std::optional<std::tuple<int, QString, QString>> curlHop(const QString &address, const QString &referer)
 {
@@ -195,17 +262,10 @@ std::optional<std::tuple<int, QString, QString>> curlHop(const QString &address,
     const auto pinned = CurlSession::publicEndpoint(url->host(), quint16(url->port(443)));
     if (!pinned)
         return std::nullopt;
-    QProcess curl;
-    curl.setStandardErrorFile(QProcess::nullDevice());
-    curl.start(u"/usr/bin/curl"_s, curlArguments(address, referer, pinned->address));
-    if (!curl.waitForStarted())
+    const auto run = runCurl(curlArguments(address, referer, pinned->address));
+    if (!run)
         return std::nullopt;
-    // curl's own --max-time bounds the wait; the extra margin only guards a hung process.
-    if (!curl.waitForFinished(90'000)) {
-        curl.kill();
-        curl.waitForFinished();
-    }
-    const QString output = QString::fromUtf8(curl.readAllStandardOutput());
+    const QString &output = *run;
     const qsizetype at = output.lastIndexOf(u"\n__HTTP__"_s);
     if (at < 0)
         return std::nullopt;

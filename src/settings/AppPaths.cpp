@@ -26,6 +26,10 @@ QString AppPaths::ytDlp() { return under(bin(), u"yt-dlp-dir/yt-dlp_linux"_s); }
 
 QString AppPaths::ffmpeg() { return under(bin(), u"ffmpeg"_s); }
 
+QString AppPaths::temporaries() { return under(support(), u"tmp"_s); }
+
+QString AppPaths::runGroups() { return under(support(), u"runs"_s); }
+
 QString AppPaths::logFile() { return under(support(), u"log.txt"_s); }
 
 QString AppPaths::defaultDownloads()
@@ -35,10 +39,13 @@ QString AppPaths::defaultDownloads()
 
 void AppPaths::ensureDirectory(const QString &folder)
 {
-    // The support folder holds the lock, the log and the tools: only its user enters it.
-    const QString own = support();
+    // The support folder holds the lock, the log and the tools, its
+    // temporaries the bodies of downloads and the cookie exports: only its
+    // user enters them.
     const QString clean = QDir::cleanPath(folder);
-    if (clean == own || clean.startsWith(own + u'/')) {
+    for (const QString &own : {support(), temporaries(), runGroups()}) {
+        if (clean != own && !clean.startsWith(own + u'/'))
+            continue;
         QDir().mkpath(QFileInfo(own).path());
         const QByteArray path = QFile::encodeName(own);
         ::mkdir(path.constData(), 0700);

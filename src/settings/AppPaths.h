@@ -14,11 +14,17 @@ QString bin();
 QString ytDlp();
 QString ffmpeg();
 QString logFile();
+// "tmp" in support(): the application's temporary files (download bodies,
+// cookie exports, tool archives), in no folder another program shares.
+QString temporaries();
+// "runs" in support(): one record per running child's process group.
+QString runGroups();
 // "飛梭" in the user's Downloads folder (XDG user-dirs), not inside support().
 QString defaultDownloads();
 
 // Creates the folder and every missing parent; an existing folder or any
 // failure is silently accepted. The support folder, when it is the folder or
-// one of its parents, is made (or set back to) 0700.
+// one of its parents, is made (or set back to) 0700, and so are temporaries()
+// and runGroups().
 void ensureDirectory(const QString &folder);
 } // namespace AppPaths

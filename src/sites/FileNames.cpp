@@ -20,8 +20,47 @@ constexpr qsizetype maxStemCharacters = 40;
 bool isInvisible(char16_t c)
 {
     // The isolate controls (U+2066 to U+2069) reorder what follows them, like the embeddings.
+    // U+061C, the Arabic letter mark, is a direction mark like U+200E and U+200F.
     return (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) || c == 0x2060 || (c >= 0x2066 && c <= 0x2069)
-        || c == 0xFEFF;
+        || c == 0xFEFF || c == 0x061C;
+}
+
+// True for a character that draws nothing a reader could see: blanks, format
+// and control characters, marks with nothing to sit on, and the letters and
+// symbols fonts leave empty (the Hangul fillers, the blank Braille pattern).
+bool drawsNothing(char32_t c)
+{
+    switch (c) {
+    case 0x115F:
+    case 0x1160:
+    case 0x3164:
+    case 0xFFA0:
+    case 0x2800:
+        return true;
+    default:
+        break;
+    }
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool hasVisible(const QString &s)
+{
+    for (const char32_t c : s.toUcs4())
+        if (!drawsNothing(c))
+            return true;
+    return false;
 }
 
 // Without trailing dots and blanks.
@@ -35,8 +74,9 @@ QString chopTrailing(const QString &s)
 
 bool isForbidden(char16_t c)
 {
-    // Control characters too: a NUL would cut the name short at the system call.
-    if (c < 0x20 || c == 0x7F)
+    // Control characters too: a NUL would cut the name short at the system
+    // call, and the 8-bit ones (U+009B is a terminal's CSI) act in a terminal.
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
         return true;
     switch (c) {
     case u'/':
@@ -111,12 +151,14 @@ QString SiteLogic::sanitizeFilename(const QString &name, const QString &fallback
     while (begin < s.size() && (s.at(begin) == u'.' || s.at(begin).isSpace()))
         ++begin;
     s = chopTrailing(s.sliced(begin).trimmed());
-    if (s.isEmpty())
+    if (!hasVisible(s))
         return fallback;
     if (s.size() <= maxFilenameCharacters || graphemeCount(s) <= maxFilenameCharacters)
         return s;
     // Cut again the way a whole name is, so that a name passes through unchanged a second time.
-    return chopTrailing(SiteLogic::leftGraphemes(s, maxFilenameCharacters).trimmed());
+    const QString cut = chopTrailing(SiteLogic::leftGraphemes(s, maxFilenameCharacters).trimmed());
+    // What can be seen may all lie past the cut.
+    return hasVisible(cut) ? cut : fallback;
 }
 
 QString SiteLogic::fitFilenameBytes(const QString &name, qsizetype maxBytes)

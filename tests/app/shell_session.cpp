@@ -358,12 +358,20 @@ TEST(ShellSession, StartRemovesWhatAKilledRunLeftBehind)
     touch(downloads + u".vrl-0D6A7C2E-1B5F-4C7A-9E3D-2A8B6C4D1E0F/Clip [abc].mp4.part"_s);
     touch(downloads + u"Kept.mp4"_s);
     touch(downloads + u".hidden-of-the-user"_s);
-    touch(u"tmp/vr-4F0C2B1A-7D3E-4A5B-8C9D-0E1F2A3B4C5D"_s);
-    touch(u"tmp/vr-ck-a1B2c3/vr-ck-0000.txt"_s);
-    touch(u"tmp/vr-ytdlp-5A6B/yt-dlp_linux"_s);
+    // The temporaries are in the application's own folder; the shared one
+    // holds another program's "vr-" files, which stay.
+    const QString own = u"data/Vandrel/tmp/"_s;
+    touch(own + u"vr-4F0C2B1A-7D3E-4A5B-8C9D-0E1F2A3B4C5D"_s);
+    touch(own + u"vr-ck-a1B2c3/vr-ck-0000.txt"_s);
+    touch(own + u"vr-ytdlp-5A6B/yt-dlp_linux"_s);
+    touch(u"tmp/vr-notes-of-another-program.txt"_s);
+    touch(u"tmp/vr-ck-another-instance/vr-ck-1111.txt"_s);
     touch(u"tmp/someone-elses"_s);
     touch(u"outside/keep"_s);
-    ASSERT_TRUE(QFile::link(root.filePath(u"outside"_s), root.filePath(u"tmp/vr-link"_s)));
+    touch(u"elsewhere/keep"_s);
+    ASSERT_TRUE(QFile::link(root.filePath(u"outside"_s), root.filePath(own + u"vr-link"_s)));
+    // A link in place of a staging folder is removed itself, never entered.
+    ASSERT_TRUE(QFile::link(root.filePath(u"elsewhere"_s), root.filePath(downloads + u".vrl-link"_s)));
 
     QProcess app;
     app.setProcessEnvironment(env);
@@ -375,11 +383,15 @@ TEST(ShellSession, StartRemovesWhatAKilledRunLeftBehind)
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     };
     EXPECT_EQ(names(downloads), (QStringList{u".hidden-of-the-user"_s, u"Kept.mp4"_s}));
+    EXPECT_TRUE(names(own).isEmpty()) << names(own).join(u", "_s).toStdString();
     // Qt may add a runtime folder of its own there.
     QStringList left = names(u"tmp"_s);
     left.removeIf([](const QString &name) { return name.startsWith(u"runtime-"_s); });
-    EXPECT_EQ(left, QStringList{u"someone-elses"_s});
+    EXPECT_EQ(left,
+              (QStringList{u"someone-elses"_s, u"vr-ck-another-instance"_s, u"vr-notes-of-another-program.txt"_s}));
+    EXPECT_TRUE(QFile::exists(root.filePath(u"tmp/vr-ck-another-instance/vr-ck-1111.txt"_s)));
     EXPECT_TRUE(QFile::exists(root.filePath(u"outside/keep"_s))) << "a link is removed, never followed";
+    EXPECT_TRUE(QFile::exists(root.filePath(u"elsewhere/keep"_s))) << "a link is removed, never followed";
 
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(30000));

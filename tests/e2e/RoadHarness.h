@@ -14,6 +14,7 @@
 #include "engine/DownloadManager.h"
 #include "engine/EnginePool.h"
 #include "engine/ToolInstaller.h"
+#include "settings/AppPaths.h"
 #include "settings/AppSettings.h"
 #include "support/FixtureServer.h"
 
@@ -89,7 +90,8 @@ protected:
             saved.emplace_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
         qputenv("TMPDIR", QFile::encodeName(root->filePath(temporaryFolder)));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(root->filePath(u"config"_s)));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(root->filePath(u"data"_s)));
+        // The application's own temporaries live in its data folder: that name holds the words too.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(root->filePath(dataFolder)));
 
         server = new FixtureServer;
         server->mapHostsToLoopback();
@@ -213,8 +215,9 @@ protected:
         for (const QString &name : folderEntries())
             if (name.startsWith(u".vrl-"_s) || name.endsWith(u".part"_s) || name.endsWith(u".ytdl"_s))
                 out << name;
-        for (const QString &name : QDir(QDir::tempPath()).entryList({u"vr-*"_s}, QDir::AllEntries | QDir::Hidden))
-            out << QDir::tempPath() + u'/' + name;
+        for (const QString &name :
+             QDir(AppPaths::temporaries()).entryList({u"vr-*"_s}, QDir::AllEntries | QDir::Hidden))
+            out << AppPaths::temporaries() + u'/' + name;
         return out;
     }
 
@@ -263,6 +266,7 @@ protected:
     }
 
     static constexpr QLatin1StringView temporaryFolder{"tmp-403-forbidden"};
+    static constexpr QLatin1StringView dataFolder{"data-403-forbidden"};
     static constexpr const char *redirected[] = {"TMPDIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
     static inline std::vector<std::optional<QByteArray>> saved;
     static inline QTemporaryDir *root = nullptr;

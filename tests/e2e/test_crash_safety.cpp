@@ -29,7 +29,7 @@ bool dataOnDisk(const QString &folder)
     while (staged.hasNext())
         if (staged.next(), staged.fileInfo().size() > 0)
             return true;
-    for (const QFileInfo &file : QDir(QDir::tempPath()).entryInfoList({u"vr-*"_s}, QDir::Files))
+    for (const QFileInfo &file : QDir(AppPaths::temporaries()).entryInfoList({u"vr-*"_s}, QDir::Files))
         if (file.size() > 0)
             return true;
     return false;
@@ -77,7 +77,8 @@ TEST_F(RoadTest, CrashChild)
     DownloadItem *item = paste(link);
     ASSERT_TRUE(waitFor([&] { return (item->progress() > 0 && dataOnDisk(folder)) || settled(item); }));
     ASSERT_EQ(item->status(), DownloadStatus::running);
-    fputs("running\n", stdout);
+    // The parent sweeps this run's own temporary folder after the kill.
+    fputs(("running " + AppPaths::temporaries().toUtf8() + "\n").constData(), stdout);
     fflush(stdout);
     QTest::qWait(120000);
 }
@@ -102,9 +103,13 @@ TEST(CrashSafety, KilledMidDownloadLeavesNoFileUnderAFinalName)
         child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=RoadTest.CrashChild"_s});
         ASSERT_TRUE(child.waitForStarted(10000));
         bool running = false;
+        QString temporaries;
         while (!running && child.waitForReadyRead(90000))
-            while (child.canReadLine())
-                running = running || child.readLine().startsWith("running");
+            while (!running && child.canReadLine()) {
+                const QByteArray line = child.readLine().trimmed();
+                running = line.startsWith("running ");
+                temporaries = QFile::decodeName(line.mid(8));
+            }
         ASSERT_TRUE(running) << "the child never got under way";
 
         const pid_t pid = pid_t(child.processId());
@@ -123,9 +128,10 @@ TEST(CrashSafety, KilledMidDownloadLeavesNoFileUnderAFinalName)
         ::kill(-pid, SIGKILL);
 
         // The next start removes what is left.
-        StartupCleanup::removeLeftovers(folder.path(), scratch.path());
+        StartupCleanup::removeLeftovers(folder.path(), temporaries);
         EXPECT_TRUE(QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
-        EXPECT_TRUE(QDir(scratch.path()).entryList({u"vr-*"_s}, QDir::AllEntries | QDir::Hidden).isEmpty());
+        ASSERT_TRUE(QDir(temporaries).exists()) << temporaries.toStdString();
+        EXPECT_TRUE(QDir(temporaries).entryList({u"vr-*"_s}, QDir::AllEntries | QDir::Hidden).isEmpty());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/BrowserCookies.h"
 #include "engine/ExternalTools.h"
 #include "engine/YtDlpProxy.h"
+#include "settings/AppPaths.h"
 #include "support/PrintValues.h"
 
 #include <QDir>
@@ -56,8 +57,11 @@ protected:
         ASSERT_TRUE(tools.isValid() && temp.isValid() && home.isValid());
         savedTemp = qgetenv("TMPDIR");
         savedHome = qgetenv("HOME");
+        savedData = qgetenv("XDG_DATA_HOME");
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
         qputenv("HOME", QFile::encodeName(home.path()));
+        // The exports' folder is the application's own, inside its data folder.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + u"/data"_s));
         QFile script(ytDlp());
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.write(standIn);
@@ -68,6 +72,10 @@ protected:
     {
         qputenv("TMPDIR", savedTemp);
         qputenv("HOME", savedHome);
+        if (savedData.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", savedData);
     }
 
     QString ytDlp() const { return tools.filePath(u"yt-dlp"_s); }
@@ -85,6 +93,7 @@ protected:
     QTemporaryDir home;
     QByteArray savedTemp;
     QByteArray savedHome;
+    QByteArray savedData;
 };
 
 } // namespace
@@ -107,8 +116,11 @@ TEST_F(BrowserCookiesTest, ExportsThroughAPrivateFileThatIsRemoved)
         "--simulate --no-warnings -q --socket-timeout 3 http://127\\.0\\.0\\.1:9/$"_s);
     const auto match = expected.match(lines[0]);
     ASSERT_TRUE(match.hasMatch()) << lines[0].toStdString();
-    EXPECT_EQ(QDir(match.captured(1)).canonicalPath(), QDir(temp.path()).canonicalPath());
+    // In the application's own temporary folder, never the shared one.
+    EXPECT_EQ(QDir(match.captured(1)).canonicalPath(), QDir(AppPaths::temporaries()).canonicalPath());
     EXPECT_EQ(logLines(u"modes.log"_s), (QStringList{u"600"_s, u"700"_s}));
+    EXPECT_TRUE(
+        QDir(AppPaths::temporaries()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     EXPECT_TRUE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
@@ -187,7 +199,7 @@ db.commit()
 
     EXPECT_EQ(BrowserCookies::header(u"example.net"_s, CookieBrowser::firefox, u"/usr/bin/yt-dlp"_s),
               u"sid=abc; theme=dark"_s);
-    EXPECT_TRUE(QDir(temp.path()).entryList({u"vr-ck-*"_s}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(AppPaths::temporaries()).entryList({u"vr-ck-*"_s}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
 namespace {
@@ -274,10 +286,10 @@ TEST_F(BrowserCookiesTest, QuitSide)
         return BrowserCookies::header(u"quit.example.com"_s, CookieBrowser::chrome, folder + u"/yt-dlp"_s);
     });
     ASSERT_TRUE(waitUntil([&] { return running(hungPid(folder)); }));
-    ASSERT_FALSE(QDir(QDir::tempPath()).entryList({u"vr-ck-*"_s}, QDir::Dirs).isEmpty());
+    ASSERT_FALSE(QDir(AppPaths::temporaries()).entryList({u"vr-ck-*"_s}, QDir::Dirs).isEmpty());
     BrowserCookies::stopAll();
     // When it returns, nothing is left: the application may leave now.
-    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({u"vr-ck-*"_s}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(AppPaths::temporaries()).entryList({u"vr-ck-*"_s}, QDir::AllEntries | QDir::Hidden).isEmpty());
     EXPECT_FALSE(running(hungPid(folder)));
     EXPECT_EQ(answer.get(), std::nullopt);
     EXPECT_EQ(BrowserCookies::header(u"quit.example.com"_s, CookieBrowser::chrome, folder + u"/yt-dlp"_s),

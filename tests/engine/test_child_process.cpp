@@ -1,15 +1,25 @@
+#include "engine/CancelFlag.h"
 #include "engine/ChildProcess.h"
 #include "engine/ExternalTools.h"
+#include "engine/StartupCleanup.h"
+#include "engine/YtDlpRequest.h"
+#include "engine/YtDlpRunner.h"
+#include "resolver/ChildSpawnLinux.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <optional>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,4 +128,198 @@ TEST(ChildProcess, ChildrenDieWithTheApplication)
     ASSERT_TRUE(started) << "the children never started";
     EXPECT_TRUE(waitUntil([&] { return !running(pidIn(process)); })) << "ChildProcess child lives on";
     EXPECT_TRUE(waitUntil([&] { return !running(pidIn(tool)); })) << "ExternalTools child lives on";
+}
+
+namespace {
+
+// The descriptors a process holds, by number.
+QStringList descriptorsOf(pid_t pid)
+{
+    QStringList numbers = QDir(u"/proc/%1/fd"_s.arg(pid)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    std::sort(numbers.begin(), numbers.end(), [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+    return numbers;
+}
+
+QByteArray commandOf(pid_t pid)
+{
+    QFile file(u"/proc/%1/cmdline"_s.arg(pid));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// Whatever this process has open, inheritable or not (a pipe and a socket
+// made without close-on-exec here), a program started by either road holds
+// only its standard input, output and error; a detached one is moreover no
+// child of ours and in a session of its own.
+TEST(ChildProcess, ProgramsInheritOnlyTheStandardDescriptors)
+{
+    int leakyPipe[2];
+    ASSERT_EQ(::pipe(leakyPipe), 0);
+    const int leakySocket = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(leakySocket, 0);
+    const QString script = u"echo $$ > \"$0\"; exec sleep 60"_s;
+
+    enum class Road
+    {
+        childProcess,
+        spawn,
+        detached
+    };
+    for (const Road road : {Road::childProcess, Road::spawn, Road::detached}) {
+        SCOPED_TRACE(int(road));
+        QTemporaryDir dir;
+        const QString pidFile = dir.filePath(u"pid"_s);
+        std::optional<ChildProcess> child;
+        pid_t started = -1;
+        const QByteArray shell = "/bin/sh";
+        QByteArray scriptText = script.toUtf8(), pidText = QFile::encodeName(pidFile);
+        char *argv[] = {const_cast<char *>(shell.constData()), const_cast<char *>("-c"), scriptText.data(),
+                        pidText.data(), nullptr};
+        if (road == Road::childProcess) {
+            child.emplace(ChildProcess::Options{u"/bin/sh"_s, {u"-c"_s, script, pidFile}, std::nullopt, -1});
+        } else {
+            ChildSpawn::Setup setup;
+            setup.program = shell.constData();
+            setup.argv = argv;
+            setup.envp = environ;
+            setup.detached = road == Road::detached;
+            int error = 0;
+            started = ChildSpawn::start(setup, error);
+            ASSERT_GE(started, 0) << error;
+            EXPECT_EQ(started == 0, road == Road::detached);
+        }
+        pid_t pid = 0;
+        ASSERT_TRUE(waitUntil([&] { return (pid = pidIn(pidFile)) > 0 && commandOf(pid).startsWith("sleep"); }));
+        EXPECT_EQ(descriptorsOf(pid), (QStringList{u"0"_s, u"1"_s, u"2"_s}));
+        if (road == Road::detached) {
+            EXPECT_NE(::getsid(pid), ::getsid(0));
+            QFile stat(u"/proc/%1/stat"_s.arg(pid));
+            ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
+            const QByteArray line = stat.readAll();
+            const pid_t parent = pid_t(line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toInt());
+            EXPECT_NE(parent, ::getpid());
+            ::kill(pid, SIGKILL);
+        } else if (road == Road::spawn) {
+            ::kill(started, SIGKILL);
+            ::waitpid(started, nullptr, 0);
+        }
+    }
+    ::close(leakyPipe[0]);
+    ::close(leakyPipe[1]);
+    ::close(leakySocket);
+}
+
+namespace {
+
+const char *const runVariable = "VANDREL_KILLED_RUN_FOLDER";
+
+// yt-dlp's place: it starts a program of its own (ffmpeg's place) and waits.
+const char *const standIn = R"sh(#!/bin/sh
+sleep 300 &
+echo $! > "$VANDREL_KILLED_RUN_FOLDER/grandchild"
+echo $$ > "$VANDREL_KILLED_RUN_FOLDER/leader"
+wait
+)sh";
+
+} // namespace
+
+// The killed side of the test below: a start as the application makes it,
+// then a real yt-dlp run through the runner.
+TEST(ChildProcess, KilledRunSide)
+{
+    const QString folder = qEnvironmentVariable(runVariable);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the child of ChildProcess.AKilledRunsProgramsEndAtTheNextStart";
+    StartupCleanup::endLeftoverRuns(folder + u"/runs"_s);
+    YtDlpRequest request;
+    request.url = u"https://video.example.com/clip"_s;
+    request.destination = folder + u"/downloads"_s;
+    request.ytDlpPath = folder + u"/yt-dlp"_s;
+    YtDlpRunner runner;
+    CancelFlag cancel;
+    runner.run(request, cancel, {});
+}
+
+// yt-dlp dies with the killed application, the program it started does not;
+// the next start ends it from the run's record.
+TEST(ChildProcess, AKilledRunsProgramsEndAtTheNextStart)
+{
+    QTemporaryDir dir;
+    QFile script(dir.filePath(u"yt-dlp"_s));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(standIn);
+    script.close();
+    ASSERT_TRUE(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+    const pid_t app = ::fork();
+    ASSERT_GE(app, 0);
+    if (app == 0) {
+        ::setenv(runVariable, QFile::encodeName(dir.path()).constData(), 1);
+        ::execl("/proc/self/exe", "test", "--gtest_filter=ChildProcess.KilledRunSide", static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    const QString leaderFile = dir.filePath(u"leader"_s);
+    const QString grandchildFile = dir.filePath(u"grandchild"_s);
+    const bool started = waitUntil([&] { return running(pidIn(leaderFile)) && running(pidIn(grandchildFile)); });
+    ::kill(app, SIGKILL);
+    ::waitpid(app, nullptr, 0);
+    ASSERT_TRUE(started) << "the run never started";
+    const pid_t grandchild = pidIn(grandchildFile);
+    EXPECT_TRUE(waitUntil([&] { return !running(pidIn(leaderFile)); })) << "yt-dlp's place lives on";
+    ASSERT_TRUE(running(grandchild)) << "nothing was left for the next start to end";
+    EXPECT_EQ(QDir(dir.filePath(u"runs"_s)).entryList(QDir::Files).size(), 1);
+
+    StartupCleanup::endLeftoverRuns(dir.filePath(u"runs"_s));
+    EXPECT_TRUE(waitUntil([&] { return !running(grandchild); })) << "the run's program lives on";
+    EXPECT_TRUE(QDir(dir.filePath(u"runs"_s)).entryList(QDir::Files).isEmpty());
+    if (running(grandchild))
+        ::kill(grandchild, SIGKILL);
+}
+
+// A record that does not fit the group now under its number (another start
+// time: the number was reused) or that comes from another boot ends nothing.
+TEST(ChildProcess, ARecordOfAnotherProcessEndsNothing)
+{
+    QTemporaryDir dir;
+    ChildProcess other({u"/bin/sh"_s, {u"-c"_s, u"exec sleep 60"_s}, std::nullopt, -1});
+    pid_t pid = 0;
+    // Our own child, in a group of its own.
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile stat(u"/proc/"_s + entry + u"/stat"_s);
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 2 && fields[1].toInt() == ::getpid() && fields[2] == entry.toLatin1()
+                && commandOf(entry.toInt()).startsWith("sleep"))
+                pid = entry.toInt();
+        }
+        return pid > 0;
+    }));
+    QFile bootFile(u"/proc/sys/kernel/random/boot_id"_s);
+    ASSERT_TRUE(bootFile.open(QIODevice::ReadOnly));
+    const QByteArray boot = bootFile.readAll().trimmed();
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
+    const QByteArray line = stat.readAll();
+    const QByteArray started = line.mid(line.lastIndexOf(')') + 2).split(' ').value(19);
+
+    const QByteArray records[] = {
+        boot + ' ' + QByteArray::number(started.toULongLong() + 1) + '\n',
+        "00000000-0000-0000-0000-000000000000 " + started + '\n',
+        "garbage\n",
+    };
+    for (const QByteArray &record : records) {
+        SCOPED_TRACE(record.toStdString());
+        QDir().mkpath(dir.filePath(u"runs"_s));
+        QFile file(dir.filePath(u"runs/%1"_s.arg(pid)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(record);
+        file.close();
+        StartupCleanup::endLeftoverRuns(dir.filePath(u"runs"_s));
+        EXPECT_TRUE(running(pid));
+        EXPECT_FALSE(file.exists());
+    }
 }

@@ -1,14 +1,20 @@
 #include "engine/Cancelled.h"
 #include "engine/FileDownload.h"
+#include "settings/AppPaths.h"
 #include "settings/Copy.h"
 #include "sites/ExtractFailure.h"
 #include "support/FixtureServer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -25,6 +31,7 @@ protected:
         // Every temporary file of the process, the downloads' included, lands here.
         tempRoot = new QTemporaryDir;
         qputenv("TMPDIR", QFile::encodeName(tempRoot->path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(tempRoot->path() + u"/data"_s));
         server = new FixtureServer;
         server->mapHostsToLoopback();
     }
@@ -34,8 +41,8 @@ protected:
         delete tempRoot;
     }
 
-    // The "vr-" files now in the temporary folder.
-    static QStringList bodies() { return QDir(QDir::tempPath()).entryList({u"vr-*"_s}, QDir::Files); }
+    // The "vr-" files now in the application's temporary folder.
+    static QStringList bodies() { return QDir(AppPaths::temporaries()).entryList({u"vr-*"_s}, QDir::Files); }
 
     static FileDownload::Request request(const QString &path)
     {
@@ -72,7 +79,11 @@ TEST_F(FileDownloadTest, BodyGoesToATemporaryFileWithProgress)
     download.onProgress = [&](qint64 written, qint64 expected) { reports.append({written, expected}); };
     const QString file = download.start(request(u"/big.mp4"_s));
 
-    EXPECT_EQ(QFileInfo(file).dir().path(), QDir::tempPath());
+    // In the application's own folder, which only the user enters, and no other program shares.
+    EXPECT_EQ(QFileInfo(file).dir().path(), AppPaths::temporaries());
+    EXPECT_EQ(QFileInfo(AppPaths::temporaries()).permissions() & QFile::Permissions(0x7077),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({u"vr-*"_s}).isEmpty());
     const QString name = QFileInfo(file).fileName();
     EXPECT_TRUE(name.startsWith(u"vr-"_s));
     EXPECT_EQ(name.size(), 3 + 36);
@@ -137,6 +148,46 @@ TEST_F(FileDownloadTest, CancelFromAnotherThreadWhileTheBodyArrives)
     EXPECT_TRUE(bodies().isEmpty());
     // After the result a cancel changes nothing.
     download.cancel();
+}
+
+// A program started while a transfer runs must not get its connection: every
+// network socket of the process is close-on-exec while the body arrives.
+// (libcurl's own wake-up pair, a local socket pair, is made by libcurl.)
+TEST_F(FileDownloadTest, TheConnectionIsNeverInherited)
+{
+    FixtureServer::Response slow;
+    slow.size = 400000;
+    slow.chunkSize = 4096;
+    slow.chunkDelaySeconds = 0.02;
+    server->route(u"media.example.com"_s, u"/held.mp4"_s, slow);
+
+    FileDownload download;
+    int sockets = 0;
+    QStringList inherited;
+    download.onProgress = [&](qint64, qint64) {
+        if (sockets > 0)
+            return;
+        for (const QString &number : QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            char target[256] = {};
+            const QByteArray link = "/proc/self/fd/" + number.toLatin1();
+            if (::readlink(link.constData(), target, sizeof target - 1) <= 0
+                || !QByteArray(target).startsWith("socket:"))
+                continue;
+            int domain = 0;
+            socklen_t length = sizeof domain;
+            if (::getsockopt(number.toInt(), SOL_SOCKET, SO_DOMAIN, &domain, &length) != 0
+                || (domain != AF_INET && domain != AF_INET6))
+                continue;
+            ++sockets;
+            const int flags = ::fcntl(number.toInt(), F_GETFD);
+            if (flags >= 0 && !(flags & FD_CLOEXEC))
+                inherited << number + u' ' + QString::fromLatin1(target);
+        }
+        download.cancel();
+    };
+    EXPECT_EQ(failureOf(download, request(u"/held.mp4"_s)), u"<cancelled>"_s);
+    EXPECT_GT(sockets, 0);
+    EXPECT_TRUE(inherited.isEmpty()) << inherited.join(u", "_s).toStdString();
 }
 
 TEST_F(FileDownloadTest, ConnectionResetMidBodyFails)

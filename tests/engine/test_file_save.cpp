@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -101,6 +107,42 @@ TEST(FileSave, MoveIntoAFreeNameAcrossFolders)
     EXPECT_FALSE(QFile::exists(from));
     // A missing source is an error, not a silent success.
     EXPECT_TRUE(FileSave::move(from, QDir(target.path()).filePath(u"c"_s)).has_value());
+}
+
+// The moved file gets the mode of a file the user makes, whatever the private
+// mode of the temporary, by a rename and by a copy to another file system
+// (/dev/shm, where the machine has it on one of its own).
+TEST(FileSave, MovedFileGetsTheUsersModeOnEveryKindOfMove)
+{
+    QTemporaryDir source;
+    QTemporaryDir target;
+    std::vector<std::pair<QString, QString>> places{{source.path(), target.path()}};
+    struct stat shm = {}, tmp = {};
+    std::optional<QTemporaryDir> other;
+    if (::stat("/dev/shm", &shm) == 0 && ::stat(QFile::encodeName(source.path()).constData(), &tmp) == 0
+        && shm.st_dev != tmp.st_dev && ::access("/dev/shm", W_OK) == 0) {
+        other.emplace(u"/dev/shm/vandrel-test-XXXXXX"_s);
+        places.emplace_back(other->path(), target.path());
+    }
+    const std::pair<mode_t, mode_t> masks[] = {{022, 0644}, {002, 0664}, {027, 0640}, {077, 0600}};
+    int made = 0;
+    for (const auto &[from, to] : places) {
+        for (const auto &[mask, expected] : masks) {
+            SCOPED_TRACE(from.toStdString() + " umask " + std::to_string(mask));
+            const QString file = QDir(from).filePath(u"vr-%1"_s.arg(++made));
+            touch(file, "body");
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+            const mode_t before = ::umask(mask);
+            const QString saved = QDir(to).filePath(u"saved %1.jpg"_s.arg(made));
+            const auto failure = FileSave::move(file, saved);
+            ::umask(before);
+            ASSERT_FALSE(failure.has_value()) << failure->toStdString();
+            struct stat info = {};
+            ASSERT_EQ(::stat(QFile::encodeName(saved).constData(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, expected);
+            EXPECT_EQ(contents(saved), "body");
+        }
+    }
 }
 
 TEST(FileSave, HeaderReadsAtMost32Bytes)

@@ -187,7 +187,8 @@ protected:
 
     QStringList leftovers() const
     {
-        return QDir(temp.path()).entryList({u"vr-*"_s}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        return QDir(AppPaths::temporaries())
+            .entryList({u"vr-*"_s}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
     QString lastLogLine() const
     {

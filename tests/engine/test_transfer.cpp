@@ -133,7 +133,7 @@ protected:
         return out;
     }
 
-    static QStringList bodies() { return QDir(QDir::tempPath()).entryList({u"vr-*"_s}, QDir::Files); }
+    static QStringList bodies() { return QDir(AppPaths::temporaries()).entryList({u"vr-*"_s}, QDir::Files); }
 
     static ResolvedDownload ytJob(const QStringList &addresses, Site site = Site::generic)
     {

@@ -141,13 +141,32 @@ TEST_F(AppLogTest, AddressesAreLoggedWithoutUserOrPassword)
         {"mail someone@example.com about http://example.com/a@b",
          "mail someone@example.com about http://example.com/a@b"},
         {"no address here", "no address here"},
+        // Without a scheme, and without slashes too; a mail address stays.
+        {"proxy user:secret@proxy.example:3128 failed", "proxy proxy.example:3128 failed"},
+        {"src=//u:p@cdn.example/a.mp4 next", "src=//cdn.example/a.mp4 next"},
+        {"see (//user:pw@host/x)", "see (//host/x)"},
+        // JSON-escaped slashes.
+        {"{\"url\":\"https:\\/\\/u:p@cdn.example\\/v.mp4\"}", "{\"url\":\"https:\\/\\/cdn.example\\/v.mp4\"}"},
+        {"{\"u\":\"\\/\\/u:p@cdn.example\\/v\"}", "{\"u\":\"\\/\\/cdn.example\\/v\"}"},
+        // Percent-encoded inside another address, either case.
+        {"GET https://a.example/r?to=https%3A%2F%2Fuser%3Asecret%40b.example%2Fp%40x&y=1",
+         "GET https://a.example/r?to=https%3A%2F%2Fb.example%2Fp%40x&y=1"},
+        {"r?u=HTTP%3a%2f%2fu%3ap%40host", "r?u=HTTP%3a%2f%2fhost"},
+        {"r?u=%2F%2Fu%3Ap%40host%2F", "r?u=%2F%2Fhost%2F"},
+        // A tab inside the user part.
+        {"https://us\ter:pa\tss@host/a", "https://host/a"},
+        {"id\thttps://u:p\t@host/a", "id\thttps://host/a"},
+        {"at 10:30 write to me@example.com", "at 10:30 write to me@example.com"},
     };
     for (const auto &[message, logged] : cases)
         AppLog::write(QString::fromUtf8(message));
+    // A lone surrogate elsewhere in the text stops no rule.
+    AppLog::write(QString(QChar(0xD800)) + u" https://u:p@host/a"_s);
     const QStringList lines = QString::fromUtf8(readAll(AppPaths::logFile())).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 4);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(lines[i].section(u' ', 1), QString::fromUtf8(cases[i].second));
+    ASSERT_EQ(lines.size(), qsizetype(std::size(cases)) + 1);
+    EXPECT_FALSE(lines.last().contains(u"u:p"_s)) << lines.last().toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(lines[qsizetype(i)].section(u' ', 1), QString::fromUtf8(cases[i].second));
 }
 
 // The log names the user's files: it is the user's alone, also when an older

@@ -17,6 +17,8 @@ TEST_F(AppPathsTest, LayoutUnderTheUsersFolders)
     EXPECT_EQ(AppPaths::ytDlp(), support + u"/bin/yt-dlp-dir/yt-dlp_linux"_s);
     EXPECT_EQ(AppPaths::ffmpeg(), support + u"/bin/ffmpeg"_s);
     EXPECT_EQ(AppPaths::logFile(), support + u"/log.txt"_s);
+    EXPECT_EQ(AppPaths::temporaries(), support + u"/tmp"_s);
+    EXPECT_EQ(AppPaths::runGroups(), support + u"/runs"_s);
     EXPECT_EQ(AppPaths::defaultDownloads(), path(u"Downloads/飛梭"_s));
 }
 
@@ -72,6 +74,15 @@ TEST_F(AppPathsTest, SupportFolderIsTheUsersOwn)
                                       own | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
     AppPaths::ensureDirectory(AppPaths::support());
     EXPECT_EQ(modeOf(AppPaths::support()), own);
+
+    // The temporaries and the run records too, also when left open by an earlier run.
+    for (const QString &folder : {AppPaths::temporaries(), AppPaths::runGroups()}) {
+        AppPaths::ensureDirectory(folder);
+        EXPECT_EQ(modeOf(folder), own) << folder.toStdString();
+        ASSERT_TRUE(QFile::setPermissions(folder, own | QFile::ReadOther | QFile::ExeOther));
+        AppPaths::ensureDirectory(folder + u"/inner"_s);
+        EXPECT_EQ(modeOf(folder), own) << folder.toStdString();
+    }
 
     // Other folders keep the usual mode.
     AppPaths::ensureDirectory(path(u"Downloads/飛梭"_s));

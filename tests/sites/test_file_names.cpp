@@ -30,6 +30,23 @@ TEST(FileNames, SanitizeFilename)
         {u" . \u200B . "_s, u"下載"_s},
         {u""_s, u"下載"_s},
         {u"中文標題｜full-width"_s, u"中文標題｜full-width"_s},
+        // The 8-bit controls go like the 7-bit ones (U+009B is a terminal's CSI); the
+        // Arabic letter mark goes like the other direction marks.
+        {u"csi\u009B31mred\u0080x\u009F"_s, u"csi 31mred x"_s},
+        {u"next\u0085line"_s, u"next line"_s},
+        {u"\u0627\u061C\u0628"_s, u"\u0627\u0628"_s},
+        // A name of characters that draw nothing takes the fallback.
+        {u"\u3164"_s, u"下載"_s},
+        {u"\u00AD\u2800\u3164\uFFA0"_s, u"下載"_s},
+        {u"\u0301\u034F\u20DD"_s, u"下載"_s},
+        {u"\u009B\u0090"_s, u"下載"_s},
+        {u"\U000E0041\u2800"_s, u"下載"_s},
+        // One visible character keeps the name as it is.
+        {u"\u3164x\u3164"_s, u"\u3164x\u3164"_s},
+        {u"\u2800\U0001F600"_s, u"\u2800\U0001F600"_s},
+        {u"soft\u00ADhyphen"_s, u"soft\u00ADhyphen"_s},
+        // Visible only past the cut at eighty characters: nothing visible is left.
+        {QString(100, QChar(0x3164)) + u"x"_s, u"下載"_s},
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(SiteLogic::sanitizeFilename(in), out) << in.toStdString();
@@ -115,6 +132,9 @@ TEST(FileNames, FilenameStem)
         {u"https://example.com/"_s + QString(60, u'x') + u".jpg"_s, QString(40, u'x')},
         // A malformed escape is kept as written and then made safe.
         {u"https://example.com/100%zz.png"_s, u"100 zz"_s},
+        // An escaped name that draws nothing gets the address's hash.
+        {u"https://example.com/%E3%85%A4%C2%AD.jpg"_s,
+         u"image_"_s + SiteLogic::shortHash(u"https://example.com/%E3%85%A4%C2%AD.jpg"_s)},
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(SiteLogic::filenameStem(in), out) << in.toStdString();

@@ -1,4 +1,4 @@
-#include "engine/ChildSpawnLinux.h"
+#include "resolver/ChildSpawnLinux.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,7 +15,7 @@ namespace {
 {
     int code = 0;
     // The parent may have died before the request was made: then no signal would come.
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+    if (!setup.detached && (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent))
         ::_exit(127);
     if (setup.ownGroup && ::setpgid(0, 0) != 0)
         code = errno;
@@ -55,6 +55,20 @@ pid_t ChildSpawn::start(const Setup &setup, int &error)
     }
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
+    if (pid == 0 && setup.detached) {
+        // A new session, then a second fork: the program is no child of ours
+        // and can never take a terminal; this middle process ends at once.
+        int code = ::setsid() < 0 ? errno : 0;
+        const pid_t program = code == 0 ? ::fork() : -1;
+        if (program == 0)
+            becomeChild(setup, ::getpid(), report[1]);
+        if (program < 0) {
+            code = code != 0 ? code : errno;
+            while (::write(report[1], &code, sizeof code) < 0 && errno == EINTR) {
+            }
+        }
+        ::_exit(0);
+    }
     if (pid == 0)
         becomeChild(setup, parent, report[1]);
     const int forkError = errno;
@@ -70,10 +84,13 @@ pid_t ChildSpawn::start(const Setup &setup, int &error)
     while ((got = ::read(report[0], &code, sizeof code)) < 0 && errno == EINTR) {
     }
     ::close(report[0]);
-    if (got <= 0)
-        return pid;
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    if (setup.detached || got > 0) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
     }
-    error = code;
-    return -1;
+    if (got > 0) {
+        error = code;
+        return -1;
+    }
+    return setup.detached ? 0 : pid;
 }
