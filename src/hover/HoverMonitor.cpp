@@ -38,9 +38,13 @@ HoverMonitor::HoverMonitor(std::shared_ptr<HoverPlatform> desktop, AXHelper &hel
       ax(helper),
       m_panel(std::make_unique<HoverButtonPanel>([p = platform] { return p->pointer(); })),
       pages(std::make_unique<PageURLReader>(helper, [p = platform] { return p->now(); })),
+      paceTimer(new QTimer(this)),
       queue(std::make_unique<SerialQueue>(u"app.vandrel.ax"_s))
 {
     connect(m_panel.get(), &HoverButtonPanel::clicked, this, &HoverMonitor::click);
+    paceTimer->setSingleShot(true);
+    paceTimer->setTimerType(Qt::PreciseTimer);
+    connect(paceTimer, &QTimer::timeout, this, &HoverMonitor::paceFired);
 }
 
 HoverMonitor::~HoverMonitor()
@@ -89,7 +93,7 @@ void HoverMonitor::start()
     QPointer<HoverMonitor> self(this);
     platform->watchMotion([self] {
         if (self)
-            self->schedule();
+            self->motion();
     });
     globalMonitor = true;
     timer = new QTimer(this);
@@ -107,6 +111,8 @@ void HoverMonitor::stop()
     }
     delete timer;
     timer = nullptr;
+    paceTimer->stop();
+    paced.reset();
     m_panel->hideImmediately();
     m_current.reset();
     lastAsked.reset();
@@ -144,9 +150,35 @@ bool HoverMonitor::trustedNow()
 
 void HoverMonitor::schedule() { schedule(false); }
 
+void HoverMonitor::motion()
+{
+    if (m_enabled)
+        pace(paced.moved(platform->now(), m_inFlight));
+}
+
+void HoverMonitor::pace(HoverPace::Step step)
+{
+    if (step.kind == HoverPace::Step::askNow)
+        schedule(false);
+    else if (step.kind == HoverPace::Step::askLater)
+        paceTimer->start(std::chrono::ceil<std::chrono::milliseconds>(step.wait));
+}
+
+// The timer ran the gap out: the pointer is asked about where it is now, or
+// after the hit test that something else started meanwhile.
+void HoverMonitor::paceFired()
+{
+    paced.fired();
+    if (m_inFlight)
+        paced.moved(platform->now(), true);
+    else
+        schedule(false);
+}
+
 void HoverMonitor::schedule(bool fromTick)
 {
-    if (!m_enabled || m_inFlight)
+    // Motion waiting for its turn asks soon enough; the tick leaves it that.
+    if (!m_enabled || m_inFlight || (fromTick && paced.due()))
         return;
     if (!trustedNow()) {
         note(u"untrusted"_s,
@@ -174,6 +206,7 @@ void HoverMonitor::schedule(bool fromTick)
         return;
     lastAsked = Asked{pointer, *front, now};
     m_inFlight = true;
+    paced.started(now);
     CookieBrowsers::setLastUsed(CookieBrowsers::forBundle(front->bundleID));
     const QString bundleID = front->bundleID.value_or(u"?"_s);
     if (*family == BrowserFamily::chromium && !manualAXPIDs.contains(front->pid)) {
@@ -248,6 +281,7 @@ void HoverMonitor::finish(const std::optional<HoverTarget> &target, std::optiona
                 checkLeave();
             }
             m_inFlight = false;
+            pace(paced.finished(platform->now()));
         },
         Qt::QueuedConnection);
 }
