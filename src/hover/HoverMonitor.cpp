@@ -4,6 +4,7 @@
 #include "hover/Coordinates.h"
 #include "hover/HoverButtonPanel.h"
 #include "hover/HoverClassifier.h"
+#include "hover/HoverPanel.h"
 #include "hover/PageURLReader.h"
 #include "hover/SerialQueue.h"
 #include "settings/AppLog.h"
@@ -12,7 +13,9 @@
 #include "sites/LinkRules.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -175,6 +178,17 @@ void HoverMonitor::paceFired()
         schedule(false);
 }
 
+// Qt asks the X server which top-level window lies under the point, so a
+// browser's window over ours counts, and ours over the browser's.
+bool HoverMonitor::ownWindowAt(const QPointF &pointer) const
+{
+    if (!qGuiApp)
+        return false;
+    const QPointF at = Coordinates::axPoint(pointer, Coordinates::primaryTop());
+    const QWindow *window = QGuiApplication::topLevelAt(at.toPoint());
+    return window && window != m_panel->panel()->windowHandle();
+}
+
 void HoverMonitor::schedule(bool fromTick)
 {
     // Motion waiting for its turn asks soon enough; the tick leaves it that.
@@ -204,6 +218,14 @@ void HoverMonitor::schedule(bool fromTick)
     const bool resting = fromTick && lastAsked && lastAsked->pointer == pointer && lastAsked->front == *front;
     if (resting && now - lastAsked->at < restRetest)
         return;
+    // The browser answers for its page even where one of our windows (the
+    // dropdown a click on the button opened) covers it: no button there.
+    if (ownWindowAt(pointer)) {
+        m_panel->hideImmediately();
+        m_current.reset();
+        lastAsked.reset();
+        return;
+    }
     lastAsked = Asked{pointer, *front, now};
     m_inFlight = true;
     paced.started(now);
@@ -295,6 +317,10 @@ void HoverMonitor::show(const HoverTarget &target)
         && qAbs(m_current->frameAX.y() - target.frameAX.y()) < 3
         && qAbs(m_current->frameAX.width() - target.frameAX.width()) < 3) {
         outsideSince.reset();
+        // It stepped aside for a window of ours that is gone or lies
+        // elsewhere: back, where it was.
+        if (!m_panel->panel()->isVisible())
+            m_panel->present(m_current->frameAX);
         return;
     }
     m_current = target;
@@ -362,6 +388,8 @@ void HoverMonitor::click(bool option, bool shift)
     }
     emit targetClicked(target);
 }
+
+void HoverMonitor::stepAside() { m_panel->hideImmediately(); }
 
 std::optional<QString> HoverMonitor::currentPageURL()
 {

@@ -89,6 +89,12 @@ public:
     void tick();
     void click(bool option, bool shift);
 
+    // Hides the button and its tip at once, for a window of ours that opens
+    // (the dropdown a click on the button opened, over where it stood). The
+    // target stays: a hit test shows the button again over it unless one of
+    // our windows covers the page under the pointer or has the focus.
+    void stepAside();
+
     static constexpr int tickMs = 200;
     // The least time between the starts of two hit tests that pointer
     // motion asks for: short enough that the button lands on a target within
@@ -151,6 +157,7 @@ private:
     void schedule(bool fromTick);
     void pace(HoverPace::Step step);
     void paceFired();
+    bool ownWindowAt(const QPointF &pointer) const;
     bool trustedNow();
     void applyQueueState();
     void hitTest(const Request &request);
