@@ -102,8 +102,15 @@ for what in "${wanted[@]}"; do
       echo "== hover: hit test + classification in Chromium (median; target < 30 ms), CPU of 100 hit tests"
       gbench bench_hover ;;
     monitor)
-      echo "== hover loop: per cent of one core over a browser page, pointer resting (this process <= 2 %, browser <= 4 %) and moving (report)"
-      TARGETS=$(printf 'Resting\town_cpu_pct\t<= 2 %%\nResting\tbrowser_cpu_pct\t<= 4 %%') gbench bench_hover_monitor ;;
+      echo "== hover loop: per cent of one core over a browser page, pointer resting (this process <= 2 %, browser <= 4 %);"
+      echo "   moving, first with the monitor off (the baseline), then on: the loop's share (loop_*; this process <= 5 %,"
+      echo "   browser <= 10 %); how soon the button follows a pointer coming to rest on a target (about 100 ms)"
+      # One rule per three arguments: pattern, figure, target.
+      TARGETS=$(printf '%s\t%s\t%s\n' \
+        Resting own_cpu_pct '<= 2 %' Resting browser_cpu_pct '<= 4 %' \
+        '^BM_HoverLoopPointerMoving/' loop_own_pct '<= 5 %' '^BM_HoverLoopPointerMoving/' loop_browser_pct '<= 10 %' \
+        ComingToRest follow_ms_median 'about 100 ms') \
+        gbench bench_hover_monitor ;;
     dropdown)
       echo "== dropdown: show and scroll with 0 and 1,000 items (target: show < 150 ms), idle RSS (target < 80 MB)"
       bash bench/bench_dropdown.sh "$build" 2>&1 | sed 's/^/  /' ;;

@@ -124,7 +124,10 @@ bool AppDelegate::applicationDidFinishLaunching()
     m_hover->lookup = [this](const QString &address) { return manager()->hoverState(address); };
     // No browser is scripted for its address here, so automationNeeded stays unconnected.
 
-    // 8. Every enqueue opens the dropdown, on the queue where the new download is.
+    // 8. Every enqueue opens the dropdown, on the queue where the new download
+    // is. A click on the floating button is one; the button steps aside so as
+    // not to cover the new row.
+    connect(manager(), &DownloadManager::activity, m_hover.get(), &HoverMonitor::stepAside);
     connect(manager(), &DownloadManager::activity, this, &AppDelegate::showQueue);
 
     // 9.-11.

@@ -4,6 +4,7 @@
 #include "hover/Coordinates.h"
 #include "hover/HoverButtonPanel.h"
 #include "hover/HoverClassifier.h"
+#include "hover/HoverPanel.h"
 #include "hover/PageURLReader.h"
 #include "hover/SerialQueue.h"
 #include "settings/AppLog.h"
@@ -12,7 +13,9 @@
 #include "sites/LinkRules.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -38,9 +41,13 @@ HoverMonitor::HoverMonitor(std::shared_ptr<HoverPlatform> desktop, AXHelper &hel
       ax(helper),
       m_panel(std::make_unique<HoverButtonPanel>([p = platform] { return p->pointer(); })),
       pages(std::make_unique<PageURLReader>(helper, [p = platform] { return p->now(); })),
+      paceTimer(new QTimer(this)),
       queue(std::make_unique<SerialQueue>(u"app.vandrel.ax"_s))
 {
     connect(m_panel.get(), &HoverButtonPanel::clicked, this, &HoverMonitor::click);
+    paceTimer->setSingleShot(true);
+    paceTimer->setTimerType(Qt::PreciseTimer);
+    connect(paceTimer, &QTimer::timeout, this, &HoverMonitor::paceFired);
 }
 
 HoverMonitor::~HoverMonitor()
@@ -89,7 +96,7 @@ void HoverMonitor::start()
     QPointer<HoverMonitor> self(this);
     platform->watchMotion([self] {
         if (self)
-            self->schedule();
+            self->motion();
     });
     globalMonitor = true;
     timer = new QTimer(this);
@@ -107,6 +114,8 @@ void HoverMonitor::stop()
     }
     delete timer;
     timer = nullptr;
+    paceTimer->stop();
+    paced.reset();
     m_panel->hideImmediately();
     m_current.reset();
     lastAsked.reset();
@@ -144,9 +153,46 @@ bool HoverMonitor::trustedNow()
 
 void HoverMonitor::schedule() { schedule(false); }
 
+void HoverMonitor::motion()
+{
+    if (m_enabled)
+        pace(paced.moved(platform->now(), m_inFlight));
+}
+
+void HoverMonitor::pace(HoverPace::Step step)
+{
+    if (step.kind == HoverPace::Step::askNow)
+        schedule(false);
+    else if (step.kind == HoverPace::Step::askLater)
+        paceTimer->start(std::chrono::ceil<std::chrono::milliseconds>(step.wait));
+}
+
+// The timer ran the gap out: the pointer is asked about where it is now, or
+// after the hit test that something else started meanwhile.
+void HoverMonitor::paceFired()
+{
+    paced.fired();
+    if (m_inFlight)
+        paced.moved(platform->now(), true);
+    else
+        schedule(false);
+}
+
+// Qt asks the X server which top-level window lies under the point, so a
+// browser's window over ours counts, and ours over the browser's.
+bool HoverMonitor::ownWindowAt(const QPointF &pointer) const
+{
+    if (!qGuiApp)
+        return false;
+    const QPointF at = Coordinates::axPoint(pointer, Coordinates::primaryTop());
+    const QWindow *window = QGuiApplication::topLevelAt(at.toPoint());
+    return window && window != m_panel->panel()->windowHandle();
+}
+
 void HoverMonitor::schedule(bool fromTick)
 {
-    if (!m_enabled || m_inFlight)
+    // Motion waiting for its turn asks soon enough; the tick leaves it that.
+    if (!m_enabled || m_inFlight || (fromTick && paced.due()))
         return;
     if (!trustedNow()) {
         note(u"untrusted"_s,
@@ -172,8 +218,17 @@ void HoverMonitor::schedule(bool fromTick)
     const bool resting = fromTick && lastAsked && lastAsked->pointer == pointer && lastAsked->front == *front;
     if (resting && now - lastAsked->at < restRetest)
         return;
+    // The browser answers for its page even where one of our windows (the
+    // dropdown a click on the button opened) covers it: no button there.
+    if (ownWindowAt(pointer)) {
+        m_panel->hideImmediately();
+        m_current.reset();
+        lastAsked.reset();
+        return;
+    }
     lastAsked = Asked{pointer, *front, now};
     m_inFlight = true;
+    paced.started(now);
     CookieBrowsers::setLastUsed(CookieBrowsers::forBundle(front->bundleID));
     const QString bundleID = front->bundleID.value_or(u"?"_s);
     if (*family == BrowserFamily::chromium && !manualAXPIDs.contains(front->pid)) {
@@ -248,6 +303,7 @@ void HoverMonitor::finish(const std::optional<HoverTarget> &target, std::optiona
                 checkLeave();
             }
             m_inFlight = false;
+            pace(paced.finished(platform->now()));
         },
         Qt::QueuedConnection);
 }
@@ -261,6 +317,10 @@ void HoverMonitor::show(const HoverTarget &target)
         && qAbs(m_current->frameAX.y() - target.frameAX.y()) < 3
         && qAbs(m_current->frameAX.width() - target.frameAX.width()) < 3) {
         outsideSince.reset();
+        // It stepped aside for a window of ours that is gone or lies
+        // elsewhere: back, where it was.
+        if (!m_panel->panel()->isVisible())
+            m_panel->present(m_current->frameAX);
         return;
     }
     m_current = target;
@@ -328,6 +388,8 @@ void HoverMonitor::click(bool option, bool shift)
     }
     emit targetClicked(target);
 }
+
+void HoverMonitor::stepAside() { m_panel->hideImmediately(); }
 
 std::optional<QString> HoverMonitor::currentPageURL()
 {

@@ -5,6 +5,7 @@
 #include "hover/AXNode.h"
 #include "hover/Browsers.h"
 #include "hover/HoverButtonModel.h"
+#include "hover/HoverPace.h"
 #include "hover/HoverPlatform.h"
 #include "hover/HoverTarget.h"
 #include "settings/AutomationChoice.h"
@@ -39,7 +40,8 @@ HoverButtonPhase buttonPhase(DownloadStatus status);
 // a tick asks the browser again only once its last answer is a second old,
 // and then first only what lies under the pointer: the whole classification
 // runs again when that element or its record changed, or when the last one
-// is five seconds old.
+// is five seconds old. While the pointer moves, it asks at most once per
+// motionGap, and once more where the pointer comes to rest.
 //
 // Lives on the GUI thread, made there after the QApplication: every member
 // but currentPageURL is called there, and the signals are emitted there.
@@ -72,17 +74,34 @@ public:
 
     bool enabled() const { return m_enabled; }
     bool inFlight() const { return m_inFlight; }
+    // Pointer motion is waiting to be asked about (its gap, or the running
+    // hit test, is not over yet).
+    bool motionDue() const { return paced.due(); }
     const std::optional<HoverTarget> &current() const { return m_current; }
     HoverButtonPanel &panel() const { return *m_panel; }
 
     // The loop's steps, public so that tests can drive them in order.
-    // schedule() asks as pointer motion does, whatever the last answer's age.
+    // schedule() asks at once, whatever the last answer's age; motion() is
+    // what pointer motion calls: paced, see motionGap.
     void schedule();
+    void motion();
     void checkLeave();
     void tick();
     void click(bool option, bool shift);
 
+    // Hides the button and its tip at once, for a window of ours that opens
+    // (the dropdown a click on the button opened, over where it stood). The
+    // target stays: a hit test shows the button again over it unless one of
+    // our windows covers the page under the pointer or has the focus.
+    void stepAside();
+
     static constexpr int tickMs = 200;
+    // The least time between the starts of two hit tests that pointer
+    // motion asks for: short enough that the button lands on a target within
+    // about a tenth of a second of the pointer stopping on it (the wait plus
+    // one hit test), long enough that a moving pointer costs the browser
+    // little.
+    static constexpr auto motionGap = std::chrono::milliseconds(80);
     // While the pointer rests and the same window stays in front, the tick
     // asks the browser again only after this long (a scrolled page).
     static constexpr auto restRetest = std::chrono::seconds(1);
@@ -136,6 +155,9 @@ private:
     };
 
     void schedule(bool fromTick);
+    void pace(HoverPace::Step step);
+    void paceFired();
+    bool ownWindowAt(const QPointF &pointer) const;
     bool trustedNow();
     void applyQueueState();
     void hitTest(const Request &request);
@@ -151,6 +173,8 @@ private:
     std::unique_ptr<HoverButtonPanel> m_panel;
     std::unique_ptr<PageURLReader> pages;
     QTimer *timer = nullptr;
+    QTimer *paceTimer;
+    HoverPace paced{motionGap};
     bool globalMonitor = false;
     bool m_inFlight = false;
     bool m_enabled = false;

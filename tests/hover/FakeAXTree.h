@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QList>
 
+#include <functional>
+
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -60,11 +62,17 @@ public:
     int hitTests = 0;
 
     AXElement application(qint32 pid) override { return el(apps.value(pid, -1)); }
+    // Called on the hit test's thread once it has its answer, before giving it.
+    std::function<void()> afterHitTest;
+
     AXElement elementAt(const QPointF &, const AXElement &) override
     {
         ++hitTests;
         lastError = hit >= 0 ? AXError::success : hitError;
-        return el(hit);
+        const AXElement answer = el(hit);
+        if (afterHitTest)
+            afterHitTest();
+        return answer;
     }
     qint32 lastElementError() const override { return lastError; }
 

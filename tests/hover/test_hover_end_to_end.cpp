@@ -157,3 +157,32 @@ TEST_F(HoverEndToEnd, PointerOnAThumbnailThenAClickOnTheButton)
                              u"title=Cat video thumbnail"_s));
     monitor.stop();
 }
+
+TEST_F(HoverEndToEnd, AMovingPointerIsFollowedToWhereItStops)
+{
+    const auto thumb = frameOf(u"thumb"_s);
+    const auto photo = frameOf(u"photo"_s);
+    ASSERT_TRUE(thumb && photo);
+    HoverMonitor monitor(std::make_shared<X11HoverPlatform>(), AXHelper::shared());
+    monitor.lookup = [](const QString &) { return std::optional<HoverMonitor::QueueState>(); };
+    monitor.start();
+    ASSERT_TRUE(monitor.enabled());
+    const auto shownOver = [&](const QPointF &p) {
+        return monitor.current() && monitor.current()->frameAX.contains(p) && monitor.panel().panel()->isVisible();
+    };
+    fakeMotion(*x, int(thumb->center().x()), int(thumb->center().y()));
+    ASSERT_TRUE(eventually([&] { return shownOver(thumb->center()); }, 20000));
+
+    // A sweep to the photo as fast as the X server takes it, far more motion
+    // than is asked about: where it stops is asked about all the same.
+    const QPointF from = thumb->center();
+    const QPointF to = photo->center();
+    for (int i = 1; i <= 60; ++i) {
+        const QPointF p = from + (to - from) * (i / 60.0);
+        fakeMotion(*x, int(p.x()), int(p.y()));
+        drainInput(*x);
+    }
+    ASSERT_TRUE(eventually([&] { return shownOver(to) && !monitor.motionDue(); }))
+        << (monitor.current() ? monitor.current()->sourceURL.toStdString() : "no target");
+    monitor.stop();
+}

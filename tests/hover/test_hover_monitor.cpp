@@ -3,6 +3,7 @@
 // on the test's X server.
 
 #include "FakeAXTree.h"
+#include "FakeDesktop.h"
 #include "settings/TempHome.h"
 #include "test_hover_wait.h"
 
@@ -23,7 +24,9 @@
 #include <QLabel>
 #include <QTest>
 
+#include <future>
 #include <thread>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -42,26 +45,6 @@ QApplication &app()
     static QApplication *instance = new QApplication(argc, argv);
     return *instance;
 }
-
-struct FakeDesktop final : HoverPlatform
-{
-    QPointF at; // y-up
-    std::optional<FrontApp> front;
-    bool trust = true;
-    int trustAsks = 0;
-    Clock::time_point t = Clock::time_point() + 1000s;
-    std::function<void()> motion;
-
-    QPointF pointer() override { return at; }
-    std::optional<FrontApp> frontmost() override { return front; }
-    bool trusted() override
-    {
-        ++trustAsks;
-        return trust;
-    }
-    void watchMotion(std::function<void()> onMotion) override { motion = std::move(onMotion); }
-    Clock::time_point now() override { return t; }
-};
 
 // The monitor never asks about this process's own windows, so the browser's
 // process is one that cannot be this one (with a fixed number, a run whose
@@ -662,4 +645,73 @@ TEST_F(HoverMonitorTest, ANewTargetShowsItsOwnStateAtOnce)
     EXPECT_EQ(panel.button()->model, HoverButtonModel{});
     EXPECT_FALSE(panel.tip()->isVisible());
     EXPECT_EQ(panel.tip()->label->text(), Copy::tipDownload);
+}
+
+TEST_F(HoverMonitorTest, AMovingPointerIsAskedAboutOncePerGapAndWhereItStops)
+{
+    const QRectF otherFrame{600, 420, 320, 200};
+    const QString otherURL = u"https://news.example.org/other.jpg"_s;
+    const int other = addImage(otherFrame, otherURL);
+    const auto onOther = [&] { return monitor->current() && monitor->current()->sourceURL == otherURL; };
+    startTrusted();
+
+    // The first motion asks at once.
+    desktop->motion();
+    EXPECT_TRUE(monitor->inFlight());
+    ASSERT_TRUE(eventually([&] { return !monitor->inFlight(); }));
+    ASSERT_EQ(monitor->current(), photoTarget);
+    EXPECT_EQ(tree.hitTests, 1);
+
+    // Motion within the gap asks nothing yet, nor does the tick meanwhile;
+    // the pointer comes to rest on the other image.
+    tree.hit = -1;
+    for (int i = 1; i <= 5; ++i) {
+        desktop->t += 10ms;
+        pointAtAX(photoFrame.center() + QPointF(60 * i, 40 * i));
+        desktop->motion();
+    }
+    tree.hit = other;
+    pointAtAX(otherFrame.center());
+    desktop->motion();
+    monitor->tick();
+    EXPECT_FALSE(monitor->inFlight());
+    EXPECT_TRUE(monitor->motionDue());
+    EXPECT_EQ(tree.hitTests, 1);
+    // Once the gap is up, where it rests is asked about, once.
+    ASSERT_TRUE(eventually(onOther));
+    EXPECT_EQ(tree.hitTests, 2);
+    EXPECT_FALSE(monitor->motionDue());
+
+    // Motion during a hit test: one more after it, where the pointer is by
+    // then. The first answer is held until the pointer has moved on.
+    std::promise<void> entered, release;
+    std::future<void> answered = entered.get_future();
+    std::shared_future<void> released = release.get_future().share();
+    bool holding = true; // the worker's own
+    tree.afterHitTest = [&] {
+        if (!std::exchange(holding, false))
+            return;
+        entered.set_value();
+        released.wait();
+    };
+    desktop->t += 1s;
+    tree.hit = photo;
+    pointAtAX(photoFrame.center());
+    desktop->motion();
+    ASSERT_TRUE(monitor->inFlight());
+    answered.wait();
+    tree.hit = other;
+    pointAtAX(otherFrame.center() + QPointF(5, 5));
+    desktop->motion();
+    EXPECT_TRUE(monitor->motionDue());
+    release.set_value();
+    ASSERT_TRUE(eventually([&] { return onOther() && !monitor->inFlight() && !monitor->motionDue(); }));
+    EXPECT_EQ(tree.hitTests, 4);
+    tree.afterHitTest = {};
+
+    // Stopping forgets motion that waits for its turn.
+    desktop->motion();
+    EXPECT_TRUE(monitor->motionDue());
+    monitor->stop();
+    EXPECT_FALSE(monitor->motionDue());
 }
