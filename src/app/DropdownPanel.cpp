@@ -1,10 +1,12 @@
 #include "app/DropdownPanel.h"
 
 #include "app/DropdownActions.h"
+#include "app/DropdownAnchor.h"
 #include "app/DropdownGlyphs.h"
 #include "app/DropdownPlacement.h"
 #include "app/DropdownRendering.h"
 #include "app/DropdownThumbnails.h"
+#include "app/X11WorkArea.h"
 #include "engine/DownloadManager.h"
 #include "engine/ToolInstaller.h"
 #include "hover/Coordinates.h"
@@ -90,6 +92,7 @@ void DropdownPanel::build()
 
     if (m_frame)
         connect(m_frame, SIGNAL(contentHeightChanged()), this, SLOT(remeasure()));
+    m_view->installEventFilter(this);
 }
 
 void DropdownPanel::remeasure()
@@ -133,15 +136,20 @@ void DropdownPanel::applyForm()
 
 void DropdownPanel::place()
 {
-    QRect anchor = m_anchor;
-    if (anchor.isEmpty())
-        anchor = QRect(QCursor::pos(), QSize(0, 0));
-    QScreen *screen = QGuiApplication::screenAt(anchor.center());
+    // The anchor of this show, never the pointer: a later height change grows
+    // the panel from the same edge.
+    QScreen *screen = m_anchor.isEmpty() ? nullptr : QGuiApplication::screenAt(m_anchor.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     std::optional<QRectF> visible;
-    if (screen)
-        visible = QRectF(screen->availableGeometry());
+    QRect anchor = m_anchor;
+    if (screen) {
+        const QRect workArea = X11WorkArea::of(screen);
+        visible = QRectF(workArea);
+        if (anchor.isEmpty())
+            anchor = DropdownAnchor::corner(screen->geometry(), workArea);
+        anchor = DropdownAnchor::hold(anchor, workArea);
+    }
     const qreal fitting = m_frame ? m_frame->property("contentHeight").toReal() : 0;
     const qreal height = DropdownPlacement::panelHeight(fitting);
     const QRect card = DropdownPlacement::place(QRectF(anchor), visible, height, Coordinates::primaryTop()).toRect();
@@ -185,7 +193,9 @@ void DropdownPanel::prepareSoon()
 void DropdownPanel::show(const QRect &anchor)
 {
     prepare();
-    m_anchor = anchor;
+    // An empty one keeps the last anchor.
+    if (!anchor.isEmpty())
+        m_anchor = anchor;
     if (!m_view->isVisible())
         applyForm();
     place();
@@ -264,7 +274,15 @@ void DropdownPanel::hideFromOutside()
 
 bool DropdownPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!isVisible())
+    if (watched == m_view.get() && event->type() == QEvent::Close && event->spontaneous() && m_windowed) {
+        // The close box (a spontaneous close; a quit closes the window itself):
+        // the window stays unless the application quits.
+        event->ignore();
+        emit windowCloseRequested();
+        return true;
+    }
+    // The rest only while the popup's dismiss monitors are on.
+    if (!m_monitoring || !isVisible())
         return false;
     // A dialog opened from the panel (the folder chooser) has Escape and clicks first.
     if (QWindow *modal = QGuiApplication::modalWindow(); modal && modal != m_view.get())
