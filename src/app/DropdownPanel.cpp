@@ -202,6 +202,8 @@ void DropdownPanel::show(const QRect &anchor)
     m_fade->stop();
     if (m_frame)
         m_frame->setOpacity(0);
+    // A show since the last close from outside: the next click is no longer that same click.
+    m_outsideHide.invalidate();
     m_view->show();
     m_view->raise();
     m_view->requestActivate();
@@ -274,9 +276,9 @@ void DropdownPanel::hideFromOutside()
 
 bool DropdownPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view.get() && event->type() == QEvent::Close && event->spontaneous() && m_windowed) {
-        // The close box (a spontaneous close; a quit closes the window itself):
-        // the window stays unless the application quits.
+    if (watched == m_view.get() && event->type() == QEvent::Close && m_windowed) {
+        // The close box: the window stays unless the application quits (a
+        // quit leaves the loop without closing windows, see QuitGate).
         event->ignore();
         emit windowCloseRequested();
         return true;
