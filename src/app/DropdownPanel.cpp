@@ -152,7 +152,10 @@ void DropdownPanel::place()
     }
     const qreal fitting = m_frame ? m_frame->property("contentHeight").toReal() : 0;
     const qreal height = DropdownPlacement::panelHeight(fitting);
-    const QRect card = DropdownPlacement::place(QRectF(anchor), visible, height, Coordinates::primaryTop()).toRect();
+    QRectF placed = DropdownPlacement::place(QRectF(anchor), visible, height, Coordinates::primaryTop());
+    if (visible)
+        placed = DropdownPlacement::holdInside(placed, *visible);
+    const QRect card = placed.toRect();
     if (m_windowed) {
         // An ordinary window: centred once, then where the user puts it.
         const QSize size = card.size();
