@@ -9,13 +9,13 @@
 #include "settings/Theme.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -57,7 +57,14 @@ QSystemTrayIcon *StatusItem::tray() const
         connect(m_tray, &QSystemTrayIcon::activated, self, [self](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Context)
                 return;
-            self->m_activationPoint.reset();
+            // A host that shows the icon's window scaled into a button of its
+            // own (lxqt's tray keeps that window 128×128 elsewhere) is clicked
+            // where the pointer is, not on the window: the pointer is the anchor.
+            const QPoint pointer = QCursor::pos();
+            if (self->geometry().contains(pointer))
+                self->m_activationPoint.reset();
+            else
+                self->m_activationPoint = DropdownAnchor::fromPoint(pointer);
             emit self->activated();
         });
     }
@@ -103,6 +110,8 @@ void StatusItem::follow()
     if (xembed != m_xembedShown) {
         m_xembedShown = xembed;
         if (xembed) {
+            // A point from the other tray says nothing of where this one docks.
+            m_activationPoint.reset();
             // Shown afresh so the icon docks into the new host.
             tray()->hide();
             tray()->show();
@@ -165,19 +174,10 @@ QRect StatusItem::geometry() const { return m_tray ? m_tray->geometry() : QRect(
 
 QRect StatusItem::anchor() const
 {
-    if (m_xembedShown) {
+    if (m_xembedShown && !m_activationPoint) {
         const QRect icon = geometry();
-        if (!icon.isEmpty()) {
-            for (QWindow *window : QGuiApplication::allWindows()) {
-                if (window->objectName() != "QSystemTrayIconSysWindow"_L1 || !window->handle())
-                    continue;
-                const qreal scale = window->devicePixelRatio();
-                const QRect native((QPointF(icon.topLeft()) * scale).toPoint(), (QSizeF(icon.size()) * scale).toSize());
-                const QRect seen = X11TraySelection::visiblePart(unsigned(window->winId()), native);
-                return QRect((QPointF(seen.topLeft()) / scale).toPoint(), (QSizeF(seen.size()) / scale).toSize());
-            }
+        if (!icon.isEmpty())
             return icon;
-        }
     }
     return m_activationPoint.value_or(QRect());
 }

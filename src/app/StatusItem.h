@@ -55,8 +55,9 @@ public:
     bool usesStatusNotifier() const;
     // The XEmbed icon's rectangle in global coordinates; empty when it is not docked.
     QRect geometry() const;
-    // What the dropdown hangs from: the XEmbed icon's visible rectangle, else
-    // the point of the last activation the host reported; empty when neither.
+    // What the dropdown hangs from: the XEmbed icon's rectangle when the click
+    // was on it, else the point of the last activation (the host's report,
+    // or the pointer); empty when neither.
     QRect anchor() const;
     QString toolTip() const;
     qreal alpha() const { return m_alpha; }

@@ -21,6 +21,7 @@
 #include <QDBusVariant>
 #include <QQuickView>
 #include <QStyleHints>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -304,6 +305,39 @@ TEST_F(StatusNotifierSession, PanelGoneShowsTheWindowWhoseCloseBoxQuitsAndItsRet
     EXPECT_FALSE(delegate.dropdown()->isWindowed());
     delegate.dropdown()->hide();
     EXPECT_TRUE(panel.stop());
+}
+
+// An XEmbed host that shows the icon's window scaled into a button of its own
+// (lxqt's tray) keeps that window elsewhere: a click whose pointer is off the
+// window's rectangle hangs the dropdown from the pointer, a click on it from the icon.
+TEST_F(StatusNotifierSession, AnXEmbedClickOffTheIconsWindowHangsTheDropdownFromThePointer)
+{
+    QProcess tray;
+    ASSERT_TRUE(startTrayHost(tray));
+    AppDelegate delegate;
+    ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+    EXPECT_FALSE(delegate.trayMissing());
+    EXPECT_FALSE(delegate.statusItem()->usesStatusNotifier());
+    ASSERT_TRUE(clickTrayIcon(*delegate.statusItem())) << "the tray host never showed the icon";
+    ASSERT_TRUE(shown(delegate, true));
+    const QRect icon = delegate.statusItem()->geometry();
+    // Right edges aligned, unless that comes within 8 of the screen's edge.
+    const int right = std::min(icon.left() + icon.width(), 1280 - 8);
+    const auto underTheIcon = [&](const QRect &card) {
+        return card.left() + card.width() == right && card.top() >= icon.top() + icon.height() + 6;
+    };
+    EXPECT_TRUE(cardComesTo(delegate, underTheIcon)) << delegate.dropdown()->cardGeometry() << " icon " << icon;
+    delegate.dropdown()->hide();
+
+    // The host forwards a click made on its own button, far from the window.
+    fakeMotion(*x, 700, 10);
+    emit delegate.statusItem()->tray()->activated(QSystemTrayIcon::Trigger);
+    ASSERT_TRUE(shown(delegate, true));
+    EXPECT_TRUE(cardComesTo(delegate, [&](const QRect &card) {
+        return card.left() + card.width() == 701 && card.top() >= 11 + 6;
+    })) << delegate.dropdown()->cardGeometry();
+    delegate.dropdown()->hide();
+    EXPECT_TRUE(stopTrayHost(tray));
 }
 
 int main(int argc, char **argv)
