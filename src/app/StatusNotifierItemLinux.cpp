@@ -11,6 +11,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QtEndian>
 
 using namespace Qt::StringLiterals;
@@ -140,11 +141,16 @@ StatusNotifierItemLinux::StatusNotifierItemLinux(QObject *parent) : QObject(pare
             [this](const QString &, const QString &, const QString &owner) {
                 // A watcher that restarts forgets every item: register again.
                 m_registering = false;
+                m_host = true;
                 if (!setRegistered(false))
                     emit stateChanged();
                 if (!owner.isEmpty() && m_shown)
                     registerWithWatcher();
             });
+    // A watcher with no host shows nothing: hosts coming and going are asked about.
+    for (const QString &signal : {u"StatusNotifierHostRegistered"_s, u"StatusNotifierHostUnregistered"_s})
+        QDBusConnection::sessionBus().connect(watcherService, u"/StatusNotifierWatcher"_s, watcherService, signal, this,
+                                              SLOT(askForHost()));
 }
 
 StatusNotifierItemLinux::~StatusNotifierItemLinux() { hide(); }
@@ -196,6 +202,28 @@ void StatusNotifierItemLinux::registerWithWatcher()
         m_registering = false;
         if (!setRegistered(m_shown && !reply->isError()))
             emit stateChanged();
+        if (m_registered)
+            askForHost();
+    });
+}
+
+void StatusNotifierItemLinux::askForHost()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(watcherService, u"/StatusNotifierWatcher"_s,
+                                                      u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    get << watcherService << u"IsStatusNotifierHostRegistered"_s;
+    auto *pending = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(get), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *reply) {
+        reply->deleteLater();
+        const QDBusMessage answer = reply->reply();
+        // A watcher that cannot say is taken at its word that it shows items.
+        bool host = true;
+        if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty())
+            host = answer.arguments().first().value<QDBusVariant>().variant().toBool();
+        if (host == m_host)
+            return;
+        m_host = host;
+        emit stateChanged();
     });
 }
 

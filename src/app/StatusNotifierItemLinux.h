@@ -62,8 +62,9 @@ public:
     void hide();
     // True once the watcher has accepted the item, until it goes.
     bool isRegistered() const { return m_registered; }
-    // Registered, or asked to be and not yet answered.
-    bool isActive() const { return m_registered || m_registering; }
+    // Registered with a watcher that has a host to show it, or asked to be
+    // and not yet answered.
+    bool isActive() const { return (m_registered && m_host) || m_registering; }
     QString serviceName() const { return m_service; }
 
     // What the item shows: the icon's name in the theme (empty: only the
@@ -85,6 +86,10 @@ signals:
     // The watcher was asked, accepted or refused the item, or went away.
     void stateChanged();
 
+private slots:
+    // Asks the watcher whether a host shows its items.
+    void askForHost();
+
 private:
     void registerWithWatcher();
     // True when it changed (and stateChanged went out).
@@ -98,6 +103,7 @@ private:
     bool m_shown = false;
     bool m_registered = false;
     bool m_registering = false;
+    bool m_host = true;
     QDBusServiceWatcher *m_watch = nullptr;
     friend class StatusNotifierItemAdaptor;
 };

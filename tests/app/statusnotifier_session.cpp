@@ -340,6 +340,57 @@ TEST_F(StatusNotifierSession, AnXEmbedClickOffTheIconsWindowHangsTheDropdownFrom
     EXPECT_TRUE(stopTrayHost(tray));
 }
 
+namespace {
+
+// A watcher that no host has joined yet, as a desktop may leave one running
+// without a panel: on a connection of its own, so its answers go through the bus.
+class LoneWatcher : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+
+public:
+    bool host = false;
+    QStringList items;
+    bool hostRegistered() const { return host; }
+
+public slots:
+    void RegisterStatusNotifierItem(const QString &service) { items.append(service); }
+
+signals:
+    void StatusNotifierHostRegistered();
+};
+
+} // namespace
+
+TEST_F(StatusNotifierSession, AWatcherWithoutAHostIsNoTrayUntilAHostJoins)
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"lone-watcher"_s);
+    LoneWatcher watcher;
+    ASSERT_TRUE(bus.registerObject(u"/StatusNotifierWatcher"_s, &watcher,
+                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties
+                                       | QDBusConnection::ExportAllSignals));
+    ASSERT_TRUE(bus.registerService(u"org.kde.StatusNotifierWatcher"_s));
+
+    AppDelegate delegate;
+    ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.items.isEmpty(); }, 10000)) << "the item never registered";
+    // Nothing would show the icon: the queue is a window.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.trayMissing(); }, 10000));
+    ASSERT_TRUE(shown(delegate, true));
+    EXPECT_TRUE(delegate.dropdown()->isWindowed());
+
+    // A host joins: the icon is shown there and the window gives way.
+    watcher.host = true;
+    emit watcher.StatusNotifierHostRegistered();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.trayMissing(); }, 10000));
+    EXPECT_TRUE(shown(delegate, false));
+    bus.unregisterService(u"org.kde.StatusNotifierWatcher"_s);
+    bus.unregisterObject(u"/StatusNotifierWatcher"_s);
+    QDBusConnection::disconnectFromBus(u"lone-watcher"_s);
+}
+
 int main(int argc, char **argv)
 {
     QTemporaryDir dir;
@@ -368,3 +419,5 @@ int main(int argc, char **argv)
     windowManager.waitForFinished();
     return result;
 }
+
+#include "statusnotifier_session.moc"
