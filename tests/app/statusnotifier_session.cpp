@@ -63,6 +63,18 @@ HoverTarget imageTarget()
     return t;
 }
 
+// Counts a D-Bus signal's arrivals.
+class SignalCounter : public QObject
+{
+    Q_OBJECT
+
+public:
+    int count = 0;
+
+public slots:
+    void hit() { ++count; }
+};
+
 // A connection of its own, as a host has: its calls go through the bus.
 QDBusConnection hostSide()
 {
@@ -211,7 +223,11 @@ TEST_F(StatusNotifierSession, PanelStartedAfterTheApplicationShowsTheIconAndHold
     // and the corner it hangs from stays.
     fakeMotion(*x, 200, 600);
     const QRect before = delegate.dropdown()->cardGeometry();
+    SignalCounter newIcon;
+    ASSERT_TRUE(hostSide().connect(item.statusNotifier()->serviceName(), StatusNotifierItemLinux::objectPath,
+                                   u"org.kde.StatusNotifierItem"_s, u"NewIcon"_s, &newIcon, SLOT(hit())));
     delegate.settings()->setHoverEnabled(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return newIcon.count > 0; }, 10000)) << "hosts are not told of the dimmed icon";
     EXPECT_EQ(pictureSides(item), sides) << "the dimmed icon at the same sizes";
     EXPECT_TRUE(itemProperty(item, u"IconName"_s).toString().isEmpty()) << "a named icon would be drawn undimmed";
     emit delegate.hover()->targetClicked(imageTarget());
