@@ -67,7 +67,7 @@ TEST(DropdownAnchor, AnAnchorInAPanelOpensTheDropdownBesideThePanel)
         const char *what;
         QRect anchor, workArea, held, dropdown;
     } cases[] = {
-        // The click at (1025, 12) hung the dropdown 6 below the pointer, over the panel.
+        // A click at (1025, 12) once hung the dropdown 6 below the pointer, over the panel.
         {"a click in a top panel", {1025, 12, 1, 1}, topPanel, {1025, 12, 1, 12}, {686, 30, 340, 420}},
         {"the panel's left end", {8, 6, 1, 1}, topPanel, {8, 6, 1, 18}, {8, 30, 340, 420}},
         {"a click in a bottom panel", {1000, 790, 1, 1}, bottomPanel, {1000, 776, 1, 15}, {661, 350, 340, 420}},
