@@ -32,7 +32,7 @@ runtime=(
 # What only the tests, benchmarks and fuzz targets use.
 testing=(
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
-  xvfb xauth dbus dbus-x11 xdotool trayer openbox xcompmgr chromium firefox-esr desktop-file-utils openssl unzip
+  xvfb xauth dbus dbus-x11 xdotool trayer lxqt-panel openbox xcompmgr chromium firefox-esr desktop-file-utils openssl unzip
   python3 python3-dbus python3-gi clang libclang-rt-14-dev
 )
 

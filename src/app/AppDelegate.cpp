@@ -31,8 +31,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
-#include <QSystemTrayIcon>
-#include <QTimer>
 
 #include <stdexcept>
 
@@ -40,8 +38,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// How often a missing tray host is looked for again.
-constexpr int trayPollMs = 1000;
 
 } // namespace
 
@@ -166,6 +162,8 @@ void AppDelegate::makeDropdown()
     m_dropdown = std::make_unique<DropdownPanel>(manager(), m_settings.get(), m_tools.get());
     connect(m_dropdown->actions(), &DropdownActions::quitRequested, this, &AppDelegate::quitFromMenu);
     connect(m_dropdown->actions(), &DropdownActions::recheckAccessRequested, this, &AppDelegate::recheckAccess);
+    // Without a tray the window's close box is the only way out: it quits as the quit command does.
+    connect(m_dropdown.get(), &DropdownPanel::windowCloseRequested, this, &AppDelegate::quitFromMenu);
     // The monitor lives as long as the delegate, which outlives every
     // page-image read it starts.
     HoverMonitor *hover = m_hover.get();
@@ -178,7 +176,7 @@ void AppDelegate::showDropdown()
     makeDropdown();
     m_dropdown->setAccessTrusted(m_accessTrusted);
     m_dropdown->setWindowed(m_trayMissing);
-    m_dropdown->show(m_statusItem ? m_statusItem->geometry() : QRect());
+    m_dropdown->show(m_statusItem ? m_statusItem->anchor() : QRect());
 }
 
 void AppDelegate::showQueue()
@@ -186,7 +184,7 @@ void AppDelegate::showQueue()
     makeDropdown();
     m_dropdown->setAccessTrusted(m_accessTrusted);
     m_dropdown->setWindowed(m_trayMissing);
-    m_dropdown->showQueue(m_statusItem ? m_statusItem->geometry() : QRect());
+    m_dropdown->showQueue(m_statusItem ? m_statusItem->anchor() : QRect());
 }
 
 void AppDelegate::recheckAccess()
@@ -210,26 +208,34 @@ void AppDelegate::applyHover()
 
 void AppDelegate::watchTray()
 {
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    connect(m_statusItem.get(), &StatusItem::trayAvailabilityChanged, this, &AppDelegate::followTray);
+    if (m_statusItem->trayAvailable())
         return;
     // Stock GNOME has no tray host: without a window the application would be unreachable.
     m_trayMissing = true;
     AppLog::write(u"no system tray: the queue opens as an ordinary window until a tray appears"_s);
-    m_trayWatch = new QTimer(this);
-    m_trayWatch->setInterval(trayPollMs);
-    connect(m_trayWatch, &QTimer::timeout, this, [this] {
-        if (!QSystemTrayIcon::isSystemTrayAvailable())
-            return;
-        m_trayWatch->stop();
-        m_trayMissing = false;
+}
+
+void AppDelegate::followTray(bool available)
+{
+    if (available == !m_trayMissing)
+        return;
+    m_trayMissing = !available;
+    if (available) {
         AppLog::write(u"system tray appeared: the queue opens from the tray icon again"_s);
-        // Shown again so the icon docks into the new host; the window form ends at its next show.
-        m_statusItem->hide();
-        m_statusItem->show();
-        if (m_dropdown)
+        // The window gives way to the tray, whose next click opens the dropdown.
+        if (m_dropdown) {
+            if (m_dropdown->isWindowed())
+                m_dropdown->hide();
             m_dropdown->setWindowed(false);
-    });
-    m_trayWatch->start();
+        }
+        return;
+    }
+    AppLog::write(u"system tray went away: the queue opens as an ordinary window"_s);
+    // An open dropdown has no icon left to close it from.
+    if (m_dropdown)
+        m_dropdown->hide();
+    showDropdown();
 }
 
 void AppDelegate::toggleDropdown()
@@ -237,7 +243,7 @@ void AppDelegate::toggleDropdown()
     // The panel's own toggle knows when the same click has just closed it
     // from outside (a tray click takes the focus first on X11).
     if (m_dropdown)
-        m_dropdown->toggle(m_statusItem ? m_statusItem->geometry() : QRect());
+        m_dropdown->toggle(m_statusItem ? m_statusItem->anchor() : QRect());
     else
         showDropdown();
 }

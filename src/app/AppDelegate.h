@@ -10,7 +10,6 @@ class DownloadManager;
 class DropdownPanel;
 class HoverMonitor;
 class PermissionWindow;
-class QTimer;
 class QuitGate;
 class StatusItem;
 class ToolInstaller;
@@ -72,8 +71,8 @@ private:
     bool m_accessTrusted = false;
     // Without a tray host the dropdown is an ordinary window, until one appears.
     void watchTray();
+    void followTray(bool available);
     bool m_trayMissing = false;
-    QTimer *m_trayWatch = nullptr;
 
     std::unique_ptr<StatusItem> m_statusItem;
     std::unique_ptr<AppSettings> m_settings;

@@ -1,10 +1,12 @@
 #include "app/DropdownPanel.h"
 
 #include "app/DropdownActions.h"
+#include "app/DropdownAnchor.h"
 #include "app/DropdownGlyphs.h"
 #include "app/DropdownPlacement.h"
 #include "app/DropdownRendering.h"
 #include "app/DropdownThumbnails.h"
+#include "app/X11WorkArea.h"
 #include "engine/DownloadManager.h"
 #include "engine/ToolInstaller.h"
 #include "hover/Coordinates.h"
@@ -90,6 +92,7 @@ void DropdownPanel::build()
 
     if (m_frame)
         connect(m_frame, SIGNAL(contentHeightChanged()), this, SLOT(remeasure()));
+    m_view->installEventFilter(this);
 }
 
 void DropdownPanel::remeasure()
@@ -131,18 +134,26 @@ void DropdownPanel::applyForm()
 
 void DropdownPanel::place()
 {
-    QRect anchor = m_anchor;
-    if (anchor.isEmpty())
-        anchor = QRect(QCursor::pos(), QSize(0, 0));
-    QScreen *screen = QGuiApplication::screenAt(anchor.center());
+    // The anchor of this show, never the pointer: a later height change grows
+    // the panel from the same edge.
+    QScreen *screen = m_anchor.isEmpty() ? nullptr : QGuiApplication::screenAt(m_anchor.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     std::optional<QRectF> visible;
-    if (screen)
-        visible = QRectF(screen->availableGeometry());
+    QRect anchor = m_anchor;
+    if (screen) {
+        const QRect workArea = X11WorkArea::of(screen);
+        visible = QRectF(workArea);
+        if (anchor.isEmpty())
+            anchor = DropdownAnchor::corner(screen->geometry(), workArea);
+        anchor = DropdownAnchor::hold(anchor, workArea);
+    }
     const qreal fitting = m_frame ? m_frame->property("contentHeight").toReal() : 0;
     const qreal height = DropdownPlacement::panelHeight(fitting);
-    const QRect card = DropdownPlacement::place(QRectF(anchor), visible, height, Coordinates::primaryTop()).toRect();
+    QRectF placed = DropdownPlacement::place(QRectF(anchor), visible, height, Coordinates::primaryTop());
+    if (visible)
+        placed = DropdownPlacement::holdInside(placed, *visible);
+    const QRect card = placed.toRect();
     if (m_windowed) {
         // An ordinary window: centred once, then where the user puts it.
         const QSize size = card.size();
@@ -183,13 +194,17 @@ void DropdownPanel::prepareSoon()
 void DropdownPanel::show(const QRect &anchor)
 {
     prepare();
-    m_anchor = anchor;
+    // An empty one keeps the last anchor.
+    if (!anchor.isEmpty())
+        m_anchor = anchor;
     if (!m_view->isVisible())
         applyForm();
     place();
     m_fade->stop();
     if (m_frame)
         m_frame->setOpacity(0);
+    // A show since the last close from outside: the next click is no longer that same click.
+    m_outsideHide.invalidate();
     m_view->show();
     m_view->raise();
     m_view->requestActivate();
@@ -270,7 +285,15 @@ void DropdownPanel::hideFromOutside()
 
 bool DropdownPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!isVisible())
+    if (watched == m_view.get() && event->type() == QEvent::Close && m_windowed) {
+        // The close box: the window stays unless the application quits (a
+        // quit leaves the loop without closing windows, see QuitGate).
+        event->ignore();
+        emit windowCloseRequested();
+        return true;
+    }
+    // The rest only while the popup's dismiss monitors are on.
+    if (!m_monitoring || !isVisible())
         return false;
     // A dialog opened from the panel (the folder chooser) has Escape and clicks first.
     if (QWindow *modal = QGuiApplication::modalWindow(); modal && modal != m_view.get())

@@ -54,8 +54,10 @@ public:
     void prepareSoon();
     static constexpr int prepareDelayMs = 500;
 
-    // anchor: the tray icon's rectangle in global coordinates; an empty one
-    // opens the panel at the pointer.
+    // anchor: the tray icon's rectangle in global coordinates, or the point
+    // of the click as a one-point rectangle; an empty one keeps the last, and
+    // before any the screen's corner by the panel is used. Held inside the
+    // work area.
     void show(const QRect &anchor = {});
     // show() on the queue page (a new download, a second start), whatever
     // page was shown last.
@@ -81,6 +83,10 @@ public:
     QQuickView *window() const { return m_view.get(); }
     QQuickItem *dropdownView() const;
     QRect cardGeometry() const;
+
+signals:
+    // The ordinary window's close box: the application decides whether to quit.
+    void windowCloseRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -26,3 +26,12 @@ QRectF DropdownPlacement::place(const QRectF &anchorDown, const std::optional<QR
     // The flip is its own inverse.
     return Coordinates::appKitRect(QRectF(x, y, width, height), top);
 }
+
+QRectF DropdownPlacement::holdInside(const QRectF &card, const QRectF &area)
+{
+    qreal y = card.y();
+    // The gap kept from an icon at the area's edge is kept from the edge itself.
+    y = std::min(y, area.y() + area.height() - gap - card.height());
+    y = std::max(y, area.y() + gap);
+    return QRectF(card.x(), y, card.width(), card.height());
+}

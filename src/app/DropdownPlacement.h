@@ -28,4 +28,10 @@ qreal panelHeight(qreal fittingHeight);
 // the y-up space's anchor (Coordinates::primaryTop()).
 QRectF place(const QRectF &anchor, const std::optional<QRectF> &visible, qreal height, qreal top);
 
+// The placed card moved up or down just enough to lie inside the area (Qt
+// coordinates, y down), the gap away from its edges, when the area is tall enough; where
+// neither below nor above the anchor has room, it is better over the anchor
+// than off the screen.
+QRectF holdInside(const QRectF &card, const QRectF &area);
+
 } // namespace DropdownPlacement

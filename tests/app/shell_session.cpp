@@ -264,7 +264,8 @@ TEST(ShellSession, WithoutATrayTheQueueIsAWindowUntilATrayAppears)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.trayMissing(); }, 30000));
     EXPECT_TRUE(logText().contains(u"system tray appeared"_s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.statusItem()->geometry().isEmpty(); }, 30000));
-    // The open window stays until closed; from then on the tray icon opens the dropdown.
+    // The open window gives way to the tray; from then on the tray icon opens the dropdown.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !delegate.dropdown()->isVisible(); }, 10000));
     delegate.dropdown()->hide();
     delegate.toggleDropdown();
     EXPECT_TRUE(delegate.dropdown()->isVisible());

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QPainter>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 
@@ -78,4 +79,64 @@ TEST(StatusItemIcon, AnInstalledThemeCopyWinsOverTheResources)
     item.hide();
     item.show();
     EXPECT_GT(discColour(item).red(), 200);
+}
+
+namespace {
+
+// The box around the pixels the icon covers, in device pixels.
+QRect coveredBox(const QImage &image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).alpha() > 20)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+} // namespace
+
+// Tray slots need not be square (trayer's is 22×26, 44×26 at scale 2): the
+// disc stays round and centred, undimmed and dimmed, however it is drawn.
+TEST(StatusItemIcon, ASquareCentredInAnySlot)
+{
+    viewsApp();
+    const QIcon source(StatusItem::resourceIcon);
+    const struct
+    {
+        QSize slot;
+        qreal scale;
+    } cases[] = {{{22, 26}, 1}, {{44, 26}, 1}, {{26, 22}, 1}, {{22, 13}, 2}, {{24, 24}, 1}, {{18, 18}, 2}};
+    for (qreal alpha : {1.0, StatusItem::offAlpha}) {
+        const QIcon icon = StatusItem::dimmed(source, alpha);
+        for (const auto &c : cases) {
+            const QSize device = (QSizeF(c.slot) * c.scale).toSize();
+            // As the XEmbed tray paints it into its slot, and as a pixmap is asked for.
+            QImage painted(device, QImage::Format_ARGB32_Premultiplied);
+            painted.setDevicePixelRatio(c.scale);
+            painted.fill(Qt::transparent);
+            {
+                QPainter painter(&painted);
+                icon.paint(&painter, QRect(QPoint(0, 0), c.slot));
+            }
+            const QImage asked = icon.pixmap(c.slot, c.scale).toImage();
+            for (const QImage &image : {painted, asked}) {
+                const QString where =
+                    u"%1x%2 at %3, alpha %4"_s.arg(c.slot.width()).arg(c.slot.height()).arg(c.scale).arg(alpha);
+                ASSERT_EQ(image.size(), device) << where.toStdString();
+                const QRect box = coveredBox(image);
+                ASSERT_FALSE(box.isEmpty()) << where.toStdString();
+                EXPECT_LE(std::abs(box.width() - box.height()), 1) << where.toStdString() << " a round disc";
+                const int side = std::min(device.width(), device.height());
+                EXPECT_GE(box.width(), side - 3) << where.toStdString() << " as large as the slot allows";
+                // Centred to a point: QIcon::paint aligns in whole points.
+                EXPECT_LE(std::abs(box.left() - (device.width() - 1 - box.right())), c.scale) << where.toStdString();
+                EXPECT_LE(std::abs(box.top() - (device.height() - 1 - box.bottom())), c.scale) << where.toStdString();
+                int strongest = 0;
+                for (int y = 0; y < image.height(); ++y)
+                    strongest = std::max(strongest, image.pixelColor(image.width() / 2, y).alpha());
+                EXPECT_NEAR(strongest, 255 * alpha, 3) << where.toStdString();
+            }
+        }
+    }
 }
