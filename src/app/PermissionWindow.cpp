@@ -2,21 +2,26 @@
 
 #include "app/DropdownRendering.h"
 #include "hover/AXTrust.h"
+#include "resolver/ChildSpawnLinux.h"
 #include "settings/AppLog.h"
 #include "settings/AppSettings.h"
 #include "settings/Copy.h"
 #include "settings/Theme.h"
 
 #include <QColor>
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
-#include <QProcess>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QtMath>
+
+#include <unistd.h>
+
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -65,7 +70,24 @@ std::optional<PermissionWindow::SettingsProgram> PermissionWindow::accessibility
 bool PermissionWindow::openAccessibilitySettings()
 {
     const auto program = accessibilitySettings();
-    return program && QProcess::startDetached(program->path, program->arguments);
+    if (!program)
+        return false;
+    // Detached through the one spawn path: the settings program is the user's,
+    // runs on after us and gets none of our descriptors.
+    QList<QByteArray> words{QFile::encodeName(program->path)};
+    for (const QString &argument : program->arguments)
+        words << argument.toLocal8Bit();
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ChildSpawn::Setup setup;
+    setup.program = argv.front();
+    setup.argv = argv.data();
+    setup.envp = environ;
+    setup.detached = true;
+    int error = 0;
+    return ChildSpawn::start(setup, error) == 0;
 }
 
 void PermissionWindow::build()

@@ -17,6 +17,7 @@
 #include "settings/AppSettings.h"
 #include "settings/Copy.h"
 
+#include "app/test_session_setup.h"
 #include "app/test_tray_host.h"
 
 #include <QApplication>
@@ -46,19 +47,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QTemporaryDir *home = nullptr;
-
-void setAccessibility(bool on)
-{
-    QDBusInterface bus(u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.freedesktop.DBus.Properties"_s,
-                       QDBusConnection::sessionBus());
-    bus.call(u"Set"_s, u"org.a11y.Status"_s, u"IsEnabled"_s, QVariant::fromValue(QDBusVariant(on)));
-}
-
-QString logText()
-{
-    QFile file(AppPaths::logFile());
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 // Visible top-level windows whose title is exactly `title`, as the X server sees them.
 int visibleWindowsNamed(const QString &title)
@@ -93,15 +81,6 @@ uint nameOwner()
 {
     const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(u"app.vandrel"_s);
     return pid.isValid() ? pid.value() : 0;
-}
-
-HoverTarget imageTarget()
-{
-    HoverTarget t;
-    t.intent = DownloadIntent::image;
-    t.sourceURL = u"https://images.example.org/photo.jpg"_s;
-    t.frameAX = QRectF(10, 10, 300, 200);
-    return t;
 }
 
 } // namespace
@@ -552,15 +531,9 @@ int main(int argc, char **argv)
 {
     QTemporaryDir dir;
     home = &dir;
-    // Nothing the application removes at start may belong to another test.
-    QDir(dir.path()).mkpath(u"tmp"_s);
-    qputenv("TMPDIR", (dir.path() + u"/tmp"_s).toUtf8());
-    qputenv("HOME", dir.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (dir.path() + u"/config"_s).toUtf8());
-    qputenv("XDG_DATA_HOME", (dir.path() + u"/data"_s).toUtf8());
+    useSessionHome(dir);
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(u"Vandrel"_s);
-    QApplication::setApplicationName(u"Vandrel"_s);
+    nameTheApplication();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

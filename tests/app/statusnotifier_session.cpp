@@ -11,6 +11,7 @@
 #include "settings/AppPaths.h"
 #include "settings/AppSettings.h"
 
+#include "app/test_session_setup.h"
 #include "app/test_tray_host.h"
 
 #include <QApplication>
@@ -38,30 +39,6 @@ inline std::ostream &operator<<(std::ostream &out, const QRect &r)
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QTemporaryDir *home = nullptr;
-
-void setAccessibility(bool on)
-{
-    QDBusInterface bus(u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.freedesktop.DBus.Properties"_s,
-                       QDBusConnection::sessionBus());
-    bus.call(u"Set"_s, u"org.a11y.Status"_s, u"IsEnabled"_s, QVariant::fromValue(QDBusVariant(on)));
-}
-
-QString logText()
-{
-    QFile file(AppPaths::logFile());
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-HoverTarget imageTarget()
-{
-    HoverTarget t;
-    t.intent = DownloadIntent::image;
-    t.sourceURL = u"https://images.example.org/photo.jpg"_s;
-    t.frameAX = QRectF(10, 10, 300, 200);
-    return t;
-}
 
 // Counts a D-Bus signal's arrivals.
 class SignalCounter : public QObject
@@ -410,15 +387,9 @@ TEST_F(StatusNotifierSession, AWatcherWithoutAHostIsNoTrayUntilAHostJoins)
 int main(int argc, char **argv)
 {
     QTemporaryDir dir;
-    home = &dir;
-    QDir(dir.path()).mkpath(u"tmp"_s);
-    qputenv("TMPDIR", (dir.path() + u"/tmp"_s).toUtf8());
-    qputenv("HOME", dir.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (dir.path() + u"/config"_s).toUtf8());
-    qputenv("XDG_DATA_HOME", (dir.path() + u"/data"_s).toUtf8());
+    useSessionHome(dir);
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(u"Vandrel"_s);
-    QApplication::setApplicationName(u"Vandrel"_s);
+    nameTheApplication();
     qDBusRegisterMetaType<SniPixmap>();
     qDBusRegisterMetaType<SniPixmapList>();
     // The window manager publishes the work area the panel's strut leaves.

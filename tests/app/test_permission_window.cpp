@@ -6,9 +6,13 @@
 #include "settings/Copy.h"
 #include "settings/Theme.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+
+#include <signal.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -209,4 +213,62 @@ TEST_F(PermissionTest, SecondShowKeepsThePlaceAndOneTimer)
     EXPECT_TRUE(window->isPolling());
     window->show();
     EXPECT_TRUE(window->isVisible());
+}
+
+// The desktop's settings program, found on PATH, is started as the user's
+// own: its page named, none of our descriptors (an inheritable pipe here) in
+// it. One that cannot be started, or none at all, is told to the caller.
+TEST(PermissionSettingsProgram, StartsWithItsPageAndOnlyTheStandardDescriptors)
+{
+    int leakyPipe[2];
+    ASSERT_EQ(::pipe(leakyPipe), 0);
+    const QByteArray savedPath = qgetenv("PATH");
+    struct Case
+    {
+        const char *name;
+        QByteArray program; // empty: nothing installed
+        bool opens;
+    };
+    const Case cases[] = {
+        {"runs", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\necho $$ > \"$0.pid\"\nexec /bin/sleep 60\n", true},
+        {"cannot start", "not a program", false},
+        {"none installed", {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"gnome-control-center"_s);
+        if (!c.program.isEmpty()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.program);
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        qputenv("PATH", QFile::encodeName(dir.path()));
+        const bool opened = PermissionWindow::openAccessibilitySettings();
+        qputenv("PATH", savedPath);
+        EXPECT_EQ(opened, c.opens);
+        if (!c.opens)
+            continue;
+        pid_t pid = 0;
+        const auto started = [&] {
+            if (pid == 0) {
+                QFile pidFile(path + u".pid"_s);
+                if (pidFile.open(QIODevice::ReadOnly))
+                    pid = pid_t(pidFile.readAll().trimmed().toInt());
+            }
+            QFile command(u"/proc/%1/cmdline"_s.arg(pid));
+            return pid > 0 && command.open(QIODevice::ReadOnly) && command.readAll().startsWith("/bin/sleep");
+        };
+        ASSERT_TRUE(QTest::qWaitFor(started, 10000)) << "the settings program never ran";
+        QStringList held = QDir(u"/proc/%1/fd"_s.arg(pid)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        held.sort();
+        EXPECT_EQ(held, (QStringList{u"0"_s, u"1"_s, u"2"_s}));
+        QFile arguments(path + u".args"_s);
+        ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
+        EXPECT_EQ(arguments.readAll(), "universal-access\n");
+        ::kill(pid, SIGKILL);
+    }
+    ::close(leakyPipe[0]);
+    ::close(leakyPipe[1]);
 }

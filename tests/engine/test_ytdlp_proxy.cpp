@@ -111,22 +111,7 @@ protected:
     }
 
     // The runner's outcome: true when yt-dlp saved a file.
-    static bool download(const QString &url)
-    {
-        QTemporaryDir folder;
-        YtDlpRequest request;
-        request.url = url;
-        request.destination = folder.path();
-        request.ytDlpPath = u"/usr/bin/yt-dlp"_s;
-        CancelFlag cancel;
-        YtDlpRunner runner;
-        try {
-            runner.run(request, cancel, [](const YtEvent &) {});
-            return true;
-        } catch (...) {
-            return false;
-        }
-    }
+    static bool download(const QString &url) { return !failureOf(url); }
 
     static inline std::unique_ptr<QTemporaryDir> config;
     static inline QByteArray savedConfig;

@@ -12,8 +12,6 @@
 #include "settings/CookieBrowser.h"
 
 #include <QGuiApplication>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTest>
 
 #include "test_hover_input.h"
@@ -28,32 +26,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Xvfb on a display of its own, so that moving the pointer disturbs no other test.
-class PrivateDisplay
-{
-public:
-    PrivateDisplay()
-    {
-        xvfb.start(u"Xvfb"_s, privateXvfbArguments());
-        if (!xvfb.waitForReadyRead(10000))
-            return;
-        const QString number = QString::fromLatin1(xvfb.readLine()).trimmed();
-        if (QRegularExpression(u"^\\d+$"_s).match(number).hasMatch()) {
-            qputenv("DISPLAY", (u":"_s + number).toUtf8());
-            ok = true;
-        }
-    }
-    ~PrivateDisplay()
-    {
-        xvfb.terminate();
-        xvfb.waitForFinished(5000);
-    }
-    bool ok = false;
-
-private:
-    QProcess xvfb;
-};
 
 std::unique_ptr<PrivateDisplay> display;
 std::unique_ptr<QGuiApplication> app;

@@ -18,8 +18,6 @@
 #include "hover/TuftButtonView.h"
 
 #include <QApplication>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -29,32 +27,6 @@ using namespace std::chrono_literals;
 using Entry = FakeAXTree::Entry;
 
 namespace {
-
-// Started before the application, which connects to it.
-class PrivateDisplay
-{
-public:
-    PrivateDisplay()
-    {
-        xvfb.start(u"Xvfb"_s, privateXvfbArguments());
-        if (!xvfb.waitForReadyRead(10000))
-            return;
-        const QString number = QString::fromLatin1(xvfb.readLine()).trimmed();
-        if (QRegularExpression(u"^\\d+$"_s).match(number).hasMatch()) {
-            qputenv("DISPLAY", (u":"_s + number).toUtf8());
-            ok = true;
-        }
-    }
-    ~PrivateDisplay()
-    {
-        xvfb.terminate();
-        xvfb.waitForFinished(5000);
-    }
-    bool ok = false;
-
-private:
-    QProcess xvfb;
-};
 
 const qint32 browserPid = qint32(QCoreApplication::applicationPid()) + 100;
 const QString photoURL = u"https://news.example.org/photo.jpg"_s;
