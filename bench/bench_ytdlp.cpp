@@ -225,8 +225,12 @@ qint64 fetch(const QUrl &url, const QUrl &proxy)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(quint16(to.port()));
     const QByteArray target = proxy.isEmpty() ? url.path().toLatin1() : url.toEncoded();
-    const QByteArray head = "GET " + target + " HTTP/1.1\r\nHost: " + url.authority().toLatin1()
-        + "\r\nConnection: close\r\n\r\n";
+    // The proxy serves only requests that carry its address's login.
+    const QByteArray login = proxy.isEmpty()
+        ? QByteArray()
+        : "Proxy-Authorization: Basic " + (proxy.userName() + u':' + proxy.password()).toUtf8().toBase64() + "\r\n";
+    const QByteArray head = "GET " + target + " HTTP/1.1\r\nHost: " + url.authority().toLatin1() + "\r\n" + login
+        + "Connection: close\r\n\r\n";
     qint64 total = 0;
     if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
         && ::send(fd, head.constData(), size_t(head.size()), MSG_NOSIGNAL) == head.size()) {

@@ -82,6 +82,8 @@ print(f"runner's extra CPU per run: {extra:+.1f} ms ({100 * extra / base:+.2f} %
 reader, relayed_reader = runs("Read", "reader_cpu_ms"), runs("Relayed", "reader_cpu_ms")
 proxy = runs("Relayed", "others_cpu_ms")
 mb = runs("Read", "bytes")[0] / 1e6
+if min(runs("Relayed", "bytes")) < runs("Read", "bytes")[0]:
+    sys.exit("the proxy did not relay the whole file: its figures would measure a refusal")
 relay = statistics.median(proxy)
 print(f"the file read with a plain socket 1 MB at a time, the reader's CPU (ms), directly: {ms(reader)}; "
       f"through the proxy: {ms(relayed_reader)}")
