@@ -27,8 +27,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <set>
 #include <stdexcept>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -119,13 +119,34 @@ bool isInside(const QString &file, const QString &folder)
 
 namespace {
 
-// The runs inside run(), for the stop at quit.
+// The runs inside run() and the yt-dlp processes they started, for the stop
+// at quit. Its lock guards these fields only; no other lock is taken under it.
 struct LiveRuns
 {
     std::mutex lock;
     std::condition_variable changed;
-    std::set<YtDlpRunner *> runs;
+    int running = 0;
+    std::vector<std::weak_ptr<ChildProcess>> processes;
     bool stopping = false;
+
+    // The processes still alive.
+    std::vector<std::shared_ptr<ChildProcess>> alive()
+    {
+        std::vector<std::shared_ptr<ChildProcess>> out;
+        std::lock_guard guard(lock);
+        for (const auto &process : processes) {
+            if (auto p = process.lock())
+                out.push_back(std::move(p));
+        }
+        return out;
+    }
+
+    // Waits at most `limit` for every run to have left run(); true when they have.
+    bool waitForNone(std::chrono::seconds limit)
+    {
+        std::unique_lock guard(lock);
+        return changed.wait_for(guard, limit, [this] { return running == 0; });
+    }
 };
 
 LiveRuns &live()
@@ -134,62 +155,68 @@ LiveRuns &live()
     return runs;
 }
 
-// Present in the live runs for its scope; made before the staging folder's
-// removal and so gone only after it.
+// Counted among the live runs for its scope; made before the staging
+// folder's removal and so gone only after it.
 struct LiveRun
 {
-    YtDlpRunner *runner;
-    explicit LiveRun(YtDlpRunner *r) : runner(r)
+    LiveRun()
     {
         std::lock_guard guard(live().lock);
         if (live().stopping)
             throw Cancelled();
-        live().runs.insert(runner);
+        ++live().running;
     }
     ~LiveRun()
     {
         std::lock_guard guard(live().lock);
-        live().runs.erase(runner);
+        --live().running;
         live().changed.notify_all();
     }
 };
 
+// Adds a started process to the live ones; false when the stop at quit has begun.
+bool adopt(const std::shared_ptr<ChildProcess> &process)
+{
+    std::lock_guard guard(live().lock);
+    auto &all = live().processes;
+    std::erase_if(all, [](const std::weak_ptr<ChildProcess> &p) { return p.expired(); });
+    all.push_back(process);
+    return !live().stopping;
+}
+
 } // namespace
 
-void YtDlpRunner::stop() { stop(false); }
-
-void YtDlpRunner::stop(bool outright)
+void YtDlpRunner::stop()
 {
     std::shared_ptr<ChildProcess> process;
     {
         std::lock_guard guard(m_lock);
         process = m_process;
     }
-    if (process && outright)
-        process->kill();
-    else if (process)
+    if (process)
         process->terminate();
 }
 
 void YtDlpRunner::stopAll()
 {
-    std::unique_lock guard(live().lock);
-    live().stopping = true;
-    const auto ended = [] { return live().runs.empty(); };
-    for (YtDlpRunner *runner : live().runs)
-        runner->stop(false);
-    if (live().changed.wait_for(guard, std::chrono::seconds(2), ended))
+    {
+        std::lock_guard guard(live().lock);
+        live().stopping = true;
+    }
+    for (const auto &process : live().alive())
+        process->terminate();
+    if (live().waitForNone(std::chrono::seconds(2)))
         return;
-    for (YtDlpRunner *runner : live().runs)
-        runner->stop(true);
-    live().changed.wait_for(guard, std::chrono::seconds(3), ended);
+    for (const auto &process : live().alive())
+        process->kill();
+    live().waitForNone(std::chrono::seconds(3));
 }
 
 YtOutcome YtDlpRunner::run(const YtDlpRequest &request, const CancelFlag &cancel, const EventFn &onEvent)
 {
     if (cancel.isCancelled())
         throw Cancelled();
-    const LiveRun counted(this);
+    const LiveRun counted;
     const QString staging = request.stagingPath();
     // Only the user sees the partial files; the finished one leaves it with the saved mode.
     QDir().mkpath(request.destination);
@@ -224,7 +251,7 @@ YtOutcome YtDlpRunner::runStaged(const YtDlpRequest &request, const CancelFlag &
         m_process = process;
     }
     // A stop that came before the process was recorded found nothing to end.
-    if (cancel.isCancelled())
+    if (!adopt(process) || cancel.isCancelled())
         process->terminate();
     readToEnd(pipe.read, *process, output);
     const int status = process->reap();

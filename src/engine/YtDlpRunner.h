@@ -61,7 +61,6 @@ private:
     // folder under its own unique name, which it answers.
     static QString save(const YtDlpRequest &request, const YtDlpOutput::Finished &finished, const CancelFlag &cancel,
                         const EventFn &onEvent);
-    void stop(bool outright);
 
     std::mutex m_lock; // guards m_process only
     std::shared_ptr<ChildProcess> m_process;
