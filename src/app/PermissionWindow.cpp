@@ -74,15 +74,9 @@ bool PermissionWindow::openAccessibilitySettings()
         return false;
     // Detached through the one spawn path: the settings program is the user's,
     // runs on after us and gets none of our descriptors.
-    QList<QByteArray> words{QFile::encodeName(program->path)};
-    for (const QString &argument : program->arguments)
-        words << argument.toLocal8Bit();
-    std::vector<char *> argv;
-    for (QByteArray &word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    const ChildSpawn::Words argv(QStringList{program->path} + program->arguments);
     ChildSpawn::Setup setup;
-    setup.program = argv.front();
+    setup.program = argv.first();
     setup.argv = argv.data();
     setup.envp = environ;
     setup.detached = true;

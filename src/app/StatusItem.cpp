@@ -5,6 +5,7 @@
 #include "app/SquareIcon.h"
 #include "app/StatusNotifierItemLinux.h"
 #include "app/X11TraySelection.h"
+#include "hover/Coordinates.h"
 #include "settings/Copy.h"
 #include "settings/Theme.h"
 
@@ -12,8 +13,6 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -33,10 +32,8 @@ StatusItem::StatusItem(QObject *parent) : QObject(parent)
     m_sni = new StatusNotifierItemLinux(this);
     connect(m_sni, &StatusNotifierItemLinux::stateChanged, this, &StatusItem::follow);
     connect(m_sni, &StatusNotifierItemLinux::activated, this, [this](const QPoint &native) {
-        // Hosts report native pixels; Qt's coordinates divide them by the scale.
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        const qreal scale = screen ? screen->devicePixelRatio() : 1.0;
-        m_activationPoint = DropdownAnchor::fromPoint((QPointF(native) / scale).toPoint());
+        // Hosts report the X server's pixels; Qt's differ by the scale of the screen the point is on.
+        m_activationPoint = DropdownAnchor::fromPoint(Coordinates::qtPoint(QPointF(native)).toPoint());
         emit activated();
     });
     m_xembedPoll = new QTimer(this);

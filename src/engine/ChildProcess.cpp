@@ -26,39 +26,21 @@ int pidfdOpen(pid_t pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
 
 void pidfdSignal(int fd, int signal) { ::syscall(SYS_pidfd_send_signal, fd, signal, nullptr, 0); }
 
-// Keeps the encoded strings alive for the argv/envp pointer arrays.
-struct CStrings
-{
-    std::vector<QByteArray> storage;
-    std::vector<char *> pointers;
-
-    explicit CStrings(const QStringList &items)
-    {
-        storage.reserve(size_t(items.size()));
-        for (const QString &item : items)
-            storage.push_back(QFile::encodeName(item));
-        for (QByteArray &item : storage)
-            pointers.push_back(item.data());
-        pointers.push_back(nullptr);
-    }
-};
-
 } // namespace
 
 ChildProcess::ChildProcess(const Options &options)
 {
-    const QByteArray program = QFile::encodeName(options.program);
-    CStrings argv(QStringList{options.program} + options.arguments);
-    std::optional<CStrings> envp;
+    const ChildSpawn::Words argv(QStringList{options.program} + options.arguments);
+    std::optional<ChildSpawn::Words> envp;
     if (options.environment)
         envp.emplace(*options.environment);
 
     // A group of its own, so a stop also reaches the programs it starts
     // (yt-dlp runs ffmpeg): no child of ours outlives its run.
     ChildSpawn::Setup setup;
-    setup.program = program.constData();
-    setup.argv = argv.pointers.data();
-    setup.envp = envp ? envp->pointers.data() : environ;
+    setup.program = argv.first();
+    setup.argv = argv.data();
+    setup.envp = envp ? envp->data() : environ;
     setup.outputFd = options.outputFd;
     setup.errorFd = options.outputFd;
     setup.ownGroup = true;

@@ -33,20 +33,13 @@ void closeQuietly(int fd)
 
 std::optional<ExternalTools::Finished> ExternalTools::run(const Launch &launch)
 {
-    const QByteArray program = QFile::encodeName(launch.program);
-    std::vector<QByteArray> texts{program};
-    for (const QString &argument : launch.arguments)
-        texts.push_back(argument.toUtf8());
-    std::vector<char *> argv;
-    for (QByteArray &text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
+    const ChildSpawn::Words argv(QStringList{launch.program} + launch.arguments);
 
     int output[2] = {-1, -1};
     if (launch.keepOutput && ::pipe2(output, O_CLOEXEC) != 0)
         return std::nullopt;
     ChildSpawn::Setup setup;
-    setup.program = program.constData();
+    setup.program = argv.first();
     setup.argv = argv.data();
     setup.envp = environ;
     setup.outputFd = launch.keepOutput ? output[1] : -1;

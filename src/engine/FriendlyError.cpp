@@ -14,6 +14,9 @@ namespace {
 // The longest raw error line shown, in characters as the user sees them.
 constexpr qsizetype longestMessage = 180;
 
+// No answer from the network: a failed lookup or connection, or no text at all.
+const QString networkAdvice = u"下載失敗，請檢查網路後重試。"_s;
+
 bool containsAny(const QString &text, std::initializer_list<const char16_t *> needles)
 {
     for (const char16_t *needle : needles)
@@ -99,7 +102,7 @@ QString FriendlyError::message(const QString &raw, CookieBrowser cookies)
     if (t.contains(QString::fromLatin1(YtDlpProxy::refusedReason).toLower()))
         return Copy::blockedURL;
     if (t.contains(QString::fromLatin1(YtDlpProxy::unreachableReason).toLower()))
-        return u"下載失敗，請檢查網路後重試。"_s;
+        return networkAdvice;
     if (containsAny(t, {u"javascript runtime", u"signature solving", u"n challenge", u"no supported javascript"}))
         return u"YouTube 需要 JavaScript 執行環境。請安裝 Node.js 後再試一次。"_s;
     if (const CookieFailure failure = cookieFailure(raw); failure != CookieFailure::none)
@@ -118,5 +121,5 @@ QString FriendlyError::message(const QString &raw, CookieBrowser cookies)
         return u"找不到 ffmpeg，無法合併影音。請到設定重新安裝下載工具。"_s;
 
     const QString line = lastLine(raw);
-    return line.isEmpty() ? u"下載失敗，請檢查網路後重試。"_s : line;
+    return line.isEmpty() ? networkAdvice : line;
 }

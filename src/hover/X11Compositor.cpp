@@ -10,35 +10,13 @@
 #include <QWidget>
 #include <QWindow>
 
-namespace {
-
-// The screen number in $DISPLAY (":0.1" is screen 1), 0 when it names none.
-int displayScreen()
-{
-    const QByteArray display = qgetenv("DISPLAY");
-    const int colon = display.lastIndexOf(':');
-    const int dot = display.indexOf('.', colon < 0 ? 0 : colon);
-    if (colon < 0 || dot < 0)
-        return 0;
-    bool ok = false;
-    const int screen = display.mid(dot + 1).toInt(&ok);
-    return ok && screen >= 0 ? screen : 0;
-}
-
-} // namespace
-
 bool X11Compositor::running()
 {
     const std::shared_ptr<X11Connection> x = X11Connection::shared();
     if (!x)
         return true;
-    const xcb_atom_t selection = x->atom(("_NET_WM_CM_S" + QByteArray::number(displayScreen())).constData());
-    if (selection == XCB_ATOM_NONE)
-        return false;
-    xcb_connection_t *c = x->get();
-    XcbReply<xcb_get_selection_owner_reply_t> reply(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
-    return reply && reply->owner != XCB_NONE;
+    // A compositing manager owns the screen's _NET_WM_CM_Sn selection.
+    return x->screenSelectionOwned("_NET_WM_CM_S");
 }
 
 int X11Compositor::depth(const QWindow *window)

@@ -41,3 +41,30 @@ xcb_atom_t X11Connection::atom(xcb_connection_t *c, const char *name)
     XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookie, nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
+
+namespace {
+
+// The screen number in $DISPLAY (":0.1" is screen 1), 0 when it names none.
+int displayScreen()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    const int colon = display.lastIndexOf(':');
+    const int dot = display.indexOf('.', colon < 0 ? 0 : colon);
+    if (colon < 0 || dot < 0)
+        return 0;
+    bool ok = false;
+    const int screen = display.mid(dot + 1).toInt(&ok);
+    return ok && screen >= 0 ? screen : 0;
+}
+
+} // namespace
+
+bool X11Connection::screenSelectionOwned(const QByteArray &prefix) const
+{
+    const xcb_atom_t selection = atom((prefix + QByteArray::number(displayScreen())).constData());
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    XcbReply<xcb_get_selection_owner_reply_t> reply(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+    return reply && reply->owner != XCB_NONE;
+}

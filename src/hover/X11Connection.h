@@ -27,6 +27,10 @@ public:
     xcb_atom_t atom(const char *name) const { return atom(c, name); }
     // XCB_ATOM_NONE when the server cannot be asked.
     static xcb_atom_t atom(xcb_connection_t *c, const char *name);
+    // Whether someone owns the selection of this display's screen named
+    // `prefix` and the screen's number ("_NET_SYSTEM_TRAY_S" gives
+    // "_NET_SYSTEM_TRAY_S0" on ":0"); false when the server cannot be asked.
+    bool screenSelectionOwned(const QByteArray &prefix) const;
 
 private:
     X11Connection(xcb_connection_t *c, xcb_window_t root) : c(c), rootWindow(root) { }

@@ -1,5 +1,7 @@
 #include "resolver/ChildSpawnLinux.h"
 
+#include <QFile>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -93,4 +95,14 @@ pid_t ChildSpawn::start(const Setup &setup, int &error)
         return -1;
     }
     return setup.detached ? 0 : pid;
+}
+
+ChildSpawn::Words::Words(const QStringList &items)
+{
+    m_storage.reserve(size_t(items.size()));
+    for (const QString &item : items)
+        m_storage.push_back(QFile::encodeName(item));
+    for (QByteArray &item : m_storage)
+        m_pointers.push_back(item.data());
+    m_pointers.push_back(nullptr);
 }

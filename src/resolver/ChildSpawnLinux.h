@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QByteArray>
+#include <QStringList>
+
 #include <sys/types.h>
+
+#include <vector>
 
 // Starts a child program that inherits only standard input, output and
 // error. A child that is not detached dies with this process: the kernel
@@ -20,6 +25,21 @@ struct Setup
     int errorFd = -1;      // standard error; -1: the null device
     bool ownGroup = false; // a process group of its own
     bool detached = false; // outlives this process, in a new session; never waited for
+};
+
+// Texts (a program's words, an environment's entries) as the NUL-ended array
+// of C strings that exec takes, kept alive as long as this is.
+class Words
+{
+public:
+    explicit Words(const QStringList &items);
+    char *const *data() const { return m_pointers.data(); }
+    // The first text: a program's path.
+    const char *first() const { return m_pointers.front(); }
+
+private:
+    std::vector<QByteArray> m_storage;
+    std::vector<char *> m_pointers;
 };
 
 // The child's process id (0 for a detached child, which is no longer ours);

@@ -199,20 +199,13 @@ bool isRedirect(int status)
 // hangs past the margin over its own --max-time.
 std::optional<QString> runCurl(const QStringList &arguments)
 {
-    static const char program[] = "/usr/bin/curl";
-    std::vector<QByteArray> texts{QByteArray(program)};
-    for (const QString &argument : arguments)
-        texts.push_back(argument.toUtf8());
-    std::vector<char *> argv;
-    for (QByteArray &text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
+    const ChildSpawn::Words argv(QStringList{u"/usr/bin/curl"_s} + arguments);
 
     int output[2];
     if (::pipe2(output, O_CLOEXEC) != 0)
         return std::nullopt;
     ChildSpawn::Setup setup;
-    setup.program = program;
+    setup.program = argv.first();
     setup.argv = argv.data();
     setup.envp = environ;
     setup.outputFd = output[1];
