@@ -62,6 +62,18 @@ public:
         ASSERT_TRUE(compositor.waitForStarted());
         ASSERT_TRUE(QTest::qWaitFor([] { return X11Compositor::running(); }, 10000))
             << "xcompmgr never took the screen";
+        // It takes the selection before it paints: until then a translucent
+        // window's clear pixels still come out black. A clear probe shows when
+        // the screen is composited.
+        QWidget probe;
+        probe.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+        probe.setAttribute(Qt::WA_TranslucentBackground);
+        probe.setGeometry(0, 0, 16, 16);
+        probe.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&probe));
+        const QImage seen = screenOnceDrawn(
+            QRect(0, 0, 16, 16), [](const QImage &shot) { return shot.pixelColor(8, 8) == QColor(Qt::white); });
+        ASSERT_EQ(seen.pixelColor(8, 8), QColor(Qt::white)) << "xcompmgr never composited the screen";
     }
 
     void stopCompositor()
