@@ -50,9 +50,12 @@ TEST_F(RoadTest, SavedFilesFollowTheUmaskOnBothRoads)
         mode_t staging = 0;
         const bool settledInTime = waitFor(
             [&] {
+                // The folder can go between the listing and the stat: a
+                // failed stat says nothing about the mode it had.
                 for (const QString &name : folderEntries())
                     if (name.startsWith(u".vrl-"_s))
-                        staging = modeOf(downloads() + u'/' + name);
+                        if (const mode_t mode = modeOf(downloads() + u'/' + name); mode != 0)
+                            staging = mode;
                 return settled(item);
             },
             120000);
