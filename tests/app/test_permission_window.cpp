@@ -5,6 +5,7 @@
 #include "settings/AppPaths.h"
 #include "settings/Copy.h"
 #include "settings/Theme.h"
+#include "support/ProgramAsleep.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -257,8 +258,7 @@ TEST(PermissionSettingsProgram, StartsWithItsPageAndOnlyTheStandardDescriptors)
                 if (pidFile.open(QIODevice::ReadOnly))
                     pid = pid_t(pidFile.readAll().trimmed().toInt());
             }
-            QFile command(u"/proc/%1/cmdline"_s.arg(pid));
-            return pid > 0 && command.open(QIODevice::ReadOnly) && command.readAll().startsWith("/bin/sleep");
+            return programAsleep(pid, "/bin/sleep");
         };
         ASSERT_TRUE(QTest::qWaitFor(started, 10000)) << "the settings program never ran";
         QStringList held = QDir(u"/proc/%1/fd"_s.arg(pid)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);

@@ -5,6 +5,7 @@
 #include "engine/YtDlpRequest.h"
 #include "engine/YtDlpRunner.h"
 #include "resolver/ChildSpawnLinux.h"
+#include "support/ProgramAsleep.h"
 
 #include <QDir>
 #include <QFile>
@@ -190,7 +191,7 @@ TEST(ChildProcess, ProgramsInheritOnlyTheStandardDescriptors)
             EXPECT_EQ(started == 0, road == Road::detached);
         }
         pid_t pid = 0;
-        ASSERT_TRUE(waitUntil([&] { return (pid = pidIn(pidFile)) > 0 && commandOf(pid).startsWith("sleep"); }));
+        ASSERT_TRUE(waitUntil([&] { return programAsleep(pid = pidIn(pidFile), "sleep"); }));
         EXPECT_EQ(descriptorsOf(pid), (QStringList{u"0"_s, u"1"_s, u"2"_s}));
         if (road == Road::detached) {
             EXPECT_NE(::getsid(pid), ::getsid(0));
