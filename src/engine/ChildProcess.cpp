@@ -44,14 +44,23 @@ ChildProcess::ChildProcess(const Options &options)
     setup.outputFd = options.outputFd;
     setup.errorFd = options.outputFd;
     setup.ownGroup = true;
+    // What it starts outlives it when the application is killed: the next
+    // start ends that group. Recorded before the program runs, so a kill at
+    // any moment leaves the record.
+    pid_t recorded = -1;
+    setup.whileHeld = [&recorded](pid_t child) {
+        RunGroups::record(child);
+        recorded = child;
+    };
     int failure = 0;
     const pid_t pid = ChildSpawn::start(setup, failure);
-    if (pid < 0)
+    if (pid < 0) {
+        if (recorded > 0)
+            RunGroups::forget(recorded);
         throw std::runtime_error(options.program.toStdString() + ": " + std::strerror(failure));
+    }
     m_pid = pid;
     m_pidfd = pidfdOpen(pid);
-    // What it starts outlives it when the application is killed: the next start ends that group.
-    RunGroups::record(pid);
 }
 
 ChildProcess::~ChildProcess()

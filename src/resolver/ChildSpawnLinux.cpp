@@ -13,12 +13,22 @@
 namespace {
 
 // Between fork and exec only async-signal-safe calls: the parent has threads.
-[[noreturn]] void becomeChild(const ChildSpawn::Setup &setup, pid_t parent, int report)
+[[noreturn]] void becomeChild(const ChildSpawn::Setup &setup, pid_t parent, int report, const int hold[2])
 {
     int code = 0;
     // The parent may have died before the request was made: then no signal would come.
     if (!setup.detached && (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent))
         ::_exit(127);
+    if (hold[0] >= 0) {
+        // Held until the parent lets go; a parent that ends first lets go of nothing.
+        ::close(hold[1]);
+        char go = 0;
+        ssize_t got;
+        while ((got = ::read(hold[0], &go, 1)) < 0 && errno == EINTR) {
+        }
+        if (got != 1)
+            ::_exit(127);
+    }
     if (setup.ownGroup && ::setpgid(0, 0) != 0)
         code = errno;
     for (int signal = 1; signal < NSIG && code == 0; ++signal)
@@ -55,6 +65,13 @@ pid_t ChildSpawn::start(const Setup &setup, int &error)
         error = errno;
         return -1;
     }
+    int hold[2] = {-1, -1};
+    if (setup.whileHeld && !setup.detached && ::pipe2(hold, O_CLOEXEC) != 0) {
+        error = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        return -1;
+    }
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0 && setup.detached) {
@@ -63,7 +80,7 @@ pid_t ChildSpawn::start(const Setup &setup, int &error)
         int code = ::setsid() < 0 ? errno : 0;
         const pid_t program = code == 0 ? ::fork() : -1;
         if (program == 0)
-            becomeChild(setup, ::getpid(), report[1]);
+            becomeChild(setup, ::getpid(), report[1], hold);
         if (program < 0) {
             code = code != 0 ? code : errno;
             while (::write(report[1], &code, sizeof code) < 0 && errno == EINTR) {
@@ -72,13 +89,24 @@ pid_t ChildSpawn::start(const Setup &setup, int &error)
         ::_exit(0);
     }
     if (pid == 0)
-        becomeChild(setup, parent, report[1]);
+        becomeChild(setup, parent, report[1], hold);
     const int forkError = errno;
     ::close(report[1]);
+    if (hold[0] >= 0)
+        ::close(hold[0]);
     if (pid < 0) {
         ::close(report[0]);
+        if (hold[1] >= 0)
+            ::close(hold[1]);
         error = forkError;
         return -1;
+    }
+    if (hold[1] >= 0) {
+        setup.whileHeld(pid);
+        const char go = 1;
+        while (::write(hold[1], &go, 1) < 0 && errno == EINTR) {
+        }
+        ::close(hold[1]);
     }
     // The pipe ends without data once the exec succeeded.
     int code = 0;

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <vector>
 
 // Starts a child program that inherits only standard input, output and
@@ -25,6 +26,10 @@ struct Setup
     int errorFd = -1;      // standard error; -1: the null device
     bool ownGroup = false; // a process group of its own
     bool detached = false; // outlives this process, in a new session; never waited for
+    // Runs here with the child's id while the child waits before its exec,
+    // so what it records exists before the program can do anything (not for
+    // a detached child).
+    std::function<void(pid_t)> whileHeld;
 };
 
 // Texts (a program's words, an environment's entries) as the NUL-ended array

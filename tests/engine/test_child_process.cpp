@@ -278,6 +278,46 @@ TEST(ChildProcess, AKilledRunsProgramsEndAtTheNextStart)
         ::kill(grandchild, SIGKILL);
 }
 
+// A program runs only once its start is recorded, so a kill at any moment
+// after the start leaves the record: the child waits while the record is
+// made (a slow one here), and a program that could not start leaves none.
+TEST(ChildProcess, AProgramRunsOnlyOnceItsStartIsRecorded)
+{
+    QTemporaryDir dir;
+    const QByteArray shell = "/bin/sh", marker = QFile::encodeName(dir.filePath(u"recorded"_s)),
+                     seen = QFile::encodeName(dir.filePath(u"seen"_s));
+    QByteArray script = R"(if [ -e "$0" ]; then echo yes > "$1"; else echo no > "$1"; fi)";
+    QByteArray markerText = marker, seenText = seen;
+    char *argv[] = {const_cast<char *>(shell.constData()), const_cast<char *>("-c"), script.data(), markerText.data(),
+                    seenText.data(), nullptr};
+    ChildSpawn::Setup setup;
+    setup.program = shell.constData();
+    setup.argv = argv;
+    setup.envp = environ;
+    pid_t held = 0;
+    setup.whileHeld = [&](pid_t pid) {
+        held = pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        QFile record(QFile::decodeName(marker));
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    };
+    int error = 0;
+    const pid_t pid = ChildSpawn::start(setup, error);
+    ASSERT_GT(pid, 0) << error;
+    EXPECT_EQ(held, pid);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QFile answer(QFile::decodeName(seen));
+    ASSERT_TRUE(answer.open(QIODevice::ReadOnly));
+    EXPECT_EQ(answer.readAll(), "yes\n") << "the program ran before its start was recorded";
+
+    const QString runs = dir.filePath(u"runs"_s);
+    StartupCleanup::endLeftoverRuns(runs);
+    EXPECT_THROW(ChildProcess({dir.filePath(u"missing"_s), {}, std::nullopt, -1}), std::runtime_error);
+    EXPECT_TRUE(QDir(runs).entryList(QDir::Files).isEmpty()) << "a record of a program that never ran";
+}
+
 // A record that does not fit the group now under its number (another start
 // time: the number was reused) or that comes from another boot ends nothing.
 TEST(ChildProcess, ARecordOfAnotherProcessEndsNothing)
