@@ -5,7 +5,7 @@
 #include "settings/AppPaths.h"
 #include "settings/Copy.h"
 #include "settings/Theme.h"
-#include "support/ProgramAsleep.h"
+#include "support/ProcessStat.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -6,6 +6,7 @@
 
 #include "engine/StartupCleanup.h"
 #include "engine/test_transfer_tsan.h"
+#include "support/ProcessStat.h"
 
 #include <QDirIterator>
 
@@ -40,19 +41,9 @@ bool dataOnDisk(const QString &folder)
 QStringList sessionMembers(pid_t leader)
 {
     QStringList found;
-    for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
-        bool number = false;
-        entry.toInt(&number);
-        QFile stat(u"/proc/"_s + entry + u"/stat"_s);
-        if (!number || !stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        // After the name: state, parent, group, session.
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (fields.size() > 3 && fields[0] != "Z" && fields[3].toInt() == leader)
-            found << entry + u' ' + QString::fromUtf8(line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1));
-    }
+    for (const pid_t pid : processIds())
+        if (const auto stat = processStat(pid); stat && stat->state() != 'Z' && stat->session() == leader)
+            found << QString::number(pid) + u' ' + QString::fromUtf8(stat->name);
     return found;
 }
 

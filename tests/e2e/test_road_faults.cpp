@@ -5,8 +5,8 @@
 
 #include "engine/test_transfer_tsan.h"
 #include "settings/Copy.h"
+#include "support/ProcessStat.h"
 
-#include <QDirIterator>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -32,24 +32,9 @@ Response slowly(Response response, int chunk, double delay)
 QList<pid_t> ytDlpChildren()
 {
     QList<pid_t> out;
-    QDirIterator it(u"/proc"_s, QDir::Dirs | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        const QString dir = it.next();
-        bool number = false;
-        const pid_t pid = pid_t(it.fileName().toInt(&number));
-        if (!number)
-            continue;
-        QFile stat(dir + u"/stat"_s);
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (comm) state ppid ..."
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        const QByteArray comm = line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1);
-        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
-        if (rest.size() > 1 && rest[1].toInt() == getpid() && comm == "yt-dlp")
+    for (const pid_t pid : processIds())
+        if (const auto stat = processStat(pid); stat && stat->parent() == getpid() && stat->name == "yt-dlp")
             out << pid;
-    }
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/YtDlpProxy.h"
 #include "settings/AppPaths.h"
 #include "support/PrintValues.h"
+#include "support/ProcessStat.h"
 
 #include <QDir>
 #include <QFile>
@@ -203,17 +204,6 @@ db.commit()
 }
 
 namespace {
-
-// Running, not a zombie waiting to be reaped.
-bool running(pid_t pid)
-{
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return pid > 0 && close > 0 && line.mid(close + 2, 1) != "Z";
-}
 
 template <typename Condition>
 bool waitUntil(Condition condition)

@@ -5,7 +5,7 @@
 #include "engine/YtDlpRequest.h"
 #include "engine/YtDlpRunner.h"
 #include "resolver/ChildSpawnLinux.h"
-#include "support/ProgramAsleep.h"
+#include "support/ProcessStat.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,17 +62,6 @@ TEST(ChildProcess, TerminateEndsTheChildsOwnChildren)
 namespace {
 
 const char *const killedVariable = "VANDREL_KILLED_PARENT_FOLDER";
-
-// Running, not a zombie waiting to be reaped.
-bool running(pid_t pid)
-{
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close > 0 && line.mid(close + 2, 1) != "Z";
-}
 
 pid_t pidIn(const QString &file)
 {
@@ -141,11 +130,6 @@ QStringList descriptorsOf(pid_t pid)
     return numbers;
 }
 
-QByteArray commandOf(pid_t pid)
-{
-    QFile file(u"/proc/%1/cmdline"_s.arg(pid));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -195,11 +179,9 @@ TEST(ChildProcess, ProgramsInheritOnlyTheStandardDescriptors)
         EXPECT_EQ(descriptorsOf(pid), (QStringList{u"0"_s, u"1"_s, u"2"_s}));
         if (road == Road::detached) {
             EXPECT_NE(::getsid(pid), ::getsid(0));
-            QFile stat(u"/proc/%1/stat"_s.arg(pid));
-            ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
-            const QByteArray line = stat.readAll();
-            const pid_t parent = pid_t(line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toInt());
-            EXPECT_NE(parent, ::getpid());
+            const auto stat = processStat(pid);
+            ASSERT_TRUE(stat);
+            EXPECT_NE(stat->parent(), ::getpid());
             ::kill(pid, SIGKILL);
         } else if (road == Road::spawn) {
             ::kill(started, SIGKILL);
@@ -327,25 +309,19 @@ TEST(ChildProcess, ARecordOfAnotherProcessEndsNothing)
     pid_t pid = 0;
     // Our own child, in a group of its own.
     ASSERT_TRUE(waitUntil([&] {
-        for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile stat(u"/proc/"_s + entry + u"/stat"_s);
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray line = stat.readAll();
-            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() > 2 && fields[1].toInt() == ::getpid() && fields[2] == entry.toLatin1()
-                && commandOf(entry.toInt()).startsWith("sleep"))
-                pid = entry.toInt();
+        for (const pid_t id : processIds()) {
+            const auto stat = processStat(id);
+            if (stat && stat->parent() == ::getpid() && stat->group() == id && commandLineOf(id).startsWith("sleep"))
+                pid = id;
         }
         return pid > 0;
     }));
     QFile bootFile(u"/proc/sys/kernel/random/boot_id"_s);
     ASSERT_TRUE(bootFile.open(QIODevice::ReadOnly));
     const QByteArray boot = bootFile.readAll().trimmed();
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
-    const QByteArray line = stat.readAll();
-    const QByteArray started = line.mid(line.lastIndexOf(')') + 2).split(' ').value(19);
+    const auto stat = processStat(pid);
+    ASSERT_TRUE(stat);
+    const QByteArray started = stat->started();
 
     const QByteArray records[] = {
         boot + ' ' + QByteArray::number(started.toULongLong() + 1) + '\n',
